@@ -13,7 +13,9 @@ namespace tavrin_bench {
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter(std::string label, std::string numerator, std::string denominator)
-      : label_(std::move(label)), numerator_(std::move(numerator)), denominator_(std::move(denominator)) {}
+      : label_(std::move(label)),
+        numerator_(std::move(numerator)),
+        denominator_(std::move(denominator)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);

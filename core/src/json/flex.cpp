@@ -1,0 +1,213 @@
+#include "json/flex.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "base64.hpp"
+
+namespace tavrin_core::json {
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
+// Length of the UTF-8 encoded White_Space code point at the start of `text`, 0 if none.
+std::size_t leading_space(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(text[0]);
+  if ((b0 >= 0x09 && b0 <= 0x0d) || b0 == 0x20) return 1;
+  if (text.size() >= 2 && b0 == 0xc2) {
+    const auto b1 = static_cast<unsigned char>(text[1]);
+    if (b1 == 0x85 || b1 == 0xa0) return 2;  // U+0085, U+00A0
+  }
+  if (text.size() >= 3) {
+    const auto b1 = static_cast<unsigned char>(text[1]);
+    const auto b2 = static_cast<unsigned char>(text[2]);
+    if (b0 == 0xe1 && b1 == 0x9a && b2 == 0x80) return 3;  // U+1680
+    if (b0 == 0xe2 && b1 == 0x80 &&
+        (b2 <= 0x8a || b2 == 0xa8 || b2 == 0xa9 || b2 == 0xaf))  // U+2000..200A, 2028, 2029, 202F
+      return 3;
+    if (b0 == 0xe2 && b1 == 0x81 && b2 == 0x9f) return 3;  // U+205F
+    if (b0 == 0xe3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
+  }
+  return 0;
+}
+
+// Length of the White_Space code point that ends `text`, 0 if none.
+std::size_t trailing_space(std::string_view text) {
+  for (std::size_t width = 1; width <= 3 && width <= text.size(); ++width) {
+    const auto tail = text.substr(text.size() - width);
+    if (leading_space(tail) == width) return width;
+  }
+  return 0;
+}
+
+std::optional<std::int64_t> parse_integer_text(std::string_view text) {
+  text = trim_unicode_space(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (negative) {
+    const auto limit = static_cast<std::uint64_t>(kMax) + 1;
+    if (magnitude > limit) return std::nullopt;
+    return magnitude == limit ? kMin : -static_cast<std::int64_t>(magnitude);
+  }
+  if (magnitude > static_cast<std::uint64_t>(kMax)) return std::nullopt;
+  return static_cast<std::int64_t>(magnitude);
+}
+
+std::int64_t clamp_float(double value) {
+  if (std::isnan(value)) return 0;
+  const double truncated = std::trunc(value);
+  if (truncated <= -9223372036854775808.0) return kMin;
+  if (truncated >= 9223372036854775808.0) return kMax;
+  return static_cast<std::int64_t>(truncated);
+}
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Decimal floating point as the server may write it: sign, digits, fraction,
+// exponent, or the words inf, infinity and nan in any case.
+std::optional<double> parse_float_text(std::string_view text) {
+  text = trim_unicode_space(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  if (equals_ignoring_ascii_case(text, "inf") || equals_ignoring_ascii_case(text, "infinity"))
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+  if (equals_ignoring_ascii_case(text, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  // from_chars also takes hex floats and "nan(...)"; only plain decimals pass here.
+  for (const char c : text) {
+    const bool allowed =
+        (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    if (!allowed) return std::nullopt;
+  }
+  if (text.front() == '+' || text.front() == '-') return std::nullopt;  // second sign
+  double value = 0;
+  const auto [end, status] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (end != text.data() + text.size()) return std::nullopt;
+  if (status == std::errc::result_out_of_range) {
+    // Rust-like reading: overflow is infinity, underflow is zero.
+    const bool big = text.find_first_of("eE") == std::string_view::npos ||
+                     text[text.find_first_of("eE") + 1] != '-';
+    value = big ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (status != std::errc{}) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+std::string_view trim_unicode_space(std::string_view text) {
+  while (const auto width = leading_space(text)) text.remove_prefix(width);
+  while (const auto width = trailing_space(text)) text.remove_suffix(width);
+  return text;
+}
+
+std::optional<std::int64_t> flex_i64(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::number_unsigned: {
+      const auto number = value.get<std::uint64_t>();
+      return number > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<std::int64_t>(number);
+    }
+    case Json::value_t::number_integer: return value.get<std::int64_t>();
+    case Json::value_t::number_float: return clamp_float(value.get<double>());
+    case Json::value_t::string: return parse_integer_text(value.get_ref<const std::string&>());
+    default: return std::nullopt;
+  }
+}
+
+std::optional<bool> flex_bool(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::boolean: return value.get<bool>();
+    case Json::value_t::number_unsigned: {
+      const auto number = value.get<std::uint64_t>();
+      if (number > static_cast<std::uint64_t>(kMax)) return false;
+      return number != 0;
+    }
+    case Json::value_t::number_integer: return value.get<std::int64_t>() != 0;
+    case Json::value_t::number_float: return false;
+    case Json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      if (text.empty()) return std::nullopt;
+      return equals_ignoring_ascii_case(text, "true") || text == "1";
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::int64_t de_flexible_i64(const Json& value) { return flex_i64(value).value_or(0); }
+
+std::optional<std::int64_t> de_flexible_i64_opt(const Json& value) { return flex_i64(value); }
+
+std::vector<std::int64_t> de_flexible_i64_vec(const Json& value) {
+  std::vector<std::int64_t> numbers;
+  if (!value.is_array()) return numbers;
+  for (const auto& element : value)
+    if (auto number = flex_i64(element)) numbers.push_back(*number);
+  return numbers;
+}
+
+std::optional<std::vector<std::int64_t>> de_flexible_i64_vec_opt(const Json& value) {
+  if (!value.is_array()) return std::nullopt;
+  return de_flexible_i64_vec(value);
+}
+
+bool de_flexible_bool(const Json& value) { return flex_bool(value).value_or(false); }
+
+std::optional<bool> de_flexible_bool_opt(const Json& value) { return flex_bool(value); }
+
+std::optional<double> de_flexible_f64_opt(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::number_unsigned: return static_cast<double>(value.get<std::uint64_t>());
+    case Json::value_t::number_integer: return static_cast<double>(value.get<std::int64_t>());
+    case Json::value_t::number_float: return value.get<double>();
+    case Json::value_t::string: return parse_float_text(value.get_ref<const std::string&>());
+    default: return std::nullopt;
+  }
+}
+
+std::string de_string_or_default(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string: return value.get<std::string>();
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_float: return value.dump();
+    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    default: return {};
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> de_optional_b64_bytes(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.empty()) return std::nullopt;
+  return base64::decode(text, base64::Form::StandardPadded);
+}
+
+}  // namespace tavrin_core::json

@@ -1,0 +1,35 @@
+#pragma once
+// Lenient readers for server JSON: the server sends identifiers and counts as
+// numbers or strings, flags as booleans, numbers or strings, and lists as arrays
+// or null. Every reader here but de_vec_or_default turns an unexpected value into
+// its fallback instead of failing.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/decode_error.hpp"
+
+namespace tavrin_core::json {
+
+using Json = nlohmann::json;
+
+std::optional<std::int64_t> flex_i64(const Json& value);
+std::optional<bool> flex_bool(const Json& value);
+
+std::int64_t de_flexible_i64(const Json& value);
+std::optional<std::int64_t> de_flexible_i64_opt(const Json& value);
+std::vector<std::int64_t> de_flexible_i64_vec(const Json& value);
+std::optional<std::vector<std::int64_t>> de_flexible_i64_vec_opt(const Json& value);
+bool de_flexible_bool(const Json& value);
+std::optional<bool> de_flexible_bool_opt(const Json& value);
+std::optional<double> de_flexible_f64_opt(const Json& value);
+std::string de_string_or_default(const Json& value);
+std::optional<std::vector<std::uint8_t>> de_optional_b64_bytes(const Json& value);
+
+// Trims Unicode White_Space at both ends of UTF-8 text.
+std::string_view trim_unicode_space(std::string_view text);
+
+}  // namespace tavrin_core::json

@@ -1,0 +1,354 @@
+#pragma once
+// Declarative decoding of wire records. Each record is declared once as a field
+// table; one algorithm reads it from an object (members by key, aliases
+// included) or from an array (elements by field order), fills defaults and
+// reports the first failure as a DecodeError.
+//
+//   template <> struct Record<Mention> {
+//     static constexpr std::string_view name = "Mention";
+//     static constexpr auto fields = std::make_tuple(
+//         field("user_id", &Mention::user_id, de_flexible_i64),
+//         field("username", &Mention::username).or_default(),
+//         field("offset", &Mention::offset).alias("pos"));
+//   };
+//
+// A record that needs hand-written reading specialises Record<T> with
+//   static Result<T, DecodeError> decode(const Json&);
+// instead of `fields`.
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "json/decode_error.hpp"
+#include "result.hpp"
+
+namespace tavrin_core::json {
+
+using Json = nlohmann::json;
+
+template <class T>
+using Decoded = Result<T, DecodeError>;
+
+template <class T>
+struct Record;  // specialised per wire record
+
+template <class T>
+concept FieldRecord = requires {
+  Record<T>::fields;
+};
+template <class T>
+concept CustomRecord = requires(const Json& value) {
+  { Record<T>::decode(value) } -> std::same_as<Decoded<T>>;
+};
+template <class T>
+concept WireRecord = FieldRecord<T> || CustomRecord<T>;
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T, class A>
+struct is_vector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
+Decoded<T> decode_value(const Json& value);
+
+// ---- plain readers: the value must already have the field's type ----
+
+template <std::integral T>
+requires(!std::same_as<T, bool>) constexpr std::string_view integer_name() {
+  if constexpr (std::is_signed_v<T>) {
+    switch (sizeof(T)) {
+      case 1: return "i8";
+      case 2: return "i16";
+      case 4: return "i32";
+      default: return "i64";
+    }
+  } else {
+    switch (sizeof(T)) {
+      case 1: return "u8";
+      case 2: return "u16";
+      case 4: return "u32";
+      default: return "u64";
+    }
+  }
+}
+
+template <std::integral T>
+requires(!std::same_as<T, bool>) Decoded<T> decode_integer(const Json& value) {
+  constexpr auto expected = integer_name<T>();
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+      return fail(invalid_value(value, expected));
+    return static_cast<T>(number);
+  }
+  if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (!std::in_range<T>(number)) return fail(invalid_value(value, expected));
+    return static_cast<T>(number);
+  }
+  return fail(invalid_type(value, expected));
+}
+
+template <class T>
+Decoded<T> decode_record(const Json& value);
+
+template <class T>
+Decoded<T> decode_value(const Json& value) {
+  if constexpr (std::same_as<T, Json>) {
+    return value;
+  } else if constexpr (std::same_as<T, std::string>) {
+    if (!value.is_string()) return fail(invalid_type(value, "a string"));
+    return value.get<std::string>();
+  } else if constexpr (std::same_as<T, bool>) {
+    if (!value.is_boolean()) return fail(invalid_type(value, "a boolean"));
+    return value.get<bool>();
+  } else if constexpr (std::integral<T>) {
+    return decode_integer<T>(value);
+  } else if constexpr (std::floating_point<T>) {
+    if (!value.is_number()) return fail(invalid_type(value, "f64"));
+    return value.get<double>();
+  } else if constexpr (is_optional<T>::value) {
+    if (value.is_null()) return T{};
+    auto inner = decode_value<typename T::value_type>(value);
+    if (!inner) return fail(std::move(inner).error());
+    return T{std::move(inner).value()};
+  } else if constexpr (is_vector<T>::value) {
+    if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
+    T items;
+    items.reserve(value.size());
+    for (const auto& element : value) {
+      auto item = decode_value<typename T::value_type>(element);
+      if (!item) return fail(std::move(item).error());
+      items.push_back(std::move(item).value());
+    }
+    return items;
+  } else {
+    static_assert(WireRecord<T>, "no plain reader and no Record<T> for this type");
+    return decode_record<T>(value);
+  }
+}
+
+// ---- generic lenient readers over records ----
+
+// Null gives the empty list; one element that fails fails the field.
+template <class T>
+Decoded<std::vector<T>> de_vec_or_default(const Json& value) {
+  if (value.is_null()) return std::vector<T>{};
+  if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
+  return decode_value<std::vector<T>>(value);
+}
+
+// Any failure gives none, so a bad nested record never fails its container.
+template <class T>
+std::optional<T> de_lenient_opt(const Json& value) {
+  if (value.is_null()) return std::nullopt;
+  auto decoded = decode_record<T>(value);
+  if (!decoded) return std::nullopt;
+  return std::move(decoded).value();
+}
+
+// ---- field tables ----
+
+enum class WhenAbsent {
+  Fail,     // required
+  Default,  // the field's default value
+  None,     // a plain optional field: stays empty
+};
+
+template <class R, class T, class Reader>
+struct Field {
+  using record_type = R;
+  using value_type = T;
+
+  std::string_view key;
+  T R::*member;
+  Reader reader;
+  WhenAbsent when_absent;
+  std::array<std::string_view, 2> aliases{};
+  T (*make_default)() = nullptr;
+
+  // Absent (map form) or missing at the end of an array: the type's empty value.
+  constexpr Field or_default() const {
+    Field copy = *this;
+    copy.when_absent = WhenAbsent::Default;
+    return copy;
+  }
+  // Absent: the value `make` returns (a captureless lambda).
+  constexpr Field or_default(T (*make)()) const {
+    Field copy = or_default();
+    copy.make_default = make;
+    return copy;
+  }
+  // A further key that selects this field; the field given twice fails.
+  constexpr Field alias(std::string_view other) const {
+    Field copy = *this;
+    for (auto& slot : copy.aliases) {
+      if (slot.empty()) {
+        slot = other;
+        break;
+      }
+    }
+    return copy;
+  }
+
+  constexpr bool matches(std::string_view name) const {
+    if (name == key) return true;
+    for (auto a : aliases)
+      if (!a.empty() && name == a) return true;
+    return false;
+  }
+
+  Decoded<T> read(const Json& value) const {
+    using Out = std::invoke_result_t<const Reader&, const Json&>;
+    if constexpr (std::same_as<Out, Decoded<T>>) {
+      return reader(value);
+    } else {
+      return T(reader(value));
+    }
+  }
+
+  T absent_value() const { return make_default ? make_default() : T{}; }
+};
+
+template <class T>
+struct PlainReader {
+  Decoded<T> operator()(const Json& value) const { return decode_value<T>(value); }
+};
+
+// A field read with the plain reader of its type. A plain optional field is
+// none when absent; any other plain field is required.
+template <class R, class T>
+constexpr auto field(std::string_view key, T R::*member) {
+  constexpr auto absent = is_optional<T>::value ? WhenAbsent::None : WhenAbsent::Fail;
+  return Field<R, T, PlainReader<T>>{key, member, PlainReader<T>{}, absent};
+}
+
+// A field read with a lenient reader. Required unless or_default() is given,
+// even when its type is optional.
+template <class R, class T, class Reader>
+requires std::invocable<const Reader&, const Json&>
+constexpr auto field(std::string_view key, T R::*member, Reader reader) {
+  return Field<R, T, Reader>{key, member, reader, WhenAbsent::Fail};
+}
+
+// ---- the decoding algorithm ----
+
+namespace detail {
+
+inline std::string struct_name(std::string_view name) {
+  std::string text = "struct ";
+  text += name;
+  return text;
+}
+
+template <class R, class Fields, std::size_t... I>
+Decoded<R> decode_map(const Json& object, const Fields& fields, std::index_sequence<I...>) {
+  constexpr std::size_t count = sizeof...(I);
+  R record{};
+  std::array<bool, count> seen{};
+  std::optional<DecodeError> error;
+
+  for (auto it = object.begin(); it != object.end() && !error; ++it) {
+    const std::string& name = it.key();
+    // Visit the one field the key selects; unknown keys are ignored.
+    (void)((std::get<I>(fields).matches(name)
+                ? (seen[I] ? (error = duplicate_field(std::get<I>(fields).key), true)
+                           : (
+                                 [&] {
+                                   auto value = std::get<I>(fields).read(it.value());
+                                   if (!value) {
+                                     error = std::move(value).error();
+                                   } else {
+                                     record.*(std::get<I>(fields).member) =
+                                         std::move(value).value();
+                                     seen[I] = true;
+                                   }
+                                 }(),
+                                 true))
+                : false) ||
+           ...);
+  }
+  if (error) return fail(std::move(*error));
+
+  (void)((!seen[I] && !error
+              ? [&] {
+                  const auto& f = std::get<I>(fields);
+                  switch (f.when_absent) {
+                    case WhenAbsent::Default: record.*(f.member) = f.absent_value(); break;
+                    case WhenAbsent::None: break;
+                    case WhenAbsent::Fail: error = missing_field(f.key); break;
+                  }
+                }()
+              : void()),
+         ...);
+  if (error) return fail(std::move(*error));
+  return record;
+}
+
+template <class R, class Fields, std::size_t... I>
+Decoded<R> decode_array(const Json& array, const Fields& fields, std::string_view name,
+                        std::index_sequence<I...>) {
+  constexpr std::size_t count = sizeof...(I);
+  if (array.size() > count) return fail(array_too_long(array.size()));
+  R record{};
+  std::optional<DecodeError> error;
+  (void)((!error ? [&] {
+    const auto& f = std::get<I>(fields);
+    if (I < array.size()) {
+      auto value = f.read(array[I]);
+      if (!value)
+        error = std::move(value).error();
+      else
+        record.*(f.member) = std::move(value).value();
+    } else if (f.when_absent == WhenAbsent::Default) {
+      record.*(f.member) = f.absent_value();
+    } else {
+      error = array_too_short(I, name, count);
+    }
+  }()
+                 : void()),
+         ...);
+  if (error) return fail(std::move(*error));
+  return record;
+}
+
+}  // namespace detail
+
+template <class T>
+Decoded<T> decode_record(const Json& value) {
+  if constexpr (CustomRecord<T>) {
+    return Record<T>::decode(value);
+  } else {
+    static_assert(FieldRecord<T>, "Record<T> needs `fields` or `decode`");
+    constexpr auto& fields = Record<T>::fields;
+    using Indices = std::make_index_sequence<std::tuple_size_v<std::decay_t<decltype(fields)>>>;
+    if (value.is_object()) return detail::decode_map<T>(value, fields, Indices{});
+    if (value.is_array()) return detail::decode_array<T>(value, fields, Record<T>::name, Indices{});
+    return fail(invalid_type(value, detail::struct_name(Record<T>::name)));
+  }
+}
+
+// Whole-text entry: parse then decode (tests and tools; the REST path decodes
+// already parsed values).
+template <class T>
+Decoded<T> decode_text(std::string_view text) {
+  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return fail(DecodeError{"invalid JSON"});
+  return decode_value<T>(value);
+}
+
+}  // namespace tavrin_core::json
