@@ -255,8 +255,17 @@ inline std::string struct_name(std::string_view name) {
   return text;
 }
 
+template <std::size_t I>
+using Index = std::integral_constant<std::size_t, I>;
+
+// Calls visit(Index<I>) for each I until one returns true.
+template <std::size_t... I, class Visit>
+void visit_until(std::index_sequence<I...>, Visit&& visit) {
+  (void)(visit(Index<I>{}) || ...);
+}
+
 template <class R, class Fields, std::size_t... I>
-Decoded<R> decode_map(const Json& object, const Fields& fields, std::index_sequence<I...>) {
+Decoded<R> decode_map(const Json& object, const Fields& fields, std::index_sequence<I...> indices) {
   constexpr std::size_t count = sizeof...(I);
   R record{};
   std::array<bool, count> seen{};
@@ -264,64 +273,64 @@ Decoded<R> decode_map(const Json& object, const Fields& fields, std::index_seque
 
   for (auto it = object.begin(); it != object.end() && !error; ++it) {
     const std::string& name = it.key();
-    // Visit the one field the key selects; unknown keys are ignored.
-    (void)((std::get<I>(fields).matches(name)
-                ? (seen[I] ? (error = duplicate_field(std::get<I>(fields).key), true)
-                           : (
-                                 [&] {
-                                   auto value = std::get<I>(fields).read(it.value());
-                                   if (!value) {
-                                     error = std::move(value).error();
-                                   } else {
-                                     record.*(std::get<I>(fields).member) =
-                                         std::move(value).value();
-                                     seen[I] = true;
-                                   }
-                                 }(),
-                                 true))
-                : false) ||
-           ...);
+    // The one field the key selects; unknown keys are ignored.
+    visit_until(indices, [&](auto index) {
+      const auto& f = std::get<index.value>(fields);
+      if (!f.matches(name)) return false;
+      if (seen[index.value]) {
+        error = duplicate_field(f.key);
+        return true;
+      }
+      auto value = f.read(it.value());
+      if (!value) {
+        error = std::move(value).error();
+      } else {
+        record.*(f.member) = std::move(value).value();
+        seen[index.value] = true;
+      }
+      return true;
+    });
   }
   if (error) return fail(std::move(*error));
 
-  (void)((!seen[I] && !error
-              ? [&] {
-                  const auto& f = std::get<I>(fields);
-                  switch (f.when_absent) {
-                    case WhenAbsent::Default: record.*(f.member) = f.absent_value(); break;
-                    case WhenAbsent::None: break;
-                    case WhenAbsent::Fail: error = missing_field(f.key); break;
-                  }
-                }()
-              : void()),
-         ...);
+  visit_until(indices, [&](auto index) {
+    const auto& f = std::get<index.value>(fields);
+    if (seen[index.value]) return false;
+    switch (f.when_absent) {
+      case WhenAbsent::Default: record.*(f.member) = f.absent_value(); return false;
+      case WhenAbsent::None: return false;
+      case WhenAbsent::Fail: error = missing_field(f.key); return true;
+    }
+    return false;
+  });
   if (error) return fail(std::move(*error));
   return record;
 }
 
 template <class R, class Fields, std::size_t... I>
 Decoded<R> decode_array(const Json& array, const Fields& fields, std::string_view name,
-                        std::index_sequence<I...>) {
+                        std::index_sequence<I...> indices) {
   constexpr std::size_t count = sizeof...(I);
   if (array.size() > count) return fail(array_too_long(array.size()));
   R record{};
   std::optional<DecodeError> error;
-  (void)((!error ? [&] {
-    const auto& f = std::get<I>(fields);
-    if (I < array.size()) {
-      auto value = f.read(array[I]);
-      if (!value)
+  visit_until(indices, [&](auto index) {
+    const auto& f = std::get<index.value>(fields);
+    if (index.value < array.size()) {
+      auto value = f.read(array[index.value]);
+      if (!value) {
         error = std::move(value).error();
-      else
-        record.*(f.member) = std::move(value).value();
+        return true;
+      }
+      record.*(f.member) = std::move(value).value();
     } else if (f.when_absent == WhenAbsent::Default) {
       record.*(f.member) = f.absent_value();
     } else {
-      error = array_too_short(I, name, count);
+      error = array_too_short(index.value, name, count);
+      return true;
     }
-  }()
-                 : void()),
-         ...);
+    return false;
+  });
   if (error) return fail(std::move(*error));
   return record;
 }
