@@ -1,0 +1,145 @@
+#include "diag.hpp"
+
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+#include "net/server_msg.hpp"
+
+namespace tavrin_core::diag {
+namespace {
+
+struct Protokoll {
+  std::mutex mutex;
+  std::deque<Servermeldung> eintraege;
+};
+
+Protokoll& das_protokoll() {
+  static Protokoll protokoll;
+  return protokoll;
+}
+
+bool ist_folgebyte(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+
+// Length of the valid UTF-8 sequence at the start of text, or 1 for a byte that
+// starts none (overlong forms, surrogates and values beyond U+10FFFF included).
+std::size_t zeichenlaenge(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char erstes = byte(0);
+  std::size_t laenge = 1;
+  unsigned char min = 0x80;
+  unsigned char max = 0xBF;
+  if (erstes < 0x80) return 1;
+  if (erstes >= 0xC2 && erstes <= 0xDF) {
+    laenge = 2;
+  } else if (erstes >= 0xE0 && erstes <= 0xEF) {
+    laenge = 3;
+    if (erstes == 0xE0) min = 0xA0;
+    if (erstes == 0xED) max = 0x9F;
+  } else if (erstes >= 0xF0 && erstes <= 0xF4) {
+    laenge = 4;
+    if (erstes == 0xF0) min = 0x90;
+    if (erstes == 0xF4) max = 0x8F;
+  } else {
+    return 1;
+  }
+  if (text.size() < laenge || byte(1) < min || byte(1) > max) return 1;
+  for (std::size_t i = 2; i < laenge; ++i) {
+    if (!ist_folgebyte(byte(i))) return 1;
+  }
+  return laenge;
+}
+
+struct Datum {
+  std::int64_t jahr;
+  unsigned monat;
+  unsigned tag;
+};
+
+// Days since 1970-01-01 to the proleptic Gregorian date (H. Hinnant's
+// civil_from_days), in 64 bits so that no stored time can overflow it.
+Datum datum_aus_tagen(std::int64_t tage) {
+  tage += 719468;
+  const std::int64_t aera = (tage >= 0 ? tage : tage - 146096) / 146097;
+  const auto tag_der_aera = static_cast<std::uint64_t>(tage - aera * 146097);
+  const std::uint64_t jahr_der_aera =
+      (tag_der_aera - tag_der_aera / 1460 + tag_der_aera / 36524 - tag_der_aera / 146096) / 365;
+  const std::uint64_t tag_des_jahres =
+      tag_der_aera - (365 * jahr_der_aera + jahr_der_aera / 4 - jahr_der_aera / 100);
+  const std::uint64_t mp = (5 * tag_des_jahres + 2) / 153;
+  const auto tag = static_cast<unsigned>(tag_des_jahres - (153 * mp + 2) / 5 + 1);
+  const auto monat = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  const std::int64_t jahr =
+      static_cast<std::int64_t>(jahr_der_aera) + aera * 400 + (monat <= 2 ? 1 : 0);
+  return {jahr, monat, tag};
+}
+
+std::string iso_zeit(std::uint64_t sekunden) {
+  const Datum datum = datum_aus_tagen(static_cast<std::int64_t>(sekunden / 86400));
+  const auto im_tag = static_cast<unsigned>(sekunden % 86400);
+  char puffer[64];
+  std::snprintf(puffer, sizeof puffer, "%04lld-%02u-%02uT%02u:%02u:%02uZ",
+                static_cast<long long>(datum.jahr), datum.monat, datum.tag, im_tag / 3600,
+                im_tag / 60 % 60, im_tag % 60);
+  return puffer;
+}
+
+}  // namespace
+
+std::string_view erste_zeichen(std::string_view text, std::size_t anzahl) {
+  std::size_t bytes = 0;
+  for (std::size_t zeichen = 0; zeichen < anzahl && bytes < text.size(); ++zeichen) {
+    bytes += zeichenlaenge(text.substr(bytes));
+  }
+  return text.substr(0, bytes);
+}
+
+std::uint64_t sekunden_seit_1970(std::chrono::system_clock::time_point zeitpunkt) {
+  const auto sekunden =
+      std::chrono::duration_cast<std::chrono::seconds>(zeitpunkt.time_since_epoch()).count();
+  return sekunden > 0 ? static_cast<std::uint64_t>(sekunden) : 0;
+}
+
+std::string Servermeldung::zeile() const {
+  std::string zeile = iso_zeit(zeit);
+  zeile += " [";
+  zeile += kontext;
+  zeile += "] ";
+  if (!bekannt) zeile += "UNBEKANNT ";
+  zeile += '"';
+  zeile += text;
+  zeile += '"';
+  return zeile;
+}
+
+void merke(std::string_view kontext, std::string_view text, bool bekannt) {
+  const auto getrimmt = net::server_msg::trim_space(text);
+  if (getrimmt.empty()) return;
+  // Everything but the list change happens before locking.
+  Servermeldung eintrag{std::string(kontext), std::string(erste_zeichen(getrimmt, MAX_ZEICHEN)),
+                        sekunden_seit_1970(std::chrono::system_clock::now()), bekannt};
+  auto& protokoll = das_protokoll();
+  const std::lock_guard lock(protokoll.mutex);
+  protokoll.eintraege.push_back(std::move(eintrag));
+  if (protokoll.eintraege.size() > MAX_EINTRAEGE) protokoll.eintraege.pop_front();
+}
+
+void leeren() {
+  auto& protokoll = das_protokoll();
+  const std::lock_guard lock(protokoll.mutex);
+  protokoll.eintraege.clear();
+}
+
+std::vector<Servermeldung> protokoll() {
+  auto& protokoll = das_protokoll();
+  const std::lock_guard lock(protokoll.mutex);
+  return {protokoll.eintraege.begin(), protokoll.eintraege.end()};
+}
+
+std::vector<std::string> protokoll_zeilen() {
+  std::vector<std::string> zeilen;
+  for (const auto& eintrag : protokoll()) zeilen.push_back(eintrag.zeile());
+  return zeilen;
+}
+
+}  // namespace tavrin_core::diag
