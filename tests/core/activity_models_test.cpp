@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"filename":"f","original_name":"o","caption":"c","thumb_filename":"t",
                       "mime_type":"m","size":3,"width":1,"height":2,"waveform_b64":"w=="})",
             R"({"caption":"c","filename":"f","height":2,"mime_type":"m","original_name":"o","size":3,"thumb_filename":"t","waveform_b64":"w==","width":1})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StagedAttachmentWriting, RoundTripsUnchanged) {
   const StagedAttachment original{"f", "o", "c", "t", "m", 3, 640, std::nullopt, "AAEC"};
