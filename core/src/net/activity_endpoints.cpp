@@ -1,0 +1,121 @@
+// Search, user lists, blocking, the activity feed and scheduled messages.
+// Arguments go to the server unchecked; it decides about empty texts, odd
+// limits and times in the past.
+#include <string>
+
+#include "net/api_client.hpp"
+
+namespace tavrin_core::net::api_client {
+namespace {
+
+// For the actions whose answer carries nothing the client needs.
+ApiResult<Unit> post_for_nothing(const ApiClient& client, std::string_view action,
+                                 const Json& body) {
+  auto data = client.call_value(true, action, kMessengerModule, {}, body, true);
+  if (!data) return fail(std::move(data).error());
+  return Unit{};
+}
+
+// A mention goes out without its name: the server resolves it.
+Json mention_json(const models::Mention& mention) {
+  Json object = {{"type", mention.type}};
+  if (mention.user_id) object["user_id"] = *mention.user_id;
+  return object;
+}
+
+}  // namespace
+
+ApiResult<responses::SearchResponse> ApiClient::search(std::string_view query,
+                                                       std::int64_t limit) const {
+  return get<responses::SearchResponse>(
+      "search", {{"query", std::string(query)}, {"limit", std::to_string(limit)}});
+}
+
+ApiResult<std::vector<models::OnlineUser>> ApiClient::online_users() const {
+  auto online = get<responses::OnlineUsersResponse>("online_users", {});
+  if (!online) return fail(std::move(online).error());
+  return std::move(online).value().users;
+}
+
+ApiResult<std::vector<models::UserInfo>> ApiClient::admin_users() const {
+  auto listed = get<responses::AdminUsersResponse>("users", {{"exclude_self", "1"}});
+  if (!listed) return fail(std::move(listed).error());
+  return std::move(listed).value().users;
+}
+
+ApiResult<Unit> ApiClient::block_user(std::int64_t user_id, std::string_view action) const {
+  return post_for_nothing(*this, "block_user", {{"action", action}, {"user_id", user_id}});
+}
+
+ApiResult<models::ActivityResponse> ApiClient::activity(std::optional<std::int64_t> before_id,
+                                                        std::int64_t limit,
+                                                        std::optional<std::string> filter) const {
+  Query query{{"limit", std::to_string(limit)}};
+  if (before_id) query.push_back({"before_id", std::to_string(*before_id)});
+  if (filter) query.push_back({"filter", std::move(*filter)});
+  return get<models::ActivityResponse>("activity", query);
+}
+
+ApiResult<std::int64_t> ApiClient::mark_activity_read(std::int64_t activity_id) const {
+  auto marked =
+      post<responses::ActivityMarkReadResponse>("activity_mark_read", {{"activity_id", activity_id}});
+  if (!marked) return fail(std::move(marked).error());
+  return marked.value().unread_count;
+}
+
+ApiResult<std::int64_t> ApiClient::mark_all_activities_read() const {
+  auto marked = post<responses::ActivityMarkReadResponse>("activity_mark_read", {{"mark_all", true}});
+  if (!marked) return fail(std::move(marked).error());
+  return marked.value().unread_count;
+}
+
+ApiResult<std::vector<models::ScheduledMessage>> ApiClient::scheduled_messages(
+    std::optional<std::int64_t> conversation_id) const {
+  Query query;
+  if (conversation_id) query.push_back({"conversation_id", std::to_string(*conversation_id)});
+  auto listed = get<responses::ScheduledMessagesResponse>("scheduled_messages", query);
+  if (!listed) return fail(std::move(listed).error());
+  return std::move(listed).value().scheduled;
+}
+
+ApiResult<models::ScheduledMessage> ApiClient::schedule_create(
+    std::int64_t conversation_id, std::int64_t scheduled_at, std::string_view body,
+    std::optional<std::int64_t> reply_to_id, const std::vector<models::Mention>& mentions,
+    const std::vector<models::StagedAttachment>& attachments) const {
+  Json request = {
+      {"body", body}, {"conversation_id", conversation_id}, {"scheduled_at", scheduled_at}};
+  if (reply_to_id) request["reply_to_id"] = *reply_to_id;
+  if (!mentions.empty()) {
+    Json list = Json::array();
+    for (const auto& mention : mentions) list.push_back(mention_json(mention));
+    request["mentions"] = std::move(list);
+  }
+  if (!attachments.empty()) {
+    Json list = Json::array();
+    for (const auto& attachment : attachments) list.push_back(models::to_json(attachment));
+    request["attachments"] = std::move(list);
+  }
+  auto created = post<responses::ScheduledMessageResponse>("schedule_create", request);
+  if (!created) return fail(std::move(created).error());
+  return std::move(created).value().scheduled;
+}
+
+ApiResult<models::ScheduledMessage> ApiClient::schedule_update(
+    std::int64_t schedule_id, std::optional<std::int64_t> scheduled_at,
+    std::optional<std::string> body) const {
+  Json request = {{"schedule_id", schedule_id}};
+  if (scheduled_at) request["scheduled_at"] = *scheduled_at;
+  if (body) request["body"] = std::move(*body);
+  auto updated = post<responses::ScheduledMessageResponse>("schedule_update", request);
+  if (!updated) return fail(std::move(updated).error());
+  return std::move(updated).value().scheduled;
+}
+
+ApiResult<bool> ApiClient::schedule_cancel(std::int64_t schedule_id) const {
+  auto canceled =
+      post<responses::ScheduleCancelResponse>("schedule_cancel", {{"schedule_id", schedule_id}});
+  if (!canceled) return fail(std::move(canceled).error());
+  return canceled.value().canceled.value_or(false);
+}
+
+}  // namespace tavrin_core::net::api_client

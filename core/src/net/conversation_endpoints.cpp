@@ -1,0 +1,136 @@
+// Conversation, group and channel operations of the REST client. The methods
+// check nothing: empty names, empty member lists and unknown role words go to
+// the server, which decides.
+#include <array>
+#include <string>
+
+#include "net/api_client.hpp"
+
+namespace tavrin_core::net::api_client {
+namespace {
+
+// The server knows no "unknown" kind; a conversation of unknown kind is made
+// as a group.
+std::string_view kind_sent(models::ConversationType kind) {
+  return kind == models::ConversationType::Unknown ? "group" : models::wire_name(kind);
+}
+
+// For the actions whose answer carries nothing the client needs.
+ApiResult<Unit> post_for_nothing(const ApiClient& client, std::string_view action,
+                                 const Json& body) {
+  auto data = client.call_value(true, action, kMessengerModule, {}, body, true);
+  if (!data) return fail(std::move(data).error());
+  return Unit{};
+}
+
+}  // namespace
+
+ApiResult<models::ConversationDetail> ApiClient::conversation(std::int64_t id) const {
+  return get<models::ConversationDetail>("conversation", {{"id", std::to_string(id)}});
+}
+
+ApiResult<models::Conversation> ApiClient::create_conversation(
+    models::ConversationType kind, std::optional<std::int64_t> user_id,
+    std::optional<std::string> name, std::optional<std::vector<std::int64_t>> user_ids) const {
+  Json body = {{"type", kind_sent(kind)}};
+  if (user_id) body["user_id"] = *user_id;
+  if (name) body["name"] = std::move(*name);
+  if (user_ids) body["user_ids"] = std::move(*user_ids);
+  auto created = post<responses::ConversationCreateResponse>("conversation_create", body);
+  if (!created) return fail(std::move(created).error());
+  return std::move(created).value().conversation;
+}
+
+ApiResult<Unit> ApiClient::conversation_delete(std::int64_t conversation_id) const {
+  return post_for_nothing(*this, "conversation_delete", {{"conversation_id", conversation_id}});
+}
+
+ApiResult<Unit> ApiClient::leave_conversation(std::int64_t conversation_id) const {
+  return post_for_nothing(*this, "conversation_leave", {{"conversation_id", conversation_id}});
+}
+
+ApiResult<Unit> ApiClient::conversation_archive(std::int64_t conversation_id, bool archived) const {
+  return post_for_nothing(*this, "conversation_archive",
+                          {{"archived", archived}, {"conversation_id", conversation_id}});
+}
+
+ApiResult<Unit> ApiClient::conversation_pin(std::int64_t conversation_id, bool pinned) const {
+  return post_for_nothing(*this, "conversation_pin",
+                          {{"conversation_id", conversation_id}, {"pinned", pinned}});
+}
+
+ApiResult<Unit> ApiClient::conversation_mute(std::int64_t conversation_id, bool muted) const {
+  return post_for_nothing(*this, "conversation_mute",
+                          {{"conversation_id", conversation_id}, {"muted", muted}});
+}
+
+ApiResult<std::string> ApiClient::conversation_avatar(std::int64_t conversation_id,
+                                                      std::span<const std::uint8_t> file_data,
+                                                      std::string_view filename,
+                                                      std::string_view mime_type) const {
+  const std::array fields{MultipartField{"conversation_id", std::to_string(conversation_id)}};
+  const MultipartFile file{"file", std::string(filename), std::string(mime_type), file_data};
+  auto data = call_multipart("conversation_avatar", fields, file);
+  if (!data) return fail(std::move(data).error());
+  // A stored picture without a reference in the answer is still a success.
+  const Json& value = data.value();
+  if (value.is_object()) {
+    const auto url = value.find("avatar_url");
+    if (url != value.end() && url->is_string()) return url->get<std::string>();
+  }
+  return std::string();
+}
+
+ApiResult<Unit> ApiClient::manage_participant(std::int64_t conversation_id, std::int64_t user_id,
+                                              std::string_view action) const {
+  return post_for_nothing(
+      *this, "participants",
+      {{"conversation_id", conversation_id}, {"participant_action", action}, {"user_id", user_id}});
+}
+
+ApiResult<Unit> ApiClient::update_role(std::int64_t conversation_id, std::int64_t user_id,
+                                       std::string_view role) const {
+  return post_for_nothing(
+      *this, "role_update",
+      {{"conversation_id", conversation_id}, {"role", role}, {"user_id", user_id}});
+}
+
+ApiResult<Unit> ApiClient::transfer_admin(std::int64_t conversation_id,
+                                          std::int64_t user_id) const {
+  return post_for_nothing(*this, "group_admin_transfer",
+                          {{"conversation_id", conversation_id}, {"user_id", user_id}});
+}
+
+ApiResult<Unit> ApiClient::delete_group(std::int64_t conversation_id) const {
+  return post_for_nothing(*this, "group_delete", {{"conversation_id", conversation_id}});
+}
+
+ApiResult<Unit> ApiClient::group_enable_channels(std::int64_t group_id) const {
+  return post_for_nothing(*this, "group_enable_channels", {{"group_id", group_id}});
+}
+
+ApiResult<models::Conversation> ApiClient::channel_create(std::int64_t group_id,
+                                                          std::string_view name,
+                                                          std::string_view channel_type) const {
+  auto created = post<responses::ChannelResponse>(
+      "channel_create", {{"channel_type", channel_type}, {"group_id", group_id}, {"name", name}});
+  if (!created) return fail(std::move(created).error());
+  return std::move(created).value().channel;
+}
+
+ApiResult<models::Conversation> ApiClient::channel_update(
+    std::int64_t channel_id, std::optional<std::string> name,
+    std::optional<std::string> description) const {
+  Json body = {{"channel_id", channel_id}};
+  if (name) body["name"] = std::move(*name);
+  if (description) body["description"] = std::move(*description);
+  auto updated = post<responses::ChannelResponse>("channel_update", body);
+  if (!updated) return fail(std::move(updated).error());
+  return std::move(updated).value().channel;
+}
+
+ApiResult<Unit> ApiClient::channel_delete(std::int64_t channel_id) const {
+  return post_for_nothing(*this, "channel_delete", {{"channel_id", channel_id}});
+}
+
+}  // namespace tavrin_core::net::api_client
