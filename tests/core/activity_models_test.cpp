@@ -5,8 +5,8 @@
 
 #include "core/wire_case.hpp"
 #include "models/activity.hpp"
-#include "net/responses/activity_responses.hpp"
 #include "models/scheduled.hpp"
+#include "net/responses/activity_responses.hpp"
 #include "net/responses/scheduled_responses.hpp"
 
 namespace {

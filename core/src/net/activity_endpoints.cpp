@@ -57,14 +57,15 @@ ApiResult<models::ActivityResponse> ApiClient::activity(std::optional<std::int64
 }
 
 ApiResult<std::int64_t> ApiClient::mark_activity_read(std::int64_t activity_id) const {
-  auto marked =
-      post<responses::ActivityMarkReadResponse>("activity_mark_read", {{"activity_id", activity_id}});
+  auto marked = post<responses::ActivityMarkReadResponse>("activity_mark_read",
+                                                          {{"activity_id", activity_id}});
   if (!marked) return fail(std::move(marked).error());
   return marked.value().unread_count;
 }
 
 ApiResult<std::int64_t> ApiClient::mark_all_activities_read() const {
-  auto marked = post<responses::ActivityMarkReadResponse>("activity_mark_read", {{"mark_all", true}});
+  auto marked =
+      post<responses::ActivityMarkReadResponse>("activity_mark_read", {{"mark_all", true}});
   if (!marked) return fail(std::move(marked).error());
   return marked.value().unread_count;
 }
