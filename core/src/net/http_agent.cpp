@@ -1,0 +1,237 @@
+#include "net/http_agent.hpp"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <cstdlib>
+#include <mutex>
+
+#include "utf8.hpp"
+
+namespace tavrin_core::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void global_init_once() {
+  static const bool done = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return true;
+  }();
+  (void)done;
+}
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct ShareDeleter {
+  void operator()(CURLSH* share) const { curl_share_cleanup(share); }
+};
+
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+struct BodySink {
+  std::string bytes;
+  std::size_t limit = 0;
+  bool too_large = false;
+};
+
+std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<BodySink*>(user);
+  const std::size_t length = size * count;
+  if (sink->bytes.size() + length > sink->limit) {
+    sink->too_large = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  sink->bytes.append(data, length);
+  return length;
+}
+
+bool is_followed_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool has_http_scheme(const std::string& url) {
+  return url.starts_with("http://") || url.starts_with("https://");
+}
+
+}  // namespace
+
+struct HttpAgent::Pool {
+  std::unique_ptr<CURLSH, ShareDeleter> share;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
+  std::mutex idle_mutex;
+  std::vector<EasyHandle> idle;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Pool*>(user)->share_locks[static_cast<std::size_t>(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Pool*>(user)->share_locks[static_cast<std::size_t>(data)].unlock();
+  }
+
+  Pool() : share(curl_share_init()) {
+    curl_share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Pool::lock);
+    curl_share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Pool::unlock);
+    curl_share_setopt(share.get(), CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+
+  ~Pool() {
+    idle.clear();  // easy handles go before the share handle they use
+  }
+
+  EasyHandle acquire() {
+    {
+      const std::lock_guard lock_guard(idle_mutex);
+      if (!idle.empty()) {
+        EasyHandle handle = std::move(idle.back());
+        idle.pop_back();
+        return handle;
+      }
+    }
+    return EasyHandle(curl_easy_init());
+  }
+
+  void release(EasyHandle handle) {
+    curl_easy_reset(handle.get());
+    const std::lock_guard lock_guard(idle_mutex);
+    idle.push_back(std::move(handle));
+  }
+};
+
+HttpAgent::HttpAgent(std::function<std::string()> language, AgentSettings settings)
+    : language_(std::move(language)), settings_(settings) {
+  global_init_once();
+  pool_ = std::make_unique<Pool>();
+}
+
+HttpAgent::~HttpAgent() = default;
+
+namespace {
+
+// A private CA is trusted the way other tools trust it: through the common
+// SSL_CERT_FILE / SSL_CERT_DIR variables. Verification itself is never off.
+void apply_trust_store(CURL* handle) {
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
+    curl_easy_setopt(handle, CURLOPT_CAINFO, file);
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir)
+    curl_easy_setopt(handle, CURLOPT_CAPATH, dir);
+}
+
+struct Hop {
+  bool is_post;
+  std::string url;
+  const std::optional<std::string>* body;
+  bool with_authorization;
+};
+
+}  // namespace
+
+Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request) const {
+  const auto deadline = Clock::now() + settings_.whole_request;
+  EasyHandle handle = pool_->acquire();
+  if (!handle) return fail(TransportError{"the HTTP client could not be initialised"});
+  struct ReturnToPool {
+    Pool& pool;
+    EasyHandle& handle;
+    ~ReturnToPool() { pool.release(std::move(handle)); }
+  } return_to_pool{*pool_, handle};
+
+  Hop hop{request.is_post, request.url, &request.body, request.authorization.has_value()};
+  static const std::optional<std::string> no_body;
+
+  for (int redirects = 0;; ++redirects) {
+    CURL* curl = handle.get();
+    curl_easy_reset(curl);
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (remaining.count() <= 0) return fail(TransportError{"Timeout was reached"});
+
+    std::array<char, CURL_ERROR_SIZE> error_text{};
+    BodySink sink{.limit = settings_.max_body_bytes};
+
+    HeaderList headers;
+    auto add_header = [&](const std::string& line) {
+      curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
+      if (extended) {
+        (void)headers.release();
+        headers.reset(extended);
+      }
+    };
+    add_header("Accept-Language: " + language_());
+    if (hop.with_authorization) add_header("Authorization: " + *request.authorization);
+    for (const auto& header : request.headers) add_header(header.name + ": " + header.value);
+    add_header("Expect:");  // no 100-continue round trip for larger bodies
+
+    curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_SHARE, pool_->share.get());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min(remaining, settings_.connect).count()));
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text.data());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &write_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    apply_trust_store(curl);
+    if (hop.is_post) {
+      const std::string* body = hop.body->has_value() ? &hop.body->value() : nullptr;
+      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(body ? body->size() : 0));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body ? body->data() : "");
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+
+    if (code != CURLE_OK && status == 0) {
+      std::string message = curl_easy_strerror(code);
+      if (error_text[0] != '\0') message += std::string(": ") + error_text.data();
+      return fail(TransportError{std::move(message)});
+    }
+
+    char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    if (code == CURLE_OK && is_followed_redirect(status) && location) {
+      if (redirects >= settings_.max_redirects)
+        return fail(TransportError{"Number of redirects hit maximum amount"});
+      std::string next(location);
+      if (!has_http_scheme(next))
+        return fail(TransportError{"Redirect to an unsupported scheme refused"});
+      // As browsers do: 303, and 301/302 after a POST, continue as a GET without body.
+      if (status == 303 || (hop.is_post && (status == 301 || status == 302))) {
+        hop.is_post = false;
+        hop.body = &no_body;
+      }
+      hop.url = std::move(next);
+      hop.with_authorization = false;
+      continue;
+    }
+
+    HttpResponse response;
+    response.status = status;
+    if (code != CURLE_OK) {
+      response.body_error = sink.too_large ? "response body exceeds " +
+                                                 std::to_string(settings_.max_body_bytes) + " bytes"
+                                           : std::string(curl_easy_strerror(code));
+    } else {
+      response.body = utf8::to_valid_lossy(sink.bytes);
+    }
+    return response;
+  }
+}
+
+}  // namespace tavrin_core::net

@@ -1,0 +1,70 @@
+#pragma once
+// The HTTP client of the REST path, on libcurl. One agent per server session,
+// shared by every copy of the session's ApiClient and safe to use from several
+// threads at once: easy handles come from a pool, and one share handle gives
+// all of them the same kept-alive connections, DNS and TLS session caches.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "result.hpp"
+
+namespace tavrin_core::net {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  bool is_post = false;
+  std::string url;
+  std::vector<HttpHeader> headers;
+  // "Bearer ..." for the first request only: redirects never carry it.
+  std::optional<std::string> authorization;
+  std::optional<std::string> body;  // sent as is; POST without body sends none
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;                       // valid UTF-8 (invalid bytes became U+FFFD)
+  std::optional<std::string> body_error;  // set when the body failed to read
+};
+
+// Why no response arrived (resolve, connect, TLS, time-out, redirects, URL).
+struct TransportError {
+  std::string message;
+};
+
+struct AgentSettings {
+  std::chrono::milliseconds whole_request{60'000};
+  std::chrono::milliseconds connect{30'000};
+  int max_redirects = 5;
+  std::size_t max_body_bytes = 10u * 1024u * 1024u;
+};
+
+class HttpAgent {
+ public:
+  // `language` is asked for the Accept-Language value of every request sent,
+  // redirected ones included.
+  explicit HttpAgent(std::function<std::string()> language, AgentSettings settings = {});
+  ~HttpAgent();
+  HttpAgent(const HttpAgent&) = delete;
+  HttpAgent& operator=(const HttpAgent&) = delete;
+
+  // Blocks until the exchange ends; follows redirects itself so that the
+  // Authorization header never reaches a redirect target.
+  Result<HttpResponse, TransportError> send(const HttpRequest& request) const;
+
+ private:
+  struct Pool;
+  std::function<std::string()> language_;
+  AgentSettings settings_;
+  std::unique_ptr<Pool> pool_;
+};
+
+}  // namespace tavrin_core::net
