@@ -118,7 +118,7 @@ Bytes Ratchet::encrypt(ByteView plaintext) {
     // Only a session that has received from its peer lacks a sending chain,
     // and every receiving chain's key was checked to be usable when it arrived.
     Curve25519KeyPair ratchet_key = Curve25519KeyPair::generate();
-    const auto secret = x25519(ratchet_key, receivers_.front().ratchet_key);
+    const auto secret = x25519(ratchet_key, receivers_.back().ratchet_key);
     if (!secret) throw std::logic_error("receiving chain with an unusable ratchet key");
     RootStep step = advance_root(root_key_, *secret);
     root_key_ = step.root_key;
@@ -173,8 +173,8 @@ RatchetResult Ratchet::decrypt(const NormalMessage& message) {
   if (!plaintext) return plaintext;
 
   root_key_ = step.root_key;
-  receivers_.insert(receivers_.begin(), std::move(chain));
-  if (receivers_.size() > kMaxReceiverChains) receivers_.resize(kMaxReceiverChains);
+  receivers_.push_back(std::move(chain));
+  if (receivers_.size() > kMaxReceiverChains) receivers_.erase(receivers_.begin());
   keep_skipped_keys(std::move(skipped));
   sender_.reset();  // the next message starts a new sending chain
   return plaintext;

@@ -82,7 +82,7 @@ class Ratchet {
   SessionVersion version_ = SessionVersion::V2;
   RootKey root_key_;
   std::optional<SenderChain> sender_;
-  std::vector<ReceiverChain> receivers_;    // newest first
+  std::vector<ReceiverChain> receivers_;    // oldest first
   std::vector<SkippedMessageKey> skipped_;  // oldest first
 };
 
