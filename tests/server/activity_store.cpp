@@ -82,7 +82,11 @@ json activity_json(StateData& data, const StoredActivity& activity, bool lenient
       const auto* group = c->group_id ? data.area<ConversationData>().find(*c->group_id) : nullptr;
       conv_name = group && group->name ? json(*group->name) : json();
     } else if (c->type == "direct") {
-      conv_name = actor ? json(actor->display_name) : json();
+      // A direct chat is named after the feed owner's partner.
+      for (const auto& member : c->members)
+        if (member.user_id != activity.user_id)
+          if (const User* partner = data.find_user_by_id(member.user_id))
+            conv_name = partner->display_name;
     } else {
       conv_name = c->name ? json(*c->name) : json();
     }

@@ -152,9 +152,10 @@ void seed_demo_activity(ServerState& state) {
                              .conversation_id = m.conversation_id,
                              .created_at = m.created_at});
     }
-    // A reaction of ben to anna's newest message, already read.
+    // A reaction of ben to anna's newest message in a chat they share, already read.
     for (auto it = messages.messages.rbegin(); it != messages.messages.rend(); ++it) {
-      if (it->user_id != anna || it->deleted) continue;
+      if (it->user_id != anna || it->deleted || !is_participant(data, it->conversation_id, ben))
+        continue;
       auto& entry = activity.add_activity({.user_id = anna,
                                            .type = "reaction",
                                            .actor_id = ben,
