@@ -1,0 +1,134 @@
+// The message and thread actions of the REST client. Arguments go out as the
+// server takes them; nothing is checked, trimmed or bounded here.
+#include <string>
+#include <utility>
+
+#include "net/api_client.hpp"
+
+namespace tavrin_core::net::api_client {
+namespace {
+
+using responses::LinkPreviewResponse;
+using responses::ReadStatusResponse;
+using responses::SendMessageResponse;
+
+QueryPair pair(std::string key, std::int64_t value) {
+  return {std::move(key), std::to_string(value)};
+}
+
+// Only the type and the user travel; the mentioned name is the server's to fill in.
+Json mention_json(const models::Mention& mention) {
+  Json entry = {{"type", mention.type}};
+  if (mention.user_id) entry["user_id"] = *mention.user_id;
+  return entry;
+}
+
+Query paging(std::string_view id_key, std::int64_t id, std::int64_t limit,
+             std::optional<std::int64_t> before_id) {
+  Query query{pair(std::string(id_key), id), pair("limit", limit)};
+  if (before_id) query.push_back(pair("before_id", *before_id));
+  return query;
+}
+
+ApiResult<models::Message> stored_message(ApiResult<SendMessageResponse> answer) {
+  if (!answer) return fail(std::move(answer).error());
+  return std::move(answer).value().message;
+}
+
+}  // namespace
+
+ApiResult<responses::MessagesResponse> ApiClient::messages(
+    std::int64_t conversation_id, std::int64_t limit, std::optional<std::int64_t> before_id) const {
+  return get<responses::MessagesResponse>(
+      "messages", paging("conversation_id", conversation_id, limit, before_id));
+}
+
+ApiResult<models::Message> ApiClient::send_message(
+    std::int64_t conversation_id, std::string_view body, std::optional<std::int64_t> reply_to_id,
+    const std::vector<models::Mention>& mentions) const {
+  Json request = {{"conversation_id", conversation_id}, {"body", body}};
+  if (reply_to_id) request["reply_to_id"] = *reply_to_id;
+  if (!mentions.empty()) {
+    Json list = Json::array();
+    for (const auto& mention : mentions) list.push_back(mention_json(mention));
+    request["mentions"] = std::move(list);
+  }
+  return stored_message(post<SendMessageResponse>("send", request));
+}
+
+ApiResult<models::Message> ApiClient::thread_reply(std::int64_t message_id, std::string_view body,
+                                                   bool also_send_to_channel) const {
+  const Json request = {
+      {"message_id", message_id}, {"body", body}, {"also_send_to_channel", also_send_to_channel}};
+  return stored_message(post<SendMessageResponse>("thread_reply", request));
+}
+
+ApiResult<responses::ThreadRepliesResponse> ApiClient::thread_replies(
+    std::int64_t message_id, std::int64_t limit, std::optional<std::int64_t> before_id) const {
+  return get<responses::ThreadRepliesResponse>("thread_replies",
+                                               paging("message_id", message_id, limit, before_id));
+}
+
+ApiResult<models::Message> ApiClient::forward_message(std::int64_t message_id,
+                                                      std::int64_t conversation_id) const {
+  const Json request = {{"message_id", message_id}, {"conversation_id", conversation_id}};
+  return stored_message(post<SendMessageResponse>("forward", request));
+}
+
+namespace {
+
+// For the actions whose answer carries nothing the client needs.
+ApiResult<Unit> post_ignoring_data(const ApiClient& client, std::string_view action,
+                                   const Json& request) {
+  auto data = client.call_value(true, action, kMessengerModule, {}, request, true);
+  if (!data) return fail(std::move(data).error());
+  return Unit{};
+}
+
+}  // namespace
+
+ApiResult<Unit> ApiClient::edit_message(std::int64_t message_id, std::string_view body) const {
+  return post_ignoring_data(*this, "edit", {{"message_id", message_id}, {"body", body}});
+}
+
+ApiResult<Unit> ApiClient::delete_message(std::int64_t message_id) const {
+  return post_ignoring_data(*this, "delete", {{"message_id", message_id}});
+}
+
+ApiResult<Unit> ApiClient::pin_message(std::int64_t message_id, std::string_view action) const {
+  return post_ignoring_data(*this, "pin_message", {{"message_id", message_id}, {"action", action}});
+}
+
+ApiResult<Unit> ApiClient::send_reaction(std::int64_t message_id, std::string_view emoji,
+                                         std::string_view action) const {
+  return post_ignoring_data(*this, "reaction",
+                            {{"message_id", message_id}, {"emoji", emoji}, {"action", action}});
+}
+
+ApiResult<Unit> ApiClient::mark_read(std::int64_t conversation_id) const {
+  return post_ignoring_data(*this, "mark_read", {{"conversation_id", conversation_id}});
+}
+
+ApiResult<Unit> ApiClient::mark_delivered(std::int64_t conversation_id) const {
+  return post_ignoring_data(*this, "mark_delivered", {{"conversation_id", conversation_id}});
+}
+
+ApiResult<Unit> ApiClient::send_typing(std::int64_t conversation_id) const {
+  return post_ignoring_data(*this, "typing", {{"conversation_id", conversation_id}});
+}
+
+ApiResult<std::vector<responses::ReadStatusEntry>> ApiClient::read_status(
+    std::int64_t conversation_id) const {
+  auto answer = get<ReadStatusResponse>("read_status", {pair("conversation_id", conversation_id)});
+  if (!answer) return fail(std::move(answer).error());
+  return std::move(answer).value().statuses;
+}
+
+ApiResult<std::optional<responses::LinkPreview>> ApiClient::link_preview(
+    std::string_view url) const {
+  auto answer = get<LinkPreviewResponse>("link_preview", {{"url", std::string(url)}});
+  if (!answer) return fail(std::move(answer).error());
+  return std::move(answer).value().preview;
+}
+
+}  // namespace tavrin_core::net::api_client

@@ -1,0 +1,441 @@
+// The message and thread endpoints over loopback against the stand-in server:
+// what each method sends, what it returns, and how errors pass through.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "message_test_support.hpp"
+#include "net/api_client.hpp"
+#include "net/server_msg.hpp"
+#include "server/message_store.hpp"
+#include "server/stand_in_server.hpp"
+
+namespace {
+
+using namespace tavrin_core::net::api_client;
+using tavrin_core::models::Mention;
+using tavrin_core::models::Message;
+using tavrin_test::Override;
+
+constexpr const char* kModule = "messenger-external";
+
+// Data every record of these endpoints can be read from.
+constexpr const char* kUniversalAnswer =
+    R"({"success":true,"data":{"messages":[],"message":{},"root_message":{},"statuses":[],"preview":null}})";
+
+class MessageEndpointsTest : public testing::Test {
+ protected:
+  void SetUp() override { world_.seed(); }
+
+  ApiClient client(const char* token = tavrin_test::support::kAnnaToken) const {
+    return ApiClient::with_token(world_.server.base_url(), std::string(token));
+  }
+
+  void script(const char* action, Override entry) {
+    world_.server.script_action(kModule, action, std::move(entry));
+  }
+
+  tavrin_test::HttpRequest last_request(const char* action) {
+    const auto sent = world_.server.requests().for_action(kModule, action);
+    EXPECT_FALSE(sent.empty()) << action << " was not requested";
+    return sent.empty() ? tavrin_test::HttpRequest{} : sent.back();
+  }
+
+  tavrin_test::support::MessagingWorld world_;
+};
+
+std::string error_text(const ApiError& error) { return describe(error); }
+
+// The user text the catalogue gives for a raw server text.
+std::string translated(const char* raw) {
+  return tavrin_core::net::server_msg::localize_in(raw, "de").value_or("(unbekannt)");
+}
+
+template <class T>
+std::string outcome(const ApiResult<T>& result) {
+  return result ? "success" : error_text(result.error());
+}
+
+// ---- keys sent, in their order ----
+
+struct SentCase {
+  const char* name;
+  const char* action;
+  std::function<void(const ApiClient&)> call;
+  const char* method;
+  const char* query;  // after "&area=frontend"
+  const char* body;   // exact bytes of a POST body
+};
+
+class MessageEndpointKeys : public MessageEndpointsTest,
+                            public testing::WithParamInterface<SentCase> {};
+
+TEST_P(MessageEndpointKeys, SendsTheKeysInOrder) {
+  const auto& c = GetParam();
+  script(c.action, {.body = kUniversalAnswer});
+  c.call(client());
+  const auto sent = last_request(c.action);
+  EXPECT_EQ(sent.method, c.method);
+  EXPECT_EQ(sent.raw_query,
+            std::string("mod=messenger-external/") + c.action + "&area=frontend" + c.query);
+  EXPECT_EQ(sent.body, c.body);
+  EXPECT_EQ(sent.header("Authorization"),
+            std::string("Bearer ") + tavrin_test::support::kAnnaToken);
+  if (std::string_view(c.method) == "POST") {
+    EXPECT_EQ(sent.header("Content-Type"), "application/json");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageEndpointKeys,
+    testing::Values(
+        SentCase{"MessagesFirstPage", "messages",
+                 [](const ApiClient& c) { (void)c.messages(12, 20, std::nullopt); }, "GET",
+                 "&conversation_id=12&limit=20", ""},
+        SentCase{"MessagesBeforeId", "messages",
+                 [](const ApiClient& c) { (void)c.messages(12, 20, 480); }, "GET",
+                 "&conversation_id=12&limit=20&before_id=480", ""},
+        SentCase{"MessagesNegativeBeforeId", "messages",
+                 [](const ApiClient& c) { (void)c.messages(12, 0, -5); }, "GET",
+                 "&conversation_id=12&limit=0&before_id=-5", ""},
+        SentCase{"PinnedMessagesThroughGet", "pinned_messages",
+                 [](const ApiClient& c) {
+                   (void)c.get<tavrin_core::net::responses::MessagesResponse>(
+                       "pinned_messages", {{"conversation_id", "12"}});
+                 },
+                 "GET", "&conversation_id=12", ""},
+        SentCase{"SendPlain", "send",
+                 [](const ApiClient& c) { (void)c.send_message(12, "Hallo", std::nullopt, {}); },
+                 "POST", "", R"({"body":"Hallo","conversation_id":12})"},
+        SentCase{"SendEmptyBody", "send",
+                 [](const ApiClient& c) { (void)c.send_message(12, "", std::nullopt, {}); }, "POST",
+                 "", R"({"body":"","conversation_id":12})"},
+        SentCase{
+            "SendReplyWithMentions", "send",
+            [](const ApiClient& c) {
+              (void)c.send_message(12, "Hi @Ben", 7,
+                                   {Mention{.user_id = 2, .name = "Ben", .type = "user"},
+                                    Mention{.user_id = std::nullopt, .type = "all"}});
+            },
+            "POST", "",
+            R"({"body":"Hi @Ben","conversation_id":12,"mentions":[{"type":"user","user_id":2},{"type":"all"}],"reply_to_id":7})"},
+        SentCase{"ThreadReplyAlwaysSendsFlag", "thread_reply",
+                 [](const ApiClient& c) { (void)c.thread_reply(5, "Ja", false); }, "POST", "",
+                 R"({"also_send_to_channel":false,"body":"Ja","message_id":5})"},
+        SentCase{"ThreadReplyToChannel", "thread_reply",
+                 [](const ApiClient& c) { (void)c.thread_reply(5, "Ja", true); }, "POST", "",
+                 R"({"also_send_to_channel":true,"body":"Ja","message_id":5})"},
+        SentCase{"ThreadRepliesFirstPage", "thread_replies",
+                 [](const ApiClient& c) { (void)c.thread_replies(5, 30, std::nullopt); }, "GET",
+                 "&message_id=5&limit=30", ""},
+        SentCase{"ThreadRepliesBeforeId", "thread_replies",
+                 [](const ApiClient& c) { (void)c.thread_replies(5, 30, 9); }, "GET",
+                 "&message_id=5&limit=30&before_id=9", ""},
+        SentCase{"Forward", "forward", [](const ApiClient& c) { (void)c.forward_message(5, 13); },
+                 "POST", "", R"({"conversation_id":13,"message_id":5})"},
+        SentCase{"Edit", "edit", [](const ApiClient& c) { (void)c.edit_message(5, "neu"); }, "POST",
+                 "", R"({"body":"neu","message_id":5})"},
+        SentCase{"Delete", "delete", [](const ApiClient& c) { (void)c.delete_message(-1); }, "POST",
+                 "", R"({"message_id":-1})"},
+        SentCase{"Pin", "pin_message", [](const ApiClient& c) { (void)c.pin_message(5, "unpin"); },
+                 "POST", "", R"({"action":"unpin","message_id":5})"},
+        SentCase{"Reaction", "reaction",
+                 [](const ApiClient& c) { (void)c.send_reaction(5, "👍", "add"); }, "POST", "",
+                 R"({"action":"add","emoji":"👍","message_id":5})"},
+        SentCase{"MarkRead", "mark_read", [](const ApiClient& c) { (void)c.mark_read(12); }, "POST",
+                 "", R"({"conversation_id":12})"},
+        SentCase{"MarkDelivered", "mark_delivered",
+                 [](const ApiClient& c) { (void)c.mark_delivered(12); }, "POST", "",
+                 R"({"conversation_id":12})"},
+        SentCase{"Typing", "typing", [](const ApiClient& c) { (void)c.send_typing(12); }, "POST",
+                 "", R"({"conversation_id":12})"},
+        SentCase{"ReadStatus", "read_status", [](const ApiClient& c) { (void)c.read_status(12); },
+                 "GET", "&conversation_id=12", ""},
+        SentCase{"LinkPreviewFormEncoded", "link_preview",
+                 [](const ApiClient& c) { (void)c.link_preview("https://example.org/a b?x=ä"); },
+                 "GET", "&url=https%3A%2F%2Fexample.org%2Fa+b%3Fx%3D%C3%A4", ""}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- actions whose answer carries nothing ----
+
+using UnitCall = std::function<ApiResult<tavrin_core::Unit>(const ApiClient&)>;
+
+struct UnitMethod {
+  const char* action;
+  UnitCall call;
+};
+
+const std::vector<UnitMethod>& unit_methods() {
+  static const std::vector<UnitMethod> methods{
+      {"edit", [](const ApiClient& c) { return c.edit_message(5, "x"); }},
+      {"delete", [](const ApiClient& c) { return c.delete_message(5); }},
+      {"pin_message", [](const ApiClient& c) { return c.pin_message(5, "pin"); }},
+      {"reaction", [](const ApiClient& c) { return c.send_reaction(5, "👍", "remove"); }},
+      {"mark_read", [](const ApiClient& c) { return c.mark_read(12); }},
+      {"mark_delivered", [](const ApiClient& c) { return c.mark_delivered(12); }},
+      {"typing", [](const ApiClient& c) { return c.send_typing(12); }},
+  };
+  return methods;
+}
+
+TEST_F(MessageEndpointsTest, UnitActionsIgnoreWhateverDataComes) {
+  const char* bodies[] = {R"({"success":true})", R"({"success":true,"data":null})",
+                          R"({"success":"1","data":"ok"})", R"({"success":1,"data":[1,2]})",
+                          R"({"success":true,"data":{"messages":null}})"};
+  for (const auto& method : unit_methods()) {
+    for (const char* body : bodies) {
+      script(method.action, {.body = body, .times = 1});
+      const auto result = method.call(client());
+      EXPECT_TRUE(result) << method.action << " with " << body << ": " << outcome(result);
+    }
+  }
+}
+
+// ---- error pass-through: every method, every kind of failure ----
+
+using AnyCall = std::function<std::optional<ApiError>(const ApiClient&)>;
+
+template <class F>
+AnyCall error_of(F f) {
+  return [f](const ApiClient& c) -> std::optional<ApiError> {
+    auto result = f(c);
+    if (result) return std::nullopt;
+    return result.error();
+  };
+}
+
+struct AnyMethod {
+  const char* action;
+  AnyCall call;
+};
+
+std::vector<AnyMethod> all_methods() {
+  std::vector<AnyMethod> methods{
+      {"messages", error_of([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); })},
+      {"send", error_of([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); })},
+      {"thread_reply", error_of([](const ApiClient& c) { return c.thread_reply(5, "x", true); })},
+      {"thread_replies",
+       error_of([](const ApiClient& c) { return c.thread_replies(5, 20, std::nullopt); })},
+      {"forward", error_of([](const ApiClient& c) { return c.forward_message(5, 13); })},
+      {"read_status", error_of([](const ApiClient& c) { return c.read_status(12); })},
+      {"link_preview", error_of([](const ApiClient& c) { return c.link_preview("u"); })},
+  };
+  for (const auto& unit : unit_methods()) methods.push_back({unit.action, error_of(unit.call)});
+  return methods;
+}
+
+struct ErrorCase {
+  const char* name;
+  Override answer;
+  ApiError expected;
+};
+
+class MessageEndpointErrors : public MessageEndpointsTest,
+                              public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(MessageEndpointErrors, PassThroughUnchanged) {
+  for (const auto& method : all_methods()) {
+    Override answer = GetParam().answer;
+    answer.times = 1;
+    script(method.action, answer);
+    const auto error = method.call(client());
+    ASSERT_TRUE(error.has_value()) << method.action << " succeeded";
+    // A Decoding text is the JSON reader's own wording: only its kind is fixed.
+    if (std::holds_alternative<Decoding>(GetParam().expected)) {
+      EXPECT_TRUE(std::holds_alternative<Decoding>(*error))
+          << method.action << ": " << error_text(*error);
+      continue;
+    }
+    EXPECT_EQ(*error, GetParam().expected) << method.action << ": " << error_text(*error)
+                                           << " instead of " << error_text(GetParam().expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageEndpointErrors,
+    testing::Values(
+        ErrorCase{"NotFoundTranslated",
+                  {.status = 404, .body = R"({"success":false,"error":"Message not found."})"},
+                  NotFound{translated("Message not found.")}},
+        ErrorCase{"Unauthorized",
+                  {.status = 401, .body = R"({"error":"x-unknown"})"},
+                  Unauthorized{std::nullopt}},
+        ErrorCase{"Forbidden", {.status = 403, .body = "{}"}, Forbidden{std::nullopt}},
+        ErrorCase{"RateLimited", {.status = 429, .body = ""}, RateLimited{std::nullopt}},
+        ErrorCase{"ServerHtml",
+                  {.status = 500, .body = "<html>oops</html>"},
+                  Server{"Server-Fehler (500)"}},
+        ErrorCase{"EnvelopeRefused",
+                  {.body = R"({"success":false,"error":"Invalid message ID."})"},
+                  Server{translated("Invalid message ID.")}},
+        ErrorCase{"EnvelopeRefusedUnknownText",
+                  {.body = R"({"success":false,"error":"no such thing"})"},
+                  Server{"Der Server hat die Anfrage abgelehnt."}},
+        ErrorCase{"BodyNotJson", {.body = "<html></html>"}, Decoding{""}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- decoding failures of record answers ----
+
+struct DecodeFailure {
+  const char* action;
+  const char* body;
+  AnyCall call;
+  const char* message;
+};
+
+TEST_F(MessageEndpointsTest, UndecodableDataIsDecodingWithTheDecodersText) {
+  const std::vector<DecodeFailure> cases{
+      {"messages", R"({"success":true,"data":{"messages":[{"id":1},{"body":null}]}})",
+       error_of([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); }),
+       "invalid type: null, expected a string"},
+      {"messages", R"({"success":true})",
+       error_of([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); }),
+       "invalid type: null, expected struct MessagesResponse"},
+      {"send", R"({"success":true,"data":{"message":null}})",
+       error_of([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); }),
+       "invalid type: null, expected struct Message"},
+      {"send", R"({"success":true,"data":{}})",
+       error_of([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); }),
+       "missing field `message`"},
+      {"thread_reply", R"({"success":true,"data":[]})",
+       error_of([](const ApiClient& c) { return c.thread_reply(5, "x", false); }),
+       "invalid length 0, expected struct SendMessageResponse with 1 element"},
+      {"forward", R"({"success":true,"data":{"message":{"type":null}}})",
+       error_of([](const ApiClient& c) { return c.forward_message(5, 13); }),
+       "invalid type: null, expected string or map"},
+      {"thread_replies", R"({"success":true,"data":{"replies":[]}})",
+       error_of([](const ApiClient& c) { return c.thread_replies(5, 20, std::nullopt); }),
+       "missing field `root_message`"},
+      {"read_status", R"({"success":true,"data":{"statuses":null}})",
+       error_of([](const ApiClient& c) { return c.read_status(12); }),
+       "invalid type: null, expected a sequence"},
+      {"link_preview", R"({"success":true,"data":{"preview":"x"}})",
+       error_of([](const ApiClient& c) { return c.link_preview("u"); }),
+       "invalid type: string \"x\", expected struct LinkPreview"},
+  };
+  for (const auto& c : cases) {
+    script(c.action, {.body = c.body, .times = 1});
+    const auto error = c.call(client());
+    ASSERT_TRUE(error.has_value()) << c.action << " with " << c.body;
+    EXPECT_EQ(*error, ApiError{Decoding{c.message}}) << error_text(*error);
+  }
+}
+
+// ---- results from the server's real state ----
+
+TEST_F(MessageEndpointsTest, SendReturnsTheStoredMessageAndPushesIt) {
+  const auto direct = world_.direct_anna_ben;
+  auto sent = client().send_message(direct, "Bis gleich!", std::nullopt, {});
+  ASSERT_TRUE(sent) << outcome(sent);
+  EXPECT_GT(sent->id, 0);
+  EXPECT_EQ(sent->conversation_id, direct);
+  EXPECT_EQ(sent->user_id, world_.anna.id);
+  EXPECT_EQ(sent->user_name, world_.anna.display_name);
+  EXPECT_EQ(sent->type, tavrin_core::models::MessageType::Text);
+  EXPECT_EQ(sent->body, "Bis gleich!");
+  EXPECT_FALSE(sent->created_at.empty());
+
+  const auto events = world_.server.live_events().all();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().type, "messenger-message");
+  EXPECT_EQ(events.back().data["message_id"], sent->id);
+  EXPECT_EQ(events.back().data["body"], "Bis gleich!");
+
+  auto page = client().messages(direct, 1, std::nullopt);
+  ASSERT_TRUE(page) << outcome(page);
+  ASSERT_EQ(page->messages.size(), 1u);
+  EXPECT_EQ(page->messages.front(), *sent);
+}
+
+TEST_F(MessageEndpointsTest, PagesBackWithBeforeId) {
+  const auto direct = world_.direct_anna_ben;
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 5; ++i) {
+    auto sent = client().send_message(direct, "Nachricht " + std::to_string(i), std::nullopt, {});
+    ASSERT_TRUE(sent) << outcome(sent);
+    ids.push_back(sent->id);
+  }
+  auto newest = client().messages(direct, 2, std::nullopt);
+  ASSERT_TRUE(newest) << outcome(newest);
+  ASSERT_EQ(newest->messages.size(), 2u);
+  EXPECT_EQ(newest->messages[0].id, ids[3]);
+  EXPECT_EQ(newest->messages[1].id, ids[4]);
+  EXPECT_EQ(newest->has_more, true);
+
+  auto older = client().messages(direct, 10, ids[3]);
+  ASSERT_TRUE(older) << outcome(older);
+  ASSERT_GE(older->messages.size(), 3u);
+  EXPECT_EQ(older->messages.back().id, ids[2]);
+  EXPECT_EQ(older->has_more, false);
+}
+
+TEST_F(MessageEndpointsTest, ThreadReplyAndForwardComeBackAsMessages) {
+  auto root = client().send_message(world_.group, "Wer bringt Kuchen mit?", std::nullopt, {});
+  ASSERT_TRUE(root) << outcome(root);
+  auto reply = client(tavrin_test::support::kBenToken).thread_reply(root->id, "Ich!", false);
+  ASSERT_TRUE(reply) << outcome(reply);
+  EXPECT_EQ(reply->thread_id, root->id);
+  EXPECT_EQ(reply->user_id, world_.ben.id);
+
+  auto thread = client().thread_replies(root->id, 10, std::nullopt);
+  ASSERT_TRUE(thread) << outcome(thread);
+  EXPECT_EQ(thread->root_message.id, root->id);
+  EXPECT_EQ(thread->root_message.thread_reply_count, 1);
+  ASSERT_EQ(thread->replies.size(), 1u);
+  EXPECT_EQ(thread->replies.front(), *reply);
+  EXPECT_EQ(thread->has_more, false);
+
+  auto forwarded = client().forward_message(root->id, world_.direct_anna_ben);
+  ASSERT_TRUE(forwarded) << outcome(forwarded);
+  EXPECT_EQ(forwarded->conversation_id, world_.direct_anna_ben);
+  EXPECT_EQ(forwarded->forwarded_from, root->id);
+  ASSERT_TRUE(forwarded->forwarded_original.has_value());
+  EXPECT_EQ(forwarded->forwarded_original->body, "Wer bringt Kuchen mit?");
+}
+
+TEST_F(MessageEndpointsTest, ReadStatusAndLinkPreviews) {
+  ASSERT_TRUE(client(tavrin_test::support::kBenToken).mark_delivered(world_.direct_anna_ben));
+  ASSERT_TRUE(client(tavrin_test::support::kBenToken).mark_read(world_.direct_anna_ben));
+  auto statuses = client().read_status(world_.direct_anna_ben);
+  ASSERT_TRUE(statuses) << outcome(statuses);
+  ASSERT_EQ(statuses->size(), 1u);
+  EXPECT_EQ(statuses->front().user_id, world_.ben.id);
+  EXPECT_EQ(statuses->front().name, world_.ben.display_name);
+  EXPECT_TRUE(statuses->front().last_read_at.has_value());
+  EXPECT_TRUE(statuses->front().delivered_at.has_value());
+
+  auto known = client().link_preview("https://example.org/");
+  ASSERT_TRUE(known) << outcome(known);
+  ASSERT_TRUE(known->has_value());
+  EXPECT_EQ((*known)->title, "Example Domain");
+  EXPECT_EQ((*known)->image_url, std::nullopt);
+
+  auto unknown = client().link_preview("https://nirgendwo.example/");
+  ASSERT_TRUE(unknown) << outcome(unknown);
+  EXPECT_FALSE(unknown->has_value());
+}
+
+TEST_F(MessageEndpointsTest, ServerRefusalsReachTheCallerTranslated) {
+  // Clara is no member of the direct chat.
+  auto foreign = client(tavrin_test::support::kClaraToken).messages(world_.direct_anna_ben, 20, {});
+  ASSERT_FALSE(foreign);
+  EXPECT_EQ(foreign.error(), ApiError{Forbidden{translated("No access.")}});
+
+  auto sent = client().send_message(world_.direct_anna_ben, "Meins", std::nullopt, {});
+  ASSERT_TRUE(sent) << outcome(sent);
+  auto edited = client(tavrin_test::support::kBenToken).edit_message(sent->id, "Deins");
+  ASSERT_FALSE(edited);
+  EXPECT_EQ(edited.error(), ApiError{Forbidden{translated("You can only edit your own messages.")}})
+      << error_text(edited.error());
+
+  auto missing = client().delete_message(999999);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), ApiError{NotFound{translated("Message not found.")}})
+      << error_text(missing.error());
+}
+
+}  // namespace
