@@ -1,0 +1,12 @@
+#include "server/default_handlers.hpp"
+
+namespace tavrin_test {
+
+void register_default_handlers(ActionRegistry& actions, PathRegistry& /*paths*/) {
+  register_core_actions(actions);
+  register_conversation_actions(actions);
+  register_activity_actions(actions);
+  register_message_actions(actions);
+}
+
+}  // namespace tavrin_test

@@ -1,0 +1,20 @@
+#pragma once
+// Registration of everything the server answers out of the box. Each area has
+// its own file and registration function; register_default_handlers() calls
+// them all, and a new area adds one line there.
+#include "server/action_registry.hpp"
+
+namespace tavrin_test {
+
+// messenger-external/me.
+void register_core_actions(ActionRegistry& actions);
+// messenger-external conversation, group and channel actions (conversations, conversation, ...).
+void register_conversation_actions(ActionRegistry& actions);
+// messenger-external search, users, blocking, activity and scheduled-message actions.
+void register_activity_actions(ActionRegistry& actions);
+// messenger-external message and thread actions (messages, send, thread_reply, ...).
+void register_message_actions(ActionRegistry& actions);
+
+void register_default_handlers(ActionRegistry& actions, PathRegistry& paths);
+
+}  // namespace tavrin_test

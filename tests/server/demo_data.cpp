@@ -1,0 +1,36 @@
+#include "server/demo_data.hpp"
+
+#include "server/activity_store.hpp"
+#include "server/conversation_store.hpp"
+#include "server/message_store.hpp"
+
+namespace tavrin_test {
+
+void seed_demo_data(ServerState& state) {
+  state.add_user({.id = 0,
+                  .username = "anna",
+                  .display_name = "Anna Berger",
+                  .token = kDemoTokenAnna,
+                  .email = "anna@example.org",
+                  .avatar = std::nullopt,
+                  .status_text = "Im Büro"});
+  state.add_user({.id = 0,
+                  .username = "ben",
+                  .display_name = "Ben Keller",
+                  .token = "demo-token-ben",
+                  .email = "ben@example.org",
+                  .avatar = std::nullopt,
+                  .status_text = std::nullopt});
+  state.add_user({.id = 0,
+                  .username = "clara",
+                  .display_name = "Clara Wolf",
+                  .token = "demo-token-clara",
+                  .email = std::nullopt,
+                  .avatar = std::nullopt,
+                  .status_text = std::nullopt});
+  seed_demo_conversations(state);
+  seed_demo_messages(state);
+  seed_demo_activity(state);
+}
+
+}  // namespace tavrin_test

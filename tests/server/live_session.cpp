@@ -1,0 +1,218 @@
+// Live WebSocket sessions of the stand-in server (see transport.hpp).
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <set>
+
+#include "server/transport.hpp"
+
+namespace tavrin_test::transport {
+namespace {
+
+namespace websocket = beast::websocket;
+using Impl = StandInServer::Impl;
+
+constexpr std::size_t kLiveMessageLimit = 16u << 20;
+// How long pushes wait after a subscribe for the client's replay frame.
+constexpr std::chrono::milliseconds kReplayWait{250};
+
+// One live WebSocket connection. All its members are touched only on its strand.
+template <class Stream>
+class LiveSession final : public LiveConnection,
+                          public std::enable_shared_from_this<LiveSession<Stream>> {
+ public:
+  LiveSession(Stream&& stream, Impl& server, User user)
+      : ws_(std::move(stream)),
+        server_(server),
+        user_(std::move(user)),
+        hold_timer_(ws_.get_executor()) {}
+
+  ~LiveSession() override {
+    if (id_ != 0) server_.unregister_live(id_);
+  }
+
+  void start(http::request<http::string_body> request) {
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.read_message_max(kLiveMessageLimit);
+    beast::get_lowest_layer(ws_).expires_never();
+    ws_.async_accept(
+        request, [self = this->shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
+  }
+
+  void push(std::shared_ptr<const std::vector<LiveEvent>> events) override {
+    net::post(ws_.get_executor(),
+              [self = this->shared_from_this(), events] { self->deliver(*events); });
+  }
+
+  void send_raw(std::string text) override {
+    net::post(ws_.get_executor(),
+              [self = this->shared_from_this(), text = std::move(text)] { self->enqueue(text); });
+  }
+
+  void close(std::uint16_t code) override {
+    net::post(ws_.get_executor(), [self = this->shared_from_this(), code] {
+      if (self->closing_) return;
+      self->closing_ = true;
+      self->close_code_ = code;
+      if (self->outbox_.empty()) self->send_close();
+    });
+  }
+
+  void drop() override {
+    net::post(ws_.get_executor(), [self = this->shared_from_this()] {
+      auto& socket = beast::get_lowest_layer(self->ws_).socket();
+      beast::error_code ignored;
+      // Linger 0 makes close() send a reset instead of an orderly end.
+      socket.set_option(net::socket_base::linger(true, 0), ignored);
+      socket.close(ignored);
+    });
+  }
+
+  bool subscribed() const override { return subscribed_.load(); }
+
+ private:
+  void on_accept(beast::error_code ec) {
+    if (ec) return;
+    id_ = server_.register_live(this->weak_from_this());
+    const std::int64_t seq = server_.current_greeting_seq();
+    last_sent_seq_ = seq;
+    enqueue(greeting_frame(seq));
+    read();
+  }
+
+  void read() {
+    ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+      self->on_read(ec);
+    });
+  }
+
+  void on_read(beast::error_code ec) {
+    if (ec == websocket::error::closed) {
+      const auto& reason = ws_.reason();
+      server_.live_log.record_close(
+          reason.code == websocket::close_code::none
+              ? std::nullopt
+              : std::optional<std::uint16_t>(static_cast<std::uint16_t>(reason.code)));
+    }
+    if (ec) {
+      // closed, reset or broken: the session ends with its last handler
+      hold_timer_.cancel();
+      return;
+    }
+    if (ws_.got_text()) {
+      ClientFrame frame = read_client_frame(beast::buffers_to_string(buffer_.data()));
+      frame.connection_id = id_;
+      frame.user_id = user_.id;
+      handle(frame);
+      server_.live_log.record(std::move(frame));
+    }
+    buffer_.consume(buffer_.size());
+    read();
+  }
+
+  void handle(const ClientFrame& frame) {
+    if (frame.action == "subscribe") {
+      topics_.insert(frame.topics.begin(), frame.topics.end());
+      subscribed_ = true;
+      server_.update_live_counts();
+      hold_pushes();
+    } else if (frame.action == "replay" && frame.since_seq) {
+      holding_ = false;
+      hold_timer_.cancel();
+      send_logged_after(*frame.since_seq);
+    }
+  }
+
+  // A resuming client sends its replay right behind the subscribe. Pushing in
+  // between would hand it events twice and out of order (once pushed, once
+  // replayed), so pushes wait for the replay; a fresh client sends none and
+  // gets what it missed when the wait is over.
+  void hold_pushes() {
+    holding_ = true;
+    hold_timer_.expires_after(kReplayWait);
+    hold_timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+      if (ec || !self->holding_) return;
+      self->holding_ = false;
+      self->send_logged_after(self->last_sent_seq_);
+    });
+  }
+
+  void send_logged_after(std::int64_t seq) {
+    std::vector<LiveEvent> missed;
+    for (auto& event : server_.events.since(seq)) {
+      if (wants(event)) missed.push_back(std::move(event));
+    }
+    if (missed.empty()) return;
+    last_sent_seq_ = std::max(last_sent_seq_, missed.back().seq);
+    enqueue(batch_frame(missed));
+  }
+
+  bool wants(const LiveEvent& event) const { return topics_.contains(event.topic); }
+
+  // Events a replay already carried are not pushed a second time.
+  void deliver(const std::vector<LiveEvent>& events) {
+    if (!subscribed_ || holding_) return;  // held events stay in the log
+    std::vector<LiveEvent> fresh;
+    for (const auto& event : events) {
+      if (event.seq > last_sent_seq_ && wants(event)) fresh.push_back(event);
+    }
+    if (fresh.empty()) return;
+    last_sent_seq_ = fresh.back().seq;
+    enqueue(batch_frame(fresh));
+  }
+
+  // A Close goes out after the frames already queued, never beside a pending write.
+  void send_close() {
+    ws_.async_close(websocket::close_reason(close_code_),
+                    [self = this->shared_from_this()](beast::error_code) {});
+  }
+
+  void enqueue(std::string text) {
+    if (closing_) return;
+    outbox_.push_back(std::move(text));
+    if (outbox_.size() == 1) write_next();
+  }
+
+  void write_next() {
+    ws_.text(true);
+    ws_.async_write(net::buffer(outbox_.front()),
+                    [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                      if (ec) {
+                        self->outbox_.clear();
+                        return;
+                      }
+                      self->outbox_.pop_front();
+                      if (!self->outbox_.empty()) return self->write_next();
+                      if (self->closing_) self->send_close();
+                    });
+  }
+
+  websocket::stream<Stream> ws_;
+  Impl& server_;
+  User user_;
+  std::uint64_t id_ = 0;
+  beast::flat_buffer buffer_;
+  std::deque<std::string> outbox_;
+  std::set<std::string> topics_;
+  std::atomic<bool> subscribed_{false};
+  bool closing_ = false;
+  std::uint16_t close_code_ = 1000;
+  std::int64_t last_sent_seq_ = 0;
+  net::steady_timer hold_timer_;
+  bool holding_ = false;
+};
+
+}  // namespace
+
+void start_live_session(PlainStream&& stream, StandInServer::Impl& server, User user,
+                        http::request<http::string_body> request) {
+  std::make_shared<LiveSession<PlainStream>>(std::move(stream), server, std::move(user))
+      ->start(std::move(request));
+}
+
+void start_live_session(TlsStream&& stream, StandInServer::Impl& server, User user,
+                        http::request<http::string_body> request) {
+  std::make_shared<LiveSession<TlsStream>>(std::move(stream), server, std::move(user))
+      ->start(std::move(request));
+}
+
+}  // namespace tavrin_test::transport

@@ -1,0 +1,98 @@
+// tavrin-stand-in-server [--port N] [--bind ADDRESS] [--demo] [--tls-cert FILE --tls-key FILE]
+// Serves until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "server/demo_data.hpp"
+#include "server/stand_in_server.hpp"
+
+namespace {
+
+struct Arguments {
+  tavrin_test::ServerOptions options;
+  bool demo = false;
+  std::string tls_cert_file;
+  std::string tls_key_file;
+};
+
+constexpr const char* kUsage =
+    "usage: tavrin-stand-in-server [--port N] [--bind ADDRESS] [--demo] "
+    "[--tls-cert FILE --tls-key FILE]\n";
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+// Parses the command line; throws std::invalid_argument with the reason.
+Arguments parse_arguments(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view flag = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument(std::string(flag) + " needs a value");
+      return argv[++i];
+    };
+    if (flag == "--port") {
+      const unsigned long port = std::stoul(value());
+      if (port > 65535) throw std::invalid_argument("port out of range");
+      arguments.options.port = static_cast<std::uint16_t>(port);
+    } else if (flag == "--bind") {
+      arguments.options.bind_address = value();
+    } else if (flag == "--demo") {
+      arguments.demo = true;
+    } else if (flag == "--tls-cert") {
+      arguments.tls_cert_file = value();
+    } else if (flag == "--tls-key") {
+      arguments.tls_key_file = value();
+    } else {
+      throw std::invalid_argument("unknown argument " + std::string(flag));
+    }
+  }
+  if (arguments.tls_cert_file.empty() != arguments.tls_key_file.empty()) {
+    throw std::invalid_argument("--tls-cert and --tls-key go together");
+  }
+  return arguments;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Block the signals before the server's threads start, so they inherit the
+  // mask and only sigwait() below sees them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  try {
+    Arguments arguments = parse_arguments(argc, argv);
+    if (!arguments.tls_cert_file.empty()) {
+      arguments.options.tls = tavrin_test::TlsOptions{read_file(arguments.tls_cert_file),
+                                                      read_file(arguments.tls_key_file)};
+    }
+    tavrin_test::StandInServer server(arguments.options);
+    if (arguments.demo) tavrin_test::seed_demo_data(server.state());
+    std::cout << "listening on " << server.base_url() << " (live: " << server.live_url() << ")"
+              << std::endl;
+    int received = 0;
+    sigwait(&signals, &received);
+    std::cout << "stopping" << std::endl;
+  } catch (const std::invalid_argument& failure) {
+    std::cerr << failure.what() << '\n' << kUsage;
+    return 2;
+  } catch (const std::exception& failure) {
+    std::cerr << failure.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,59 @@
+#include "server/server_state.hpp"
+
+#include <algorithm>
+
+namespace tavrin_test {
+
+nlohmann::json user_json(const User& user) {
+  auto optional_text = [](const std::optional<std::string>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+  };
+  return {{"id", user.id},
+          {"name", user.display_name},
+          {"username", user.username},
+          {"email", optional_text(user.email)},
+          {"avatar", optional_text(user.avatar)},
+          {"status_text", optional_text(user.status_text)}};
+}
+
+User* StateData::find_user_by_token(std::string_view token) {
+  if (token.empty()) return nullptr;
+  auto it = std::find_if(users.begin(), users.end(),
+                         [&](const User& user) { return user.token == token; });
+  return it == users.end() ? nullptr : &*it;
+}
+
+User* StateData::find_user_by_id(std::int64_t id) {
+  auto it =
+      std::find_if(users.begin(), users.end(), [&](const User& user) { return user.id == id; });
+  return it == users.end() ? nullptr : &*it;
+}
+
+User ServerState::add_user(User user) {
+  return with([&](StateData& data) {
+    if (user.id == 0) user.id = data.next_user_id;
+    data.next_user_id = std::max(data.next_user_id, user.id + 1);
+    data.users.push_back(user);
+    return user;
+  });
+}
+
+std::optional<User> ServerState::user_by_token(std::string_view token) {
+  return with([&](StateData& data) -> std::optional<User> {
+    if (const User* user = data.find_user_by_token(token)) return *user;
+    return std::nullopt;
+  });
+}
+
+std::optional<User> ServerState::user_by_id(std::int64_t id) {
+  return with([&](StateData& data) -> std::optional<User> {
+    if (const User* user = data.find_user_by_id(id)) return *user;
+    return std::nullopt;
+  });
+}
+
+std::vector<User> ServerState::users() {
+  return with([](StateData& data) { return data.users; });
+}
+
+}  // namespace tavrin_test
