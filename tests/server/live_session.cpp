@@ -33,6 +33,16 @@ class LiveSession final : public LiveConnection,
   void start(http::request<http::string_body> request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(kLiveMessageLimit);
+    // Seen before Beast answers the Close, so a client that hangs up right
+    // after its Close frame is recorded too.
+    ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind != websocket::frame_type::close) return;
+      const auto code = ws_.reason().code;
+      server_.live_log.record_close(
+          code == websocket::close_code::none
+              ? std::nullopt
+              : std::optional<std::uint16_t>(static_cast<std::uint16_t>(code)));
+    });
     beast::get_lowest_layer(ws_).expires_never();
     ws_.async_accept(
         request, [self = this->shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
@@ -86,13 +96,6 @@ class LiveSession final : public LiveConnection,
   }
 
   void on_read(beast::error_code ec) {
-    if (ec == websocket::error::closed) {
-      const auto& reason = ws_.reason();
-      server_.live_log.record_close(
-          reason.code == websocket::close_code::none
-              ? std::nullopt
-              : std::optional<std::uint16_t>(static_cast<std::uint16_t>(reason.code)));
-    }
     if (ec) {
       // closed, reset or broken: the session ends with its last handler
       hold_timer_.cancel();
