@@ -4,7 +4,7 @@
 #include <deque>
 #include <mutex>
 
-#include "net/server_msg.hpp"
+#include "utf8.hpp"
 
 namespace tavrin_core::diag {
 namespace {
@@ -113,7 +113,7 @@ std::string Servermeldung::zeile() const {
 }
 
 void merke(std::string_view kontext, std::string_view text, bool bekannt) {
-  const auto getrimmt = net::server_msg::trim_space(text);
+  const auto getrimmt = utf8::trim_white_space(text);
   if (getrimmt.empty()) return;
   // Everything but the list change happens before locking.
   Servermeldung eintrag{std::string(kontext), std::string(erste_zeichen(getrimmt, MAX_ZEICHEN)),

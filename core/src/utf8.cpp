@@ -1,7 +1,31 @@
 #include "utf8.hpp"
 
+#include <array>
+
 namespace tavrin_core::utf8 {
 namespace {
+
+// Every White_Space character in UTF-8. Each multi-byte form starts with a lead
+// byte, so a match at either end is always a whole character.
+constexpr std::array<std::string_view, 25> kWhiteSpace{
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80",
+};
+
+std::size_t white_space_prefix(std::string_view text) {
+  for (const std::string_view space : kWhiteSpace)
+    if (text.starts_with(space)) return space.size();
+  return 0;
+}
+
+std::size_t white_space_suffix(std::string_view text) {
+  for (const std::string_view space : kWhiteSpace)
+    if (text.ends_with(space)) return space.size();
+  return 0;
+}
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -64,6 +88,16 @@ std::string to_valid_lossy(std::string_view bytes) {
     }
   }
   return out;
+}
+
+std::string_view trim_white_space_end(std::string_view text) {
+  while (const std::size_t width = white_space_suffix(text)) text.remove_suffix(width);
+  return text;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  while (const std::size_t width = white_space_prefix(text)) text.remove_prefix(width);
+  return trim_white_space_end(text);
 }
 
 }  // namespace tavrin_core::utf8

@@ -8,4 +8,9 @@ namespace tavrin_core::utf8 {
 // (the WHATWG decoder's rule), so later JSON reading never sees bad bytes.
 std::string to_valid_lossy(std::string_view bytes);
 
+// The text without Unicode White_Space at both ends (or at its end). Only whole
+// encodings are removed, so a broken sequence next to the space stays.
+std::string_view trim_white_space(std::string_view text);
+std::string_view trim_white_space_end(std::string_view text);
+
 }  // namespace tavrin_core::utf8

@@ -155,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"Empty", "", std::nullopt, kDecoding},
         EnvelopeCase{"Html", "<html><body>Bad gateway</body></html>", std::nullopt, kDecoding},
         EnvelopeCase{"TrailingGarbage", R"({"success":true} x)", std::nullopt, kDecoding},
-        EnvelopeCase{"ByteOrderMark", "\xEF\xBB\xBF{\"success\":true}", std::nullopt, kDecoding}),
+        EnvelopeCase{"ByteOrderMark", "\xEF\xBB\xBF{\"success\":true}", std::nullopt, kDecoding},
+        EnvelopeCase{"NumberOutOfRange", R"({"success":true,"data":1e999})", std::nullopt,
+                     kDecoding}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ApiClientTest, RejectedEnvelopeLogsRawTextButNeverReturnsIt) {
@@ -180,13 +182,15 @@ struct StatusCase {
   std::string body;
   ApiError expected;
   const char* logged_context = nullptr;  // an entry is expected under this context
+  // Spaces appended when the case runs: every test process builds the table at start.
+  std::size_t padding = 0;
 };
 
 class StatusTest : public ApiClientTest, public testing::WithParamInterface<StatusCase> {};
 
 TEST_P(StatusTest, MapsErrorStatuses) {
   const auto& c = GetParam();
-  script({.status = c.status, .body = c.body});
+  script({.status = c.status, .body = c.body + std::string(c.padding, ' ')});
   auto result = call_echo(client());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), c.expected) << describe(result.error());
@@ -223,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"HtmlError", 500, "<html>Internal Server Error</html>",
                    Server{"Server-Fehler (500)"}},
         StatusCase{"BadGatewayEmpty", 502, "", Server{"Server-Fehler (502)"}},
-        StatusCase{"OversizedErrorBody", 500, std::string(11u << 20, ' '),
-                   Server{"Server-Fehler (500)"}}),
+        StatusCase{"OversizedErrorBody", 500, "", Server{"Server-Fehler (500)"}, nullptr,
+                   11u << 20}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ApiClientTest, TransportFailuresAreNetwork) {

@@ -1,4 +1,5 @@
 #include "net/server_msg.hpp"
+#include "utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ using tavrin_core::net::server_msg::lies_katalog;
 using tavrin_core::net::server_msg::localize_in;
 using tavrin_core::net::server_msg::Muster;
 using tavrin_core::net::server_msg::muster_aus;
-using tavrin_core::net::server_msg::trim_space;
 using tavrin_core::net::server_msg::zahl_zwischen;
+using tavrin_core::utf8::trim_white_space;
 namespace bekannte = tavrin_core::net::server_msg::bekannte;
 
 constexpr const char* APP_FEHLER =
@@ -334,13 +335,13 @@ TEST(ServerMsg, InZeit) {
 }
 
 TEST(ServerMsg, TrimmtUnicodeLeerraumAberKeineAnderenZeichen) {
-  EXPECT_EQ(trim_space("\xE2\x80\x83 a b \xC2\x85"), "a b");
-  EXPECT_EQ(trim_space("\xE2\x80\x8B"
-                       "a"),
+  EXPECT_EQ(trim_white_space("\xE2\x80\x83 a b \xC2\x85"), "a b");
+  EXPECT_EQ(trim_white_space("\xE2\x80\x8B"
+                             "a"),
             "\xE2\x80\x8B"
-            "a");                           // zero width space is no space
-  EXPECT_EQ(trim_space("a\xC2"), "a\xC2");  // a broken sequence stays
-  EXPECT_EQ(trim_space("\x85"), "\x85");
+            "a");                                 // zero width space is no space
+  EXPECT_EQ(trim_white_space("a\xC2"), "a\xC2");  // a broken sequence stays
+  EXPECT_EQ(trim_white_space("\x85"), "\x85");
 }
 
 }  // namespace

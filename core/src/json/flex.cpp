@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base64.hpp"
+#include "utf8.hpp"
 
 namespace tavrin_core::json {
 namespace {
@@ -12,39 +13,8 @@ namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
-// Length of the UTF-8 encoded White_Space code point at the start of `text`, 0 if none.
-std::size_t leading_space(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(text[0]);
-  if ((b0 >= 0x09 && b0 <= 0x0d) || b0 == 0x20) return 1;
-  if (text.size() >= 2 && b0 == 0xc2) {
-    const auto b1 = static_cast<unsigned char>(text[1]);
-    if (b1 == 0x85 || b1 == 0xa0) return 2;  // U+0085, U+00A0
-  }
-  if (text.size() >= 3) {
-    const auto b1 = static_cast<unsigned char>(text[1]);
-    const auto b2 = static_cast<unsigned char>(text[2]);
-    if (b0 == 0xe1 && b1 == 0x9a && b2 == 0x80) return 3;  // U+1680
-    if (b0 == 0xe2 && b1 == 0x80 &&
-        (b2 <= 0x8a || b2 == 0xa8 || b2 == 0xa9 || b2 == 0xaf))  // U+2000..200A, 2028, 2029, 202F
-      return 3;
-    if (b0 == 0xe2 && b1 == 0x81 && b2 == 0x9f) return 3;  // U+205F
-    if (b0 == 0xe3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
-  }
-  return 0;
-}
-
-// Length of the White_Space code point that ends `text`, 0 if none.
-std::size_t trailing_space(std::string_view text) {
-  for (std::size_t width = 1; width <= 3 && width <= text.size(); ++width) {
-    const auto tail = text.substr(text.size() - width);
-    if (leading_space(tail) == width) return width;
-  }
-  return 0;
-}
-
 std::optional<std::int64_t> parse_integer_text(std::string_view text) {
-  text = trim_unicode_space(text);
+  text = utf8::trim_white_space(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -88,7 +58,7 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
 // Decimal floating point as the server may write it: sign, digits, fraction,
 // exponent, or the words inf, infinity and nan in any case.
 std::optional<double> parse_float_text(std::string_view text) {
-  text = trim_unicode_space(text);
+  text = utf8::trim_white_space(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -122,12 +92,6 @@ std::optional<double> parse_float_text(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view trim_unicode_space(std::string_view text) {
-  while (const auto width = leading_space(text)) text.remove_prefix(width);
-  while (const auto width = trailing_space(text)) text.remove_suffix(width);
-  return text;
-}
 
 std::optional<std::int64_t> flex_i64(const Json& value) {
   switch (value.type()) {

@@ -29,7 +29,4 @@ std::optional<double> de_flexible_f64_opt(const Json& value);
 std::string de_string_or_default(const Json& value);
 std::optional<std::vector<std::uint8_t>> de_optional_b64_bytes(const Json& value);
 
-// Trims Unicode White_Space at both ends of UTF-8 text.
-std::string_view trim_unicode_space(std::string_view text);
-
 }  // namespace tavrin_core::json

@@ -351,6 +351,21 @@ Decoded<T> decode_record(const Json& value) {
   }
 }
 
+// A kind enumeration as the server writes it: its name as a string, or a map
+// with that name as its single key and null as value. Unknown names are
+// `from_name`'s choice.
+template <class E>
+Decoded<E> decode_unit_variant(const Json& value, E (*from_name)(std::string_view)) {
+  if (value.is_string()) return from_name(value.get_ref<const std::string&>());
+  if (value.is_object()) {
+    if (value.size() != 1) return fail(invalid_value(value, "map with a single key"));
+    const auto only = value.begin();
+    if (!only.value().is_null()) return fail(invalid_type(only.value(), "unit"));
+    return from_name(only.key());
+  }
+  return fail(invalid_type(value, "string or map"));
+}
+
 // Whole-text entry: parse then decode (tests and tools; the REST path decodes
 // already parsed values).
 template <class T>

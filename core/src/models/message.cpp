@@ -23,14 +23,7 @@ std::string_view wire_name(MessageType type) {
 }
 
 json::Decoded<MessageType> read_message_type(const json::Json& value) {
-  if (value.is_string()) return kind_of(value.get_ref<const std::string&>());
-  if (value.is_object()) {
-    if (value.size() != 1) return fail(json::invalid_value(value, "map with a single key"));
-    const auto only = value.begin();
-    if (!only.value().is_null()) return fail(json::invalid_type(only.value(), "unit"));
-    return kind_of(only.key());
-  }
-  return fail(json::invalid_type(value, "string or map"));
+  return json::decode_unit_variant(value, &kind_of);
 }
 
 }  // namespace tavrin_core::models

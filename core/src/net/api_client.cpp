@@ -39,7 +39,8 @@ Result<Json, std::string> parse_json(std::string_view body) {
   if (body.starts_with(kBom)) return fail(std::string("byte-order mark before the JSON value"));
   try {
     return Json::parse(body);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {
+    // Not only syntax: a number beyond double's range is out_of_range.
     return fail(std::string(error.what()));
   }
 }

@@ -10,18 +10,10 @@
 #include "embedded/katalog.hpp"
 #pragma GCC diagnostic pop
 
+#include "utf8.hpp"
+
 namespace tavrin_core::net::server_msg {
 namespace {
-
-// Every White_Space character in UTF-8. Each multi-byte form starts with a lead
-// byte, so a match at either end of valid UTF-8 is always a whole character.
-constexpr std::array<std::string_view, 25> LEERRAUM{
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80",
-};
 
 constexpr std::string_view SPRACHZEILE = "#SPRACHEN\t";
 constexpr std::size_t ERSTE_TEXTSPALTE = 4;
@@ -65,9 +57,9 @@ std::string gekuerzt(const Muster& muster, const std::vector<std::string_view>& 
     ergebnis += werte[i];
     ergebnis += muster.stuecke[i + 1];
   }
-  std::string_view ende = trim_space_end(ergebnis);
+  std::string_view ende = utf8::trim_white_space_end(ergebnis);
   while (ende.ends_with(':')) ende.remove_suffix(1);
-  ende = trim_space_end(ende);
+  ende = utf8::trim_white_space_end(ende);
   ergebnis.resize(ende.size());
   if (!ergebnis.ends_with('.') && !ergebnis.ends_with('!') && !ergebnis.ends_with('?')) {
     ergebnis += '.';
@@ -134,36 +126,6 @@ std::optional<std::string> deutscher_ersatz(std::string_view t) {
 
 }  // namespace
 
-std::string_view trim_space_end(std::string_view text) {
-  bool gekuerzt = true;
-  while (gekuerzt) {
-    gekuerzt = false;
-    for (const auto zeichen : LEERRAUM) {
-      if (text.ends_with(zeichen)) {
-        text.remove_suffix(zeichen.size());
-        gekuerzt = true;
-        break;
-      }
-    }
-  }
-  return text;
-}
-
-std::string_view trim_space(std::string_view text) {
-  bool gekuerzt = true;
-  while (gekuerzt) {
-    gekuerzt = false;
-    for (const auto zeichen : LEERRAUM) {
-      if (text.starts_with(zeichen)) {
-        text.remove_prefix(zeichen.size());
-        gekuerzt = true;
-        break;
-      }
-    }
-  }
-  return trim_space_end(text);
-}
-
 std::optional<Muster> muster_aus(std::string_view text) {
   if (text.find('{') == std::string_view::npos) return std::nullopt;
   Muster muster;
@@ -187,12 +149,13 @@ Katalog lies_katalog(std::string_view katalog_text) {
   for (const auto code : sprachen) katalog.try_emplace(std::string(code));
 
   for (const auto zeile : alle_zeilen) {
-    if (zeile.empty() || zeile.starts_with('#') || trim_space(zeile).empty()) continue;
+    if (zeile.empty() || zeile.starts_with('#') || utf8::trim_white_space(zeile).empty()) continue;
     const auto spalten = teile(zeile, '\t');
     if (spalten.front() == "dynamisch") continue;
     for (std::size_t i = 0; i < sprachen.size(); ++i) {
       const std::size_t spalte = ERSTE_TEXTSPALTE + i;
-      const auto text = spalte < spalten.size() ? trim_space(spalten[spalte]) : std::string_view{};
+      const auto text =
+          spalte < spalten.size() ? utf8::trim_white_space(spalten[spalte]) : std::string_view{};
       if (text.empty()) continue;
       auto& bekannt = katalog.find(sprachen[i])->second;
       if (auto muster = muster_aus(text)) {
@@ -207,7 +170,7 @@ Katalog lies_katalog(std::string_view katalog_text) {
 
 std::optional<std::string> localize_in(const Katalog& katalog, std::string_view text,
                                        std::string_view language) {
-  const auto t = trim_space(text);
+  const auto t = utf8::trim_white_space(text);
   if (t.empty()) return std::nullopt;
   if (const auto eintrag = katalog.find(language); eintrag != katalog.end()) {
     const Bekannt& bekannt = eintrag->second;
@@ -222,7 +185,7 @@ std::optional<std::string> localize_in(const Katalog& katalog, std::string_view 
 
 std::optional<std::string> localize_in(std::string_view text, std::string_view language) {
   // Nothing to look up: spare the first caller reading the catalogue.
-  if (trim_space(text).empty()) return std::nullopt;
+  if (utf8::trim_white_space(text).empty()) return std::nullopt;
   return localize_in(*bekannte::ALLE, text, language);
 }
 

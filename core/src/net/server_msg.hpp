@@ -83,8 +83,4 @@ struct ErsatzPaar {
 inline constexpr std::size_t ERSATZ_DE_ANZAHL = 206;
 extern const std::array<ErsatzPaar, ERSATZ_DE_ANZAHL> ERSATZ_DE;
 
-// Trimming of Unicode white space (the White_Space property).
-std::string_view trim_space(std::string_view text);
-std::string_view trim_space_end(std::string_view text);
-
 }  // namespace tavrin_core::net::server_msg

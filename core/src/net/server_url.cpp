@@ -1,9 +1,10 @@
 #include "net/server_url.hpp"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <utility>
+
+#include "utf8.hpp"
 
 // No URL library here on purpose: the result must keep text a URL parser
 // would reject or rewrite ("https://", "srv.test:abc", non-ASCII hosts as
@@ -14,37 +15,6 @@ namespace {
 
 constexpr std::string_view separator = "://";
 constexpr std::string_view default_scheme = "https";
-
-// Unicode White_Space, UTF-8 encoded. Matching whole encodings at either end
-// of the text is exact even next to invalid UTF-8, since each starts with a
-// lead byte (or is ASCII).
-constexpr std::array<std::string_view, 25> white_space{
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80",
-};
-
-std::size_t white_space_prefix(std::string_view text) {
-  for (std::string_view space : white_space) {
-    if (text.starts_with(space)) return space.size();
-  }
-  return 0;
-}
-
-std::size_t white_space_suffix(std::string_view text) {
-  for (std::string_view space : white_space) {
-    if (text.ends_with(space)) return space.size();
-  }
-  return 0;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  while (std::size_t n = white_space_prefix(text)) text.remove_prefix(n);
-  while (std::size_t n = white_space_suffix(text)) text.remove_suffix(n);
-  return text;
-}
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -109,7 +79,7 @@ bool is_default_port(std::string_view scheme, std::string_view port) {
 
 // One pass of the normalisation as the address is typed.
 std::string normalize_once(std::string_view typed) {
-  const std::string_view trimmed = trim_white_space(typed);
+  const std::string_view trimmed = utf8::trim_white_space(typed);
   if (trimmed.empty()) return {};
 
   const auto [scheme, rest] = split_scheme(trimmed);
