@@ -3,11 +3,6 @@
 // the ratio engine rate / bare rate.
 #include <benchmark/benchmark.h>
 
-// Asio's scheduler trips g++ 12's -Wnull-dereference once inlined at -O3.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#endif
-
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>

@@ -3,8 +3,10 @@
 function(tavrin_set_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2
-    -Wimplicit-fallthrough -Werror
+    -Wcast-align -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough -Werror
+    # At -O3, g++ 12 reports these inside inlined library code (Asio, nlohmann,
+    # std::string); the test build at -O1 keeps the null check.
+    $<IF:$<CONFIG:Release>,-Wno-restrict,-Wnull-dereference>
     # Designated initialisers that leave members at their defaults are intended.
     -Wno-missing-field-initializers)
 endfunction()

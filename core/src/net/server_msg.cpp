@@ -3,13 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-// The embedded catalogue is one literal of about 90 KB, beyond the length the
-// standard asks compilers to support; clang and g++ both handle it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Woverlength-strings"
 #include "embedded/katalog.hpp"
-#pragma GCC diagnostic pop
-
 #include "utf8.hpp"
 
 namespace tavrin_core::net::server_msg {

@@ -6,12 +6,6 @@
 // message apart.
 #include "net/ws/transport.hpp"
 
-// Asio's scheduler trips g++ 12's -Wnull-dereference once inlined at -O3; the
-// warning is about Asio's code, not this file's.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#endif
-
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 
