@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "endpoint_test_support.hpp"
 #include "message_test_support.hpp"
 #include "net/api_client.hpp"
 #include "server/activity_store.hpp"
@@ -20,82 +21,26 @@
 namespace {
 
 using namespace tavrin_core::net::api_client;
+using namespace tavrin_test::endpoints;
 using tavrin_core::models::Mention;
 using tavrin_core::models::StagedAttachment;
 using tavrin_core::net::responses::AdminUsersResponse;
 using tavrin_test::Override;
 
-constexpr const char* kModule = "messenger-external";
-
 // Data every record of these endpoints can be read from.
 constexpr const char* kUniversalAnswer =
     R"({"success":true,"data":{"results":[],"users":[],"activities":[],"unread_count":0,"scheduled":{},"canceled":true}})";
 
-class ActivityEndpointsTest : public testing::Test {
- protected:
-  void SetUp() override { world_.seed(); }
-
-  ApiClient client(const char* token = tavrin_test::support::kAnnaToken) const {
-    return ApiClient::with_token(world_.server.base_url(), std::string(token));
-  }
-
-  void script(const char* action, Override entry) {
-    world_.server.script_action(kModule, action, std::move(entry));
-  }
-
-  tavrin_test::HttpRequest last_request(const char* action) {
-    const auto sent = world_.server.requests().for_action(kModule, action);
-    EXPECT_FALSE(sent.empty()) << action << " was not requested";
-    return sent.empty() ? tavrin_test::HttpRequest{} : sent.back();
-  }
-
-  template <class F>
-  decltype(auto) with_state(F&& f) {
-    return world_.server.state().with(std::forward<F>(f));
-  }
-
-  tavrin_test::support::MessagingWorld world_;
-};
-
-template <class T>
-std::string outcome(const ApiResult<T>& result) {
-  return result ? "success" : describe(result.error());
-}
-
-template <class T>
-std::optional<ApiError> error_of(const ApiResult<T>& result) {
-  if (result) return std::nullopt;
-  return result.error();
-}
+class ActivityEndpointsTest : public tavrin_test::endpoints::EndpointTest {};
 
 std::int64_t in_an_hour() { return static_cast<std::int64_t>(std::time(nullptr)) + 3600; }
 
 // ---- keys sent, in their order ----
 
-struct SentCase {
-  const char* name;
-  const char* action;
-  std::function<void(const ApiClient&)> call;
-  const char* method;
-  const char* query;  // after "&area=frontend"
-  const char* body;   // exact bytes of a POST body
-};
-
 class ActivityEndpointKeys : public ActivityEndpointsTest,
                              public testing::WithParamInterface<SentCase> {};
 
-TEST_P(ActivityEndpointKeys, SendsTheKeysInOrder) {
-  const auto& c = GetParam();
-  script(c.action, {.body = kUniversalAnswer});
-  c.call(client());
-  const auto sent = last_request(c.action);
-  EXPECT_EQ(sent.method, c.method);
-  EXPECT_EQ(sent.raw_query,
-            std::string("mod=messenger-external/") + c.action + "&area=frontend" + c.query);
-  EXPECT_EQ(sent.body, c.body);
-  EXPECT_EQ(sent.header("Authorization"),
-            std::string("Bearer ") + tavrin_test::support::kAnnaToken);
-}
+TEST_P(ActivityEndpointKeys, SendsTheKeysInOrder) { expect_sent(GetParam(), kUniversalAnswer); }
 
 const StagedAttachment kVoice{"s/1.ogg",    "Sprachnachricht.ogg", std::nullopt,
                               std::nullopt, "audio/ogg",           5120,
@@ -167,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentCase{"ScheduleCancel", "schedule_cancel",
                  [](const ApiClient& c) { (void)c.schedule_cancel(3); }, "POST", "",
                  R"({"schedule_id":3})"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    CaseName{});
 
 // ---- single values taken from the answer ----
 
@@ -195,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CancelAnswers,
                                          CancelAnswer{"Null", R"({"canceled":null})", false},
                                          CancelAnswer{"Absent", R"({})", false},
                                          CancelAnswer{"EmptyArray", "[]", false}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         CaseName{});
 
 TEST_F(ActivityEndpointsTest, BlockUserIgnoresAnyData) {
   for (const char* answer : {R"({"success":true})", R"({"success":true,"data":null})",
@@ -244,11 +189,6 @@ TEST_F(ActivityEndpointsTest, UndecodableDataIsDecodingWithTheDecodersText) {
 
 // ---- error pass-through ----
 
-struct NamedCall {
-  const char* action;
-  std::function<std::optional<ApiError>(const ApiClient&)> call;
-};
-
 std::vector<NamedCall> all_methods() {
   return {
       {"search", [](const ApiClient& c) { return error_of(c.search("ab", 5)); }},
@@ -272,44 +212,16 @@ std::vector<NamedCall> all_methods() {
   };
 }
 
-struct ErrorCase {
-  const char* name;
-  Override answer;
-  ApiError expected;
-};
-
 class ActivityEndpointErrors : public ActivityEndpointsTest,
                                public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(ActivityEndpointErrors, PassThroughUnchanged) {
-  for (const auto& method : all_methods()) {
-    Override answer = GetParam().answer;
-    answer.times = 1;
-    script(method.action, answer);
-    const auto error = method.call(client());
-    ASSERT_TRUE(error.has_value()) << method.action << " succeeded";
-    if (std::holds_alternative<Decoding>(GetParam().expected)) {
-      EXPECT_TRUE(std::holds_alternative<Decoding>(*error))
-          << method.action << ": " << describe(*error);
-      continue;
-    }
-    EXPECT_EQ(*error, GetParam().expected) << method.action << ": " << describe(*error);
-  }
+  expect_passed_through(all_methods(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ActivityEndpointErrors,
-    testing::Values(
-        ErrorCase{"Unauthorized", {.status = 401, .body = "{}"}, Unauthorized{std::nullopt}},
-        ErrorCase{"Forbidden", {.status = 403, .body = "{}"}, Forbidden{std::nullopt}},
-        ErrorCase{"NotFound", {.status = 404, .body = ""}, NotFound{std::nullopt}},
-        ErrorCase{"RateLimited", {.status = 429, .body = ""}, RateLimited{std::nullopt}},
-        ErrorCase{"ServerStatus", {.status = 500, .body = "oops"}, Server{"Server-Fehler (500)"}},
-        ErrorCase{"EnvelopeRefusedUnknownText",
-                  {.body = R"({"success":false,"error":"no such thing"})"},
-                  Server{"Der Server hat die Anfrage abgelehnt."}},
-        ErrorCase{"BodyNotJson", {.body = "<html></html>"}, Decoding{""}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ActivityEndpointErrors,
+                         testing::ValuesIn(tavrin_test::endpoints::common_error_cases()),
+                         CaseName{});
 
 // ---- against the server's state ----
 

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "endpoint_test_support.hpp"
 #include "message_test_support.hpp"
 #include "net/api_client.hpp"
 #include "server/conversation_store.hpp"
@@ -17,74 +18,23 @@
 namespace {
 
 using namespace tavrin_core::net::api_client;
+using namespace tavrin_test::endpoints;
 using tavrin_core::models::Conversation;
 using tavrin_core::models::ConversationType;
 using tavrin_core::net::responses::ConversationsResponse;
 using tavrin_test::Override;
 
-constexpr const char* kModule = "messenger-external";
-
-// Data every record of these endpoints can be read from.
 constexpr const char* kUniversalAnswer =
     R"({"success":true,"data":{"conversation":{},"channel":{},"avatar_url":"a.png"}})";
 
-class ConversationEndpointsTest : public testing::Test {
- protected:
-  void SetUp() override { world_.seed(); }
-
-  ApiClient client(const char* token = tavrin_test::support::kAnnaToken) const {
-    return ApiClient::with_token(world_.server.base_url(), std::string(token));
-  }
-
-  void script(const char* action, Override entry) {
-    world_.server.script_action(kModule, action, std::move(entry));
-  }
-
-  tavrin_test::HttpRequest last_request(const char* action) {
-    const auto sent = world_.server.requests().for_action(kModule, action);
-    EXPECT_FALSE(sent.empty()) << action << " was not requested";
-    return sent.empty() ? tavrin_test::HttpRequest{} : sent.back();
-  }
-
-  template <class F>
-  decltype(auto) with_state(F&& f) {
-    return world_.server.state().with(std::forward<F>(f));
-  }
-
-  tavrin_test::support::MessagingWorld world_;
-};
-
-template <class T>
-std::string outcome(const ApiResult<T>& result) {
-  return result ? "success" : describe(result.error());
-}
+class ConversationEndpointsTest : public tavrin_test::endpoints::EndpointTest {};
 
 // ---- keys sent, in their order ----
-
-struct SentCase {
-  const char* name;
-  const char* action;
-  std::function<void(const ApiClient&)> call;
-  const char* method;
-  const char* query;  // after "&area=frontend"
-  const char* body;   // exact bytes of a POST body
-};
 
 class ConversationEndpointKeys : public ConversationEndpointsTest,
                                  public testing::WithParamInterface<SentCase> {};
 
-TEST_P(ConversationEndpointKeys, SendsTheKeysInOrder) {
-  const auto& c = GetParam();
-  script(c.action, {.body = kUniversalAnswer});
-  c.call(client());
-  const auto sent = last_request(c.action);
-  EXPECT_EQ(sent.method, c.method);
-  EXPECT_EQ(sent.raw_query,
-            std::string("mod=messenger-external/") + c.action + "&area=frontend" + c.query);
-  EXPECT_EQ(sent.body, c.body);
-  EXPECT_EQ(sent.header("Authorization"),
-            std::string("Bearer ") + tavrin_test::support::kAnnaToken);
-}
+TEST_P(ConversationEndpointKeys, SendsTheKeysInOrder) { expect_sent(GetParam(), kUniversalAnswer); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConversationEndpointKeys,
@@ -174,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentCase{"ChannelDelete", "channel_delete",
                  [](const ApiClient& c) { (void)c.channel_delete(-1); }, "POST", "",
                  R"({"channel_id":-1})"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    CaseName{});
 
 TEST_F(ConversationEndpointsTest, AvatarGoesAsMultipartWithTheIdAndOneFile) {
   script("conversation_avatar", {.body = kUniversalAnswer});
@@ -230,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AvatarAnswer{"Null", R"({"avatar_url":null})", ""},
                     AvatarAnswer{"DataNull", "null", ""},
                     AvatarAnswer{"DataText", R"("g.png")", ""}, AvatarAnswer{"NoData", "", ""}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    CaseName{});
 
 TEST_F(ConversationEndpointsTest, MethodsWithoutResultIgnoreAnyData) {
   const std::vector<std::pair<const char*, std::function<ApiResult<tavrin_core::Unit>()>>> methods{
@@ -291,19 +241,6 @@ TEST_F(ConversationEndpointsTest, UndecodableDataIsDecodingWithTheDecodersText) 
 
 // ---- error pass-through ----
 
-using AnyCall = std::function<std::optional<ApiError>(const ApiClient&)>;
-
-struct NamedCall {
-  const char* action;
-  AnyCall call;
-};
-
-template <class T>
-std::optional<ApiError> error_of(const ApiResult<T>& result) {
-  if (result) return std::nullopt;
-  return result.error();
-}
-
 std::vector<NamedCall> all_methods() {
   const std::vector<std::uint8_t> picture{1};
   return {
@@ -345,45 +282,16 @@ std::vector<NamedCall> all_methods() {
   };
 }
 
-struct ErrorCase {
-  const char* name;
-  Override answer;
-  ApiError expected;
-};
-
 class ConversationEndpointErrors : public ConversationEndpointsTest,
                                    public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(ConversationEndpointErrors, PassThroughUnchanged) {
-  for (const auto& method : all_methods()) {
-    Override answer = GetParam().answer;
-    answer.times = 1;
-    script(method.action, answer);
-    const auto error = method.call(client());
-    ASSERT_TRUE(error.has_value()) << method.action << " succeeded";
-    if (std::holds_alternative<Decoding>(GetParam().expected)) {
-      EXPECT_TRUE(std::holds_alternative<Decoding>(*error))
-          << method.action << ": " << describe(*error);
-      continue;
-    }
-    EXPECT_EQ(*error, GetParam().expected) << method.action << ": " << describe(*error);
-  }
+  expect_passed_through(all_methods(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConversationEndpointErrors,
-    testing::Values(
-        ErrorCase{"Unauthorized", {.status = 401, .body = "{}"}, Unauthorized{std::nullopt}},
-        ErrorCase{"Forbidden", {.status = 403, .body = "{}"}, Forbidden{std::nullopt}},
-        ErrorCase{"NotFound", {.status = 404, .body = ""}, NotFound{std::nullopt}},
-        ErrorCase{"RateLimited", {.status = 429, .body = ""}, RateLimited{std::nullopt}},
-        ErrorCase{
-            "ServerStatus", {.status = 502, .body = "<html/>"}, Server{"Server-Fehler (502)"}},
-        ErrorCase{"EnvelopeRefusedUnknownText",
-                  {.body = R"({"success":false,"error":"no such thing"})"},
-                  Server{"Der Server hat die Anfrage abgelehnt."}},
-        ErrorCase{"BodyNotJson", {.body = "<html></html>"}, Decoding{""}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConversationEndpointErrors,
+                         testing::ValuesIn(tavrin_test::endpoints::common_error_cases()),
+                         CaseName{});
 
 TEST_F(ConversationEndpointsTest, DroppedConnectionIsNetwork) {
   script("conversation", {.drop_connection = true, .times = 1});

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "endpoint_test_support.hpp"
 #include "message_test_support.hpp"
 #include "net/api_client.hpp"
 #include "net/server_msg.hpp"
@@ -17,78 +18,25 @@
 namespace {
 
 using namespace tavrin_core::net::api_client;
+using namespace tavrin_test::endpoints;
 using tavrin_core::models::Mention;
 using tavrin_core::models::Message;
 using tavrin_test::Override;
-
-constexpr const char* kModule = "messenger-external";
 
 // Data every record of these endpoints can be read from.
 constexpr const char* kUniversalAnswer =
     R"({"success":true,"data":{"messages":[],"message":{},"root_message":{},"statuses":[],"preview":null}})";
 
-class MessageEndpointsTest : public testing::Test {
- protected:
-  void SetUp() override { world_.seed(); }
-
-  ApiClient client(const char* token = tavrin_test::support::kAnnaToken) const {
-    return ApiClient::with_token(world_.server.base_url(), std::string(token));
-  }
-
-  void script(const char* action, Override entry) {
-    world_.server.script_action(kModule, action, std::move(entry));
-  }
-
-  tavrin_test::HttpRequest last_request(const char* action) {
-    const auto sent = world_.server.requests().for_action(kModule, action);
-    EXPECT_FALSE(sent.empty()) << action << " was not requested";
-    return sent.empty() ? tavrin_test::HttpRequest{} : sent.back();
-  }
-
-  tavrin_test::support::MessagingWorld world_;
-};
+class MessageEndpointsTest : public tavrin_test::endpoints::EndpointTest {};
 
 std::string error_text(const ApiError& error) { return describe(error); }
 
-// The user text the catalogue gives for a raw server text.
-std::string translated(const char* raw) {
-  return tavrin_core::net::server_msg::localize_in(raw, "de").value_or("(unbekannt)");
-}
-
-template <class T>
-std::string outcome(const ApiResult<T>& result) {
-  return result ? "success" : error_text(result.error());
-}
-
 // ---- keys sent, in their order ----
-
-struct SentCase {
-  const char* name;
-  const char* action;
-  std::function<void(const ApiClient&)> call;
-  const char* method;
-  const char* query;  // after "&area=frontend"
-  const char* body;   // exact bytes of a POST body
-};
 
 class MessageEndpointKeys : public MessageEndpointsTest,
                             public testing::WithParamInterface<SentCase> {};
 
-TEST_P(MessageEndpointKeys, SendsTheKeysInOrder) {
-  const auto& c = GetParam();
-  script(c.action, {.body = kUniversalAnswer});
-  c.call(client());
-  const auto sent = last_request(c.action);
-  EXPECT_EQ(sent.method, c.method);
-  EXPECT_EQ(sent.raw_query,
-            std::string("mod=messenger-external/") + c.action + "&area=frontend" + c.query);
-  EXPECT_EQ(sent.body, c.body);
-  EXPECT_EQ(sent.header("Authorization"),
-            std::string("Bearer ") + tavrin_test::support::kAnnaToken);
-  if (std::string_view(c.method) == "POST") {
-    EXPECT_EQ(sent.header("Content-Type"), "application/json");
-  }
-}
+TEST_P(MessageEndpointKeys, SendsTheKeysInOrder) { expect_sent(GetParam(), kUniversalAnswer); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageEndpointKeys,
@@ -158,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         SentCase{"LinkPreviewFormEncoded", "link_preview",
                  [](const ApiClient& c) { (void)c.link_preview("https://example.org/a b?x=ä"); },
                  "GET", "&url=https%3A%2F%2Fexample.org%2Fa+b%3Fx%3D%C3%A4", ""}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    CaseName{});
 
 // ---- actions whose answer carries nothing ----
 
@@ -197,10 +145,8 @@ TEST_F(MessageEndpointsTest, UnitActionsIgnoreWhateverDataComes) {
 
 // ---- error pass-through: every method, every kind of failure ----
 
-using AnyCall = std::function<std::optional<ApiError>(const ApiClient&)>;
-
 template <class F>
-AnyCall error_of(F f) {
+AnyCall as_any_call(F f) {
   return [f](const ApiClient& c) -> std::optional<ApiError> {
     auto result = f(c);
     if (result) return std::nullopt;
@@ -208,51 +154,28 @@ AnyCall error_of(F f) {
   };
 }
 
-struct AnyMethod {
-  const char* action;
-  AnyCall call;
-};
-
-std::vector<AnyMethod> all_methods() {
-  std::vector<AnyMethod> methods{
-      {"messages", error_of([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); })},
-      {"send", error_of([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); })},
-      {"thread_reply", error_of([](const ApiClient& c) { return c.thread_reply(5, "x", true); })},
+std::vector<NamedCall> all_methods() {
+  std::vector<NamedCall> methods{
+      {"messages",
+       as_any_call([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); })},
+      {"send", as_any_call([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); })},
+      {"thread_reply",
+       as_any_call([](const ApiClient& c) { return c.thread_reply(5, "x", true); })},
       {"thread_replies",
-       error_of([](const ApiClient& c) { return c.thread_replies(5, 20, std::nullopt); })},
-      {"forward", error_of([](const ApiClient& c) { return c.forward_message(5, 13); })},
-      {"read_status", error_of([](const ApiClient& c) { return c.read_status(12); })},
-      {"link_preview", error_of([](const ApiClient& c) { return c.link_preview("u"); })},
+       as_any_call([](const ApiClient& c) { return c.thread_replies(5, 20, std::nullopt); })},
+      {"forward", as_any_call([](const ApiClient& c) { return c.forward_message(5, 13); })},
+      {"read_status", as_any_call([](const ApiClient& c) { return c.read_status(12); })},
+      {"link_preview", as_any_call([](const ApiClient& c) { return c.link_preview("u"); })},
   };
-  for (const auto& unit : unit_methods()) methods.push_back({unit.action, error_of(unit.call)});
+  for (const auto& unit : unit_methods()) methods.push_back({unit.action, as_any_call(unit.call)});
   return methods;
 }
-
-struct ErrorCase {
-  const char* name;
-  Override answer;
-  ApiError expected;
-};
 
 class MessageEndpointErrors : public MessageEndpointsTest,
                               public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(MessageEndpointErrors, PassThroughUnchanged) {
-  for (const auto& method : all_methods()) {
-    Override answer = GetParam().answer;
-    answer.times = 1;
-    script(method.action, answer);
-    const auto error = method.call(client());
-    ASSERT_TRUE(error.has_value()) << method.action << " succeeded";
-    // A Decoding text is the JSON reader's own wording: only its kind is fixed.
-    if (std::holds_alternative<Decoding>(GetParam().expected)) {
-      EXPECT_TRUE(std::holds_alternative<Decoding>(*error))
-          << method.action << ": " << error_text(*error);
-      continue;
-    }
-    EXPECT_EQ(*error, GetParam().expected) << method.action << ": " << error_text(*error)
-                                           << " instead of " << error_text(GetParam().expected);
-  }
+  expect_passed_through(all_methods(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.body = R"({"success":false,"error":"no such thing"})"},
                   Server{"Der Server hat die Anfrage abgelehnt."}},
         ErrorCase{"BodyNotJson", {.body = "<html></html>"}, Decoding{""}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    CaseName{});
 
 // ---- decoding failures of record answers ----
 
@@ -290,31 +213,31 @@ struct DecodeFailure {
 TEST_F(MessageEndpointsTest, UndecodableDataIsDecodingWithTheDecodersText) {
   const std::vector<DecodeFailure> cases{
       {"messages", R"({"success":true,"data":{"messages":[{"id":1},{"body":null}]}})",
-       error_of([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); }),
+       as_any_call([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); }),
        "invalid type: null, expected a string"},
       {"messages", R"({"success":true})",
-       error_of([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); }),
+       as_any_call([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); }),
        "invalid type: null, expected struct MessagesResponse"},
       {"send", R"({"success":true,"data":{"message":null}})",
-       error_of([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); }),
+       as_any_call([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); }),
        "invalid type: null, expected struct Message"},
       {"send", R"({"success":true,"data":{}})",
-       error_of([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); }),
+       as_any_call([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); }),
        "missing field `message`"},
       {"thread_reply", R"({"success":true,"data":[]})",
-       error_of([](const ApiClient& c) { return c.thread_reply(5, "x", false); }),
+       as_any_call([](const ApiClient& c) { return c.thread_reply(5, "x", false); }),
        "invalid length 0, expected struct SendMessageResponse with 1 element"},
       {"forward", R"({"success":true,"data":{"message":{"type":null}}})",
-       error_of([](const ApiClient& c) { return c.forward_message(5, 13); }),
+       as_any_call([](const ApiClient& c) { return c.forward_message(5, 13); }),
        "invalid type: null, expected string or map"},
       {"thread_replies", R"({"success":true,"data":{"replies":[]}})",
-       error_of([](const ApiClient& c) { return c.thread_replies(5, 20, std::nullopt); }),
+       as_any_call([](const ApiClient& c) { return c.thread_replies(5, 20, std::nullopt); }),
        "missing field `root_message`"},
       {"read_status", R"({"success":true,"data":{"statuses":null}})",
-       error_of([](const ApiClient& c) { return c.read_status(12); }),
+       as_any_call([](const ApiClient& c) { return c.read_status(12); }),
        "invalid type: null, expected a sequence"},
       {"link_preview", R"({"success":true,"data":{"preview":"x"}})",
-       error_of([](const ApiClient& c) { return c.link_preview("u"); }),
+       as_any_call([](const ApiClient& c) { return c.link_preview("u"); }),
        "invalid type: string \"x\", expected struct LinkPreview"},
   };
   for (const auto& c : cases) {
