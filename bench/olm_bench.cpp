@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/e2e_test_support.hpp"
 #include "e2e/e2e.hpp"
 #include "ratio_reporter.hpp"
 
@@ -30,30 +31,12 @@ void check(std::size_t result) {
   if (result == olm_error()) throw std::runtime_error("libolm call failed");
 }
 
-// Two of our sessions that have each decrypted one message, so both send normal messages.
-struct OurPair {
-  Bytes key = Bytes(32, 5);
-  std::string alice_pickle;
-  std::string bob_pickle;
+using e2e_test::RepliedPair;
 
-  OurPair() {
-    auto alice = create_account(key).value();
-    auto bob = create_account(key).value();
-    auto otks = generate_one_time_keys(bob.account_pickle, key, 1).value();
-    auto outbound = start_outbound_session(alice.account_pickle, key, bob.identity_keys.curve25519,
-                                           otks.otks[0].public_key, kPlaintext)
-                        .value();
-    auto inbound = accept_inbound_session(otks.account_pickle, key, alice.identity_keys.curve25519,
-                                          outbound.message)
-                       .value();
-    auto reply = session_encrypt(inbound.session_pickle, key, kPlaintext).value();
-    alice_pickle = session_decrypt(outbound.session_pickle, key, reply.message)->session_pickle;
-    bob_pickle = reply.session_pickle;
-  }
-};
+RepliedPair our_pair() { return e2e_test::replied_pair(Bytes(32, 5), kPlaintext); }
 
 void BM_OursEncryptDecrypt(benchmark::State& state) {
-  const OurPair pair;
+  const RepliedPair pair = our_pair();
   Session alice = unpickle_session(pair.alice_pickle, pair.key).value();
   Session bob = unpickle_session(pair.bob_pickle, pair.key).value();
   for (auto _ : state) {
@@ -67,7 +50,7 @@ BENCHMARK(BM_OursEncryptDecrypt);
 
 // The whole stateless operation as the application calls it: unpickle, step, pickle.
 void BM_OursPickledOperations(benchmark::State& state) {
-  OurPair pair;
+  RepliedPair pair = our_pair();
   for (auto _ : state) {
     auto sent = session_encrypt(pair.alice_pickle, pair.key, kPlaintext).value();
     auto received = session_decrypt(pair.bob_pickle, pair.key, sent.message).value();

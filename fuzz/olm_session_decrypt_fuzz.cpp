@@ -8,36 +8,17 @@
 #include <vector>
 
 #include "base64.hpp"
+#include "core/e2e_test_support.hpp"
 #include "e2e/e2e.hpp"
 
 namespace {
 
 using namespace tavrin_core::e2e;
 
-struct FixedSessions {
-  std::vector<std::uint8_t> key = std::vector<std::uint8_t>(32, 3);
-  std::string bob_pickle;  // has received from Alice and replied
-  std::string alice_pickle;
-
-  FixedSessions() {
-    const std::vector<std::uint8_t> text = {'h', 'i'};
-    auto alice = create_account(key).value();
-    auto bob = create_account(key).value();
-    auto otks = generate_one_time_keys(bob.account_pickle, key, 1).value();
-    auto outbound = start_outbound_session(alice.account_pickle, key, bob.identity_keys.curve25519,
-                                           otks.otks[0].public_key, text)
-                        .value();
-    auto inbound = accept_inbound_session(otks.account_pickle, key, alice.identity_keys.curve25519,
-                                          outbound.message)
-                       .value();
-    auto reply = session_encrypt(inbound.session_pickle, key, text).value();
-    alice_pickle = session_decrypt(outbound.session_pickle, key, reply.message)->session_pickle;
-    bob_pickle = reply.session_pickle;
-  }
-};
-
-const FixedSessions& sessions() {
-  static const FixedSessions fixed;
+// Bob has received from Alice and replied.
+const e2e_test::RepliedPair& sessions() {
+  static const e2e_test::RepliedPair fixed =
+      e2e_test::replied_pair(std::vector<std::uint8_t>(32, 3), {'h', 'i'});
   return fixed;
 }
 

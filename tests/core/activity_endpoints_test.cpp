@@ -179,11 +179,7 @@ TEST_F(ActivityEndpointsTest, UndecodableDataIsDecodingWithTheDecodersText) {
        "invalid type: boolean `true`, expected struct ScheduleCancelResponse"},
   };
   for (const auto& c : cases) {
-    script(c.action,
-           {.body = std::string(R"({"success":true,"data":)") + c.data + "}", .times = 1});
-    const auto error = c.call();
-    ASSERT_TRUE(error.has_value()) << c.action << " succeeded";
-    EXPECT_EQ(*error, ApiError{Decoding{c.message}}) << c.action << ": " << describe(*error);
+    expect_decoding_error(c.action, success_with(c.data), c.call, c.message);
   }
 }
 

@@ -207,10 +207,6 @@ TEST_F(ConversationEndpointsTest, UndecodableDataIsDecodingWithTheDecodersText) 
     std::function<std::optional<ApiError>()> call;
     const char* message;
   };
-  const auto error_of = [](const auto& result) -> std::optional<ApiError> {
-    if (result) return std::nullopt;
-    return result.error();
-  };
   const std::vector<Case> cases{
       {"conversation", "{}", [&] { return error_of(client().conversation(1)); },
        "missing field `conversation`"},
@@ -231,11 +227,7 @@ TEST_F(ConversationEndpointsTest, UndecodableDataIsDecodingWithTheDecodersText) 
        "invalid type: null, expected a string"},
   };
   for (const auto& c : cases) {
-    script(c.action,
-           {.body = std::string(R"({"success":true,"data":)") + c.data + "}", .times = 1});
-    const auto error = c.call();
-    ASSERT_TRUE(error.has_value()) << c.action << " succeeded";
-    EXPECT_EQ(*error, ApiError{Decoding{c.message}}) << c.action << ": " << describe(*error);
+    expect_decoding_error(c.action, success_with(c.data), c.call, c.message);
   }
 }
 

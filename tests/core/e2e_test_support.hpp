@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base64.hpp"
@@ -12,6 +13,30 @@
 namespace e2e_test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Two of our sessions that have each decrypted a message from the other, so
+// both send normal messages.
+struct RepliedPair {
+  Bytes key;
+  std::string alice_pickle;
+  std::string bob_pickle;
+};
+
+inline RepliedPair replied_pair(Bytes key, const Bytes& text) {
+  using namespace tavrin_core::e2e;
+  auto alice = create_account(key).value();
+  auto bob = create_account(key).value();
+  auto otks = generate_one_time_keys(bob.account_pickle, key, 1).value();
+  auto outbound = start_outbound_session(alice.account_pickle, key, bob.identity_keys.curve25519,
+                                         otks.otks[0].public_key, text)
+                      .value();
+  auto inbound = accept_inbound_session(otks.account_pickle, key, alice.identity_keys.curve25519,
+                                        outbound.message)
+                     .value();
+  auto reply = session_encrypt(inbound.session_pickle, key, text).value();
+  auto alice_pickle = session_decrypt(outbound.session_pickle, key, reply.message)->session_pickle;
+  return {std::move(key), std::move(alice_pickle), std::move(reply.session_pickle)};
+}
 
 inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 inline std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -39,6 +39,11 @@ inline std::string translated(const char* raw) {
   return tavrin_core::net::server_msg::localize_in(raw, "de").value_or("(unbekannt)");
 }
 
+// An envelope that accepts and carries `data` (JSON text).
+inline std::string success_with(const char* data) {
+  return std::string(R"({"success":true,"data":)") + data + "}";
+}
+
 // One method's request as the server must see it.
 struct SentCase {
   const char* name;
@@ -123,6 +128,18 @@ class EndpointTest : public testing::Test {
     if (std::string_view(c.method) == "POST") {
       EXPECT_EQ(sent.header("Content-Type"), "application/json");
     }
+  }
+
+  // Answers the action once with `body`; the call must fail with exactly this
+  // decoding text.
+  void expect_decoding_error(const char* action, const std::string& body,
+                             const std::function<std::optional<ApiError>()>& call,
+                             const std::string& message) {
+    script(action, {.body = body, .times = 1});
+    const auto error = call();
+    ASSERT_TRUE(error.has_value()) << action << " with " << body << " succeeded";
+    EXPECT_EQ(*error, ApiError{tavrin_core::net::api_client::Decoding{message}})
+        << action << ": " << describe(*error);
   }
 
   // Scripts the failure once per method; each must return it unchanged.

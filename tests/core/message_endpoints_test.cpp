@@ -241,10 +241,8 @@ TEST_F(MessageEndpointsTest, UndecodableDataIsDecodingWithTheDecodersText) {
        "invalid type: string \"x\", expected struct LinkPreview"},
   };
   for (const auto& c : cases) {
-    script(c.action, {.body = c.body, .times = 1});
-    const auto error = c.call(client());
-    ASSERT_TRUE(error.has_value()) << c.action << " with " << c.body;
-    EXPECT_EQ(*error, ApiError{Decoding{c.message}}) << error_text(*error);
+    expect_decoding_error(
+        c.action, c.body, [&] { return c.call(client()); }, c.message);
   }
 }
 
