@@ -3,7 +3,6 @@
 // (version 1, which base64-encodes inside olm_encrypt/olm_decrypt) in the same run.
 #include <benchmark/benchmark.h>
 #include <olm/olm.h>
-#include <sodium.h>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "core/e2e_test_support.hpp"
+#include "crypto/primitives.hpp"
 #include "e2e/e2e.hpp"
 #include "ratio_reporter.hpp"
 
@@ -23,7 +23,7 @@ const Bytes kPlaintext(200, 'x');
 
 Bytes random_bytes(std::size_t size) {
   Bytes bytes(size);
-  if (size != 0) randombytes_buf(bytes.data(), bytes.size());
+  tavrin_core::crypto::random_fill(bytes);
   return bytes;
 }
 

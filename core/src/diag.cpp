@@ -1,5 +1,6 @@
 #include "diag.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -17,37 +18,6 @@ struct Protokoll {
 Protokoll& das_protokoll() {
   static Protokoll protokoll;
   return protokoll;
-}
-
-bool ist_folgebyte(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
-
-// Length of the valid UTF-8 sequence at the start of text, or 1 for a byte that
-// starts none (overlong forms, surrogates and values beyond U+10FFFF included).
-std::size_t zeichenlaenge(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char erstes = byte(0);
-  std::size_t laenge = 1;
-  unsigned char min = 0x80;
-  unsigned char max = 0xBF;
-  if (erstes < 0x80) return 1;
-  if (erstes >= 0xC2 && erstes <= 0xDF) {
-    laenge = 2;
-  } else if (erstes >= 0xE0 && erstes <= 0xEF) {
-    laenge = 3;
-    if (erstes == 0xE0) min = 0xA0;
-    if (erstes == 0xED) max = 0x9F;
-  } else if (erstes >= 0xF0 && erstes <= 0xF4) {
-    laenge = 4;
-    if (erstes == 0xF0) min = 0x90;
-    if (erstes == 0xF4) max = 0x8F;
-  } else {
-    return 1;
-  }
-  if (text.size() < laenge || byte(1) < min || byte(1) > max) return 1;
-  for (std::size_t i = 2; i < laenge; ++i) {
-    if (!ist_folgebyte(byte(i))) return 1;
-  }
-  return laenge;
 }
 
 struct Datum {
@@ -89,7 +59,8 @@ std::string iso_zeit(std::uint64_t sekunden) {
 std::string_view erste_zeichen(std::string_view text, std::size_t anzahl) {
   std::size_t bytes = 0;
   for (std::size_t zeichen = 0; zeichen < anzahl && bytes < text.size(); ++zeichen) {
-    bytes += zeichenlaenge(text.substr(bytes));
+    // A byte that starts no valid sequence counts as one character.
+    bytes += std::max<std::size_t>(1, utf8::sequence_length(text.substr(bytes)));
   }
   return text.substr(0, bytes);
 }

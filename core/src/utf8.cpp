@@ -68,6 +68,12 @@ std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& inval
 
 }  // namespace
 
+std::size_t sequence_length(std::string_view text) {
+  if (text.empty()) return 0;
+  std::size_t invalid = 0;
+  return valid_sequence(text, 0, invalid);
+}
+
 std::string to_valid_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

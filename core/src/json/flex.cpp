@@ -13,13 +13,17 @@ namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
+// Removes a leading "+" or "-"; true for "-".
+bool take_sign(std::string_view& text) {
+  if (text.empty() || (text.front() != '+' && text.front() != '-')) return false;
+  const bool negative = text.front() == '-';
+  text.remove_prefix(1);
+  return negative;
+}
+
 std::optional<std::int64_t> parse_integer_text(std::string_view text) {
   text = utf8::trim_white_space(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
+  const bool negative = take_sign(text);
   if (text.empty()) return std::nullopt;
   std::uint64_t magnitude = 0;
   for (const char c : text) {
@@ -59,11 +63,7 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
 // exponent, or the words inf, infinity and nan in any case.
 std::optional<double> parse_float_text(std::string_view text) {
   text = utf8::trim_white_space(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
+  const bool negative = take_sign(text);
   if (text.empty()) return std::nullopt;
   if (equals_ignoring_ascii_case(text, "inf") || equals_ignoring_ascii_case(text, "infinity"))
     return negative ? -std::numeric_limits<double>::infinity()

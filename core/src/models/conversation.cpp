@@ -4,9 +4,10 @@ namespace tavrin_core::models {
 namespace {
 
 ConversationType kind_of(std::string_view text) {
-  if (text == "direct") return ConversationType::Direct;
-  if (text == "group") return ConversationType::Group;
-  if (text == "channel") return ConversationType::Channel;
+  for (const auto kind :
+       {ConversationType::Direct, ConversationType::Group, ConversationType::Channel}) {
+    if (wire_name(kind) == text) return kind;
+  }
   return ConversationType::Unknown;
 }
 

@@ -4,9 +4,9 @@ namespace tavrin_core::models {
 namespace {
 
 MessageType kind_of(std::string_view text) {
-  if (text == "text") return MessageType::Text;
-  if (text == "file") return MessageType::File;
-  if (text == "system") return MessageType::System;
+  for (const auto kind : {MessageType::Text, MessageType::File, MessageType::System}) {
+    if (wire_name(kind) == text) return kind;
+  }
   return MessageType::Unknown;
 }
 
@@ -24,6 +24,16 @@ std::string_view wire_name(MessageType type) {
 
 json::Decoded<MessageType> read_message_type(const json::Json& value) {
   return json::decode_unit_variant(value, &kind_of);
+}
+
+json::Json to_json(const std::vector<Mention>& mentions) {
+  json::Json list = json::Json::array();
+  for (const auto& mention : mentions) {
+    json::Json entry = {{"type", mention.type}};
+    if (mention.user_id) entry["user_id"] = *mention.user_id;
+    list.push_back(std::move(entry));
+  }
+  return list;
 }
 
 }  // namespace tavrin_core::models

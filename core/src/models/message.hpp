@@ -101,6 +101,9 @@ struct Message {
 // kind and whose value is null.
 json::Decoded<MessageType> read_message_type(const json::Json& value);
 
+// The mentions a request carries: type and user only, the server fills in names.
+json::Json to_json(const std::vector<Mention>& mentions);
+
 }  // namespace tavrin_core::models
 
 namespace tavrin_core::json {

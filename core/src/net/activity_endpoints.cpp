@@ -6,24 +6,6 @@
 #include "net/api_client.hpp"
 
 namespace tavrin_core::net::api_client {
-namespace {
-
-// For the actions whose answer carries nothing the client needs.
-ApiResult<Unit> post_for_nothing(const ApiClient& client, std::string_view action,
-                                 const Json& body) {
-  auto data = client.call_value(true, action, kMessengerModule, {}, body, true);
-  if (!data) return fail(std::move(data).error());
-  return Unit{};
-}
-
-// A mention goes out without its name: the server resolves it.
-Json mention_json(const models::Mention& mention) {
-  Json object = {{"type", mention.type}};
-  if (mention.user_id) object["user_id"] = *mention.user_id;
-  return object;
-}
-
-}  // namespace
 
 ApiResult<responses::SearchResponse> ApiClient::search(std::string_view query,
                                                        std::int64_t limit) const {
@@ -44,7 +26,7 @@ ApiResult<std::vector<models::UserInfo>> ApiClient::admin_users() const {
 }
 
 ApiResult<Unit> ApiClient::block_user(std::int64_t user_id, std::string_view action) const {
-  return post_for_nothing(*this, "block_user", {{"action", action}, {"user_id", user_id}});
+  return post_unit("block_user", {{"action", action}, {"user_id", user_id}});
 }
 
 ApiResult<models::ActivityResponse> ApiClient::activity(std::optional<std::int64_t> before_id,
@@ -86,11 +68,7 @@ ApiResult<models::ScheduledMessage> ApiClient::schedule_create(
   Json request = {
       {"body", body}, {"conversation_id", conversation_id}, {"scheduled_at", scheduled_at}};
   if (reply_to_id) request["reply_to_id"] = *reply_to_id;
-  if (!mentions.empty()) {
-    Json list = Json::array();
-    for (const auto& mention : mentions) list.push_back(mention_json(mention));
-    request["mentions"] = std::move(list);
-  }
+  if (!mentions.empty()) request["mentions"] = models::to_json(mentions);
   if (!attachments.empty()) {
     Json list = Json::array();
     for (const auto& attachment : attachments) list.push_back(models::to_json(attachment));

@@ -168,6 +168,12 @@ ApiResult<Json> ApiClient::call_value(bool is_post, std::string_view action,
   return classify(agent_->send(request), language());
 }
 
+ApiResult<Unit> ApiClient::post_unit(std::string_view action, const Json& body) const {
+  auto data = call_value(true, action, kMessengerModule, {}, body, true);
+  if (!data) return fail(std::move(data).error());
+  return Unit{};
+}
+
 ApiResult<Json> ApiClient::call_multipart(std::string_view action,
                                           std::span<const MultipartField> fields,
                                           const MultipartFile& file) const {

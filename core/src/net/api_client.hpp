@@ -16,9 +16,9 @@
 #include "net/multipart.hpp"
 #include "net/responses/activity_responses.hpp"
 #include "net/responses/conversation_responses.hpp"
+#include "net/responses/message_responses.hpp"
 #include "net/responses/scheduled_responses.hpp"
 #include "net/responses/search_responses.hpp"
-#include "net/responses/message_responses.hpp"
 #include "result.hpp"
 
 namespace tavrin_core::net {
@@ -59,6 +59,9 @@ class ApiClient {
   // POST of a messenger action with the token, decoded into T.
   template <class T>
   ApiResult<T> post(std::string_view action, const Json& body) const;
+
+  // POST of a messenger action whose answer carries nothing the client needs.
+  ApiResult<Unit> post_unit(std::string_view action, const Json& body) const;
 
   // POST of a multipart body to a messenger action; the token goes along
   // whenever one is set. Returns the envelope's data like call_value.

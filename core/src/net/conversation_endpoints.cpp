@@ -15,14 +15,6 @@ std::string_view kind_sent(models::ConversationType kind) {
   return kind == models::ConversationType::Unknown ? "group" : models::wire_name(kind);
 }
 
-// For the actions whose answer carries nothing the client needs.
-ApiResult<Unit> post_for_nothing(const ApiClient& client, std::string_view action,
-                                 const Json& body) {
-  auto data = client.call_value(true, action, kMessengerModule, {}, body, true);
-  if (!data) return fail(std::move(data).error());
-  return Unit{};
-}
-
 }  // namespace
 
 ApiResult<models::ConversationDetail> ApiClient::conversation(std::int64_t id) const {
@@ -42,26 +34,24 @@ ApiResult<models::Conversation> ApiClient::create_conversation(
 }
 
 ApiResult<Unit> ApiClient::conversation_delete(std::int64_t conversation_id) const {
-  return post_for_nothing(*this, "conversation_delete", {{"conversation_id", conversation_id}});
+  return post_unit("conversation_delete", {{"conversation_id", conversation_id}});
 }
 
 ApiResult<Unit> ApiClient::leave_conversation(std::int64_t conversation_id) const {
-  return post_for_nothing(*this, "conversation_leave", {{"conversation_id", conversation_id}});
+  return post_unit("conversation_leave", {{"conversation_id", conversation_id}});
 }
 
 ApiResult<Unit> ApiClient::conversation_archive(std::int64_t conversation_id, bool archived) const {
-  return post_for_nothing(*this, "conversation_archive",
-                          {{"archived", archived}, {"conversation_id", conversation_id}});
+  return post_unit("conversation_archive",
+                   {{"archived", archived}, {"conversation_id", conversation_id}});
 }
 
 ApiResult<Unit> ApiClient::conversation_pin(std::int64_t conversation_id, bool pinned) const {
-  return post_for_nothing(*this, "conversation_pin",
-                          {{"conversation_id", conversation_id}, {"pinned", pinned}});
+  return post_unit("conversation_pin", {{"conversation_id", conversation_id}, {"pinned", pinned}});
 }
 
 ApiResult<Unit> ApiClient::conversation_mute(std::int64_t conversation_id, bool muted) const {
-  return post_for_nothing(*this, "conversation_mute",
-                          {{"conversation_id", conversation_id}, {"muted", muted}});
+  return post_unit("conversation_mute", {{"conversation_id", conversation_id}, {"muted", muted}});
 }
 
 ApiResult<std::string> ApiClient::conversation_avatar(std::int64_t conversation_id,
@@ -83,30 +73,29 @@ ApiResult<std::string> ApiClient::conversation_avatar(std::int64_t conversation_
 
 ApiResult<Unit> ApiClient::manage_participant(std::int64_t conversation_id, std::int64_t user_id,
                                               std::string_view action) const {
-  return post_for_nothing(
-      *this, "participants",
+  return post_unit(
+      "participants",
       {{"conversation_id", conversation_id}, {"participant_action", action}, {"user_id", user_id}});
 }
 
 ApiResult<Unit> ApiClient::update_role(std::int64_t conversation_id, std::int64_t user_id,
                                        std::string_view role) const {
-  return post_for_nothing(
-      *this, "role_update",
-      {{"conversation_id", conversation_id}, {"role", role}, {"user_id", user_id}});
+  return post_unit("role_update",
+                   {{"conversation_id", conversation_id}, {"role", role}, {"user_id", user_id}});
 }
 
 ApiResult<Unit> ApiClient::transfer_admin(std::int64_t conversation_id,
                                           std::int64_t user_id) const {
-  return post_for_nothing(*this, "group_admin_transfer",
-                          {{"conversation_id", conversation_id}, {"user_id", user_id}});
+  return post_unit("group_admin_transfer",
+                   {{"conversation_id", conversation_id}, {"user_id", user_id}});
 }
 
 ApiResult<Unit> ApiClient::delete_group(std::int64_t conversation_id) const {
-  return post_for_nothing(*this, "group_delete", {{"conversation_id", conversation_id}});
+  return post_unit("group_delete", {{"conversation_id", conversation_id}});
 }
 
 ApiResult<Unit> ApiClient::group_enable_channels(std::int64_t group_id) const {
-  return post_for_nothing(*this, "group_enable_channels", {{"group_id", group_id}});
+  return post_unit("group_enable_channels", {{"group_id", group_id}});
 }
 
 ApiResult<models::Conversation> ApiClient::channel_create(std::int64_t group_id,
@@ -130,7 +119,7 @@ ApiResult<models::Conversation> ApiClient::channel_update(
 }
 
 ApiResult<Unit> ApiClient::channel_delete(std::int64_t channel_id) const {
-  return post_for_nothing(*this, "channel_delete", {{"channel_id", channel_id}});
+  return post_unit("channel_delete", {{"channel_id", channel_id}});
 }
 
 }  // namespace tavrin_core::net::api_client

@@ -16,13 +16,6 @@ QueryPair pair(std::string key, std::int64_t value) {
   return {std::move(key), std::to_string(value)};
 }
 
-// Only the type and the user travel; the mentioned name is the server's to fill in.
-Json mention_json(const models::Mention& mention) {
-  Json entry = {{"type", mention.type}};
-  if (mention.user_id) entry["user_id"] = *mention.user_id;
-  return entry;
-}
-
 Query paging(std::string_view id_key, std::int64_t id, std::int64_t limit,
              std::optional<std::int64_t> before_id) {
   Query query{pair(std::string(id_key), id), pair("limit", limit)};
@@ -48,11 +41,7 @@ ApiResult<models::Message> ApiClient::send_message(
     const std::vector<models::Mention>& mentions) const {
   Json request = {{"conversation_id", conversation_id}, {"body", body}};
   if (reply_to_id) request["reply_to_id"] = *reply_to_id;
-  if (!mentions.empty()) {
-    Json list = Json::array();
-    for (const auto& mention : mentions) list.push_back(mention_json(mention));
-    request["mentions"] = std::move(list);
-  }
+  if (!mentions.empty()) request["mentions"] = models::to_json(mentions);
   return stored_message(post<SendMessageResponse>("send", request));
 }
 
@@ -75,46 +64,33 @@ ApiResult<models::Message> ApiClient::forward_message(std::int64_t message_id,
   return stored_message(post<SendMessageResponse>("forward", request));
 }
 
-namespace {
-
-// For the actions whose answer carries nothing the client needs.
-ApiResult<Unit> post_ignoring_data(const ApiClient& client, std::string_view action,
-                                   const Json& request) {
-  auto data = client.call_value(true, action, kMessengerModule, {}, request, true);
-  if (!data) return fail(std::move(data).error());
-  return Unit{};
-}
-
-}  // namespace
-
 ApiResult<Unit> ApiClient::edit_message(std::int64_t message_id, std::string_view body) const {
-  return post_ignoring_data(*this, "edit", {{"message_id", message_id}, {"body", body}});
+  return post_unit("edit", {{"message_id", message_id}, {"body", body}});
 }
 
 ApiResult<Unit> ApiClient::delete_message(std::int64_t message_id) const {
-  return post_ignoring_data(*this, "delete", {{"message_id", message_id}});
+  return post_unit("delete", {{"message_id", message_id}});
 }
 
 ApiResult<Unit> ApiClient::pin_message(std::int64_t message_id, std::string_view action) const {
-  return post_ignoring_data(*this, "pin_message", {{"message_id", message_id}, {"action", action}});
+  return post_unit("pin_message", {{"message_id", message_id}, {"action", action}});
 }
 
 ApiResult<Unit> ApiClient::send_reaction(std::int64_t message_id, std::string_view emoji,
                                          std::string_view action) const {
-  return post_ignoring_data(*this, "reaction",
-                            {{"message_id", message_id}, {"emoji", emoji}, {"action", action}});
+  return post_unit("reaction", {{"message_id", message_id}, {"emoji", emoji}, {"action", action}});
 }
 
 ApiResult<Unit> ApiClient::mark_read(std::int64_t conversation_id) const {
-  return post_ignoring_data(*this, "mark_read", {{"conversation_id", conversation_id}});
+  return post_unit("mark_read", {{"conversation_id", conversation_id}});
 }
 
 ApiResult<Unit> ApiClient::mark_delivered(std::int64_t conversation_id) const {
-  return post_ignoring_data(*this, "mark_delivered", {{"conversation_id", conversation_id}});
+  return post_unit("mark_delivered", {{"conversation_id", conversation_id}});
 }
 
 ApiResult<Unit> ApiClient::send_typing(std::int64_t conversation_id) const {
-  return post_ignoring_data(*this, "typing", {{"conversation_id", conversation_id}});
+  return post_unit("typing", {{"conversation_id", conversation_id}});
 }
 
 ApiResult<std::vector<responses::ReadStatusEntry>> ApiClient::read_status(

@@ -99,7 +99,7 @@ std::optional<std::string> deutscher_ersatz(std::string_view t) {
         "Ein Teil der Datei konnte nicht übertragen werden. Bitte erneut versuchen.");
   }
   if (t.starts_with("Unknown system action") || t.starts_with("Unknown wizard step action")) {
-    return std::string("Die App hat eine ungültige Anfrage gestellt. Bitte die App aktualisieren.");
+    return std::string(APP_FEHLER);
   }
   if (const auto n = zahl_zwischen(t, "Too many requests. Please try again in ", " seconds.")) {
     return "Zu viele Anfragen. Bitte " + in_zeit(*n, "einer Sekunde", "Sekunden") +

@@ -81,6 +81,10 @@ struct ErsatzPaar {
   std::string_view deutsch;
 };
 inline constexpr std::size_t ERSATZ_DE_ANZAHL = 206;
+
+// For requests that only a faulty or outdated client makes.
+inline constexpr std::string_view APP_FEHLER =
+    "Die App hat eine ungültige Anfrage gestellt. Bitte die App aktualisieren.";
 extern const std::array<ErsatzPaar, ERSATZ_DE_ANZAHL> ERSATZ_DE;
 
 }  // namespace tavrin_core::net::server_msg

@@ -8,9 +8,6 @@
 namespace tavrin_core::net::server_msg {
 namespace {
 
-// Requests that only a faulty or outdated client makes.
-constexpr std::string_view APP_FEHLER =
-    "Die App hat eine ungültige Anfrage gestellt. Bitte die App aktualisieren.";
 constexpr std::string_view KEINE_RECHTE = "Dafür fehlen die Rechte.";
 constexpr std::string_view NICHT_ANGEMELDET = "Nicht angemeldet. Bitte neu anmelden.";
 constexpr std::string_view KEIN_ZUGRIFF = "Kein Zugriff.";

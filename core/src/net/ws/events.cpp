@@ -11,30 +11,22 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Decodes one payload record; any failure drops the event.
-template <class Record>
-std::optional<Record> d(const Json& data) {
-  auto decoded = json::decode_record<Record>(data);
-  if (!decoded) return std::nullopt;
-  return std::move(decoded).value();
-}
-
-// Wraps a decoded payload into its variant.
+// Wraps a decoded payload into its variant; any failure drops the event.
 template <class Alternative, class Record>
 std::optional<WsEvent> wrap(const Json& data) {
-  auto record = d<Record>(data);
+  auto record = json::de_lenient_opt<Record>(data);
   if (!record) return std::nullopt;
   return WsEvent{Alternative{std::move(*record)}};
 }
 
 std::optional<WsEvent> presence(const Json& data, bool online) {
-  auto record = d<WsPresence>(data);
+  auto record = json::de_lenient_opt<WsPresence>(data);
   if (!record) return std::nullopt;
   return WsEvent{WsEvent::PresenceChanged{record->user_id, online}};
 }
 
 std::optional<WsEvent> channel(const Json& data) {
-  auto record = d<WsGroupRef>(data);
+  auto record = json::de_lenient_opt<WsGroupRef>(data);
   if (!record) return std::nullopt;
   return WsEvent{WsEvent::ChannelChanged{record->group_id}};
 }

@@ -66,7 +66,6 @@ class Engine {
       connection->close_without_status();
       return true;
     }
-    resuming_this_connection_ = service_.resume;
     for (;;) {
       const ReadResult result = connection->read();
       switch (result.kind) {
@@ -95,7 +94,7 @@ class Engine {
   // A failed send is ignored: a broken connection shows at the next read.
   void on_welcome(WsConnection& connection, std::int64_t seq) {
     (void)connection.send_text(build_subscribe());
-    if (resuming_this_connection_) {
+    if (service_.resume) {
       // The server's log restarted below our cursor: everything it has is new.
       if (seq < cursor_) cursor_ = 0;
       (void)connection.send_text(build_replay(cursor_));
@@ -103,7 +102,6 @@ class Engine {
       cursor_ = std::max<std::int64_t>(seq, 0);
       service_.resume = true;
     }
-    resuming_this_connection_ = true;
     publish();
   }
 
@@ -134,7 +132,6 @@ class Engine {
   PauseClock& clock_;
   std::int64_t cursor_ = 0;
   PauseSchedule schedule_;
-  bool resuming_this_connection_ = false;
 };
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -24,7 +23,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
-#include <type_traits>
 
 namespace tavrin_core::net::ws {
 namespace {
