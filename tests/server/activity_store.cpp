@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "server/conversation_store.hpp"
+#include "server/json_values.hpp"
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
 namespace {
 
 using nlohmann::json;
-
-json id_value(std::int64_t id, bool lenient) {
-  return lenient ? json(std::to_string(id)) : json(id);
-}
 
 json member_or_null(const json& object, const char* key) {
   const auto it = object.find(key);
@@ -91,15 +88,15 @@ json activity_json(StateData& data, const StoredActivity& activity, bool lenient
       conv_name = c->name ? json(*c->name) : json();
     }
   }
-  return {{"id", id_value(activity.id, lenient)},
+  return {{"id", number_json(activity.id, lenient)},
           {"type", activity.type},
-          {"actor_id", id_value(activity.actor_id, lenient)},
+          {"actor_id", number_json(activity.actor_id, lenient)},
           {"actor_name", actor ? actor->display_name : std::string()},
           {"actor_avatar", actor && actor->avatar ? json(*actor->avatar) : json()},
-          {"message_id", id_value(activity.message_id, lenient)},
+          {"message_id", number_json(activity.message_id, lenient)},
           {"message_body", message && !message->deleted ? json(message->body) : json()},
           {"message_created_at", message ? json(message->created_at) : json()},
-          {"conversation_id", id_value(activity.conversation_id, lenient)},
+          {"conversation_id", number_json(activity.conversation_id, lenient)},
           {"conv_type", conv_type},
           {"conv_name", conv_name},
           {"channel_name", channel_name},
@@ -120,16 +117,16 @@ json scheduled_json(const StoredScheduled& entry, bool lenient) {
   json attachments = json::array();
   std::int64_t position = 1;
   for (const auto& staged : entry.attachments) attachments.push_back(sent_form(staged, position++));
-  return {{"id", id_value(entry.id, lenient)},
-          {"conversation_id", id_value(entry.conversation_id, lenient)},
+  return {{"id", number_json(entry.id, lenient)},
+          {"conversation_id", number_json(entry.conversation_id, lenient)},
           {"user_id", entry.user_id},
           {"type", entry.type},
           {"body", entry.body},
-          {"reply_to_id", entry.reply_to_id ? id_value(*entry.reply_to_id, lenient) : json()},
+          {"reply_to_id", entry.reply_to_id ? number_json(*entry.reply_to_id, lenient) : json()},
           // The server writes an empty mention list as null.
           {"mentions", entry.mentions.empty() ? json() : entry.mentions},
           {"attachments", attachments},
-          {"scheduled_at", id_value(entry.scheduled_at, lenient)},
+          {"scheduled_at", number_json(entry.scheduled_at, lenient)},
           {"status", entry.status},
           {"sent_message_id", entry.sent_message_id ? json(*entry.sent_message_id) : json()},
           {"created_at", entry.created_at}};

@@ -10,17 +10,13 @@
 namespace tavrin_test {
 namespace {
 
-std::int64_t id_of(StateData& data, const std::string& username) {
-  for (const auto& user : data.users)
-    if (user.username == username) return user.id;
-  return 0;
+std::int64_t id_of(StateData& data, const char* username) {
+  const User* user = data.find_user_by_username(username);
+  return user ? user->id : 0;
 }
 
 std::int64_t direct(StateData& data, std::int64_t a, std::int64_t b) {
-  if (StoredConversation* found = find_direct(data, a, b)) return found->id;
-  return data.area<ConversationData>()
-      .add({.type = "direct", .members = {{a, "member"}, {b, "member"}}})
-      .id;
+  return find_or_add_direct(data, a, b).id;
 }
 
 void add_demo_users(ServerState& state) {
@@ -71,14 +67,6 @@ void add_hiking_group(StateData& data, std::int64_t anna, std::int64_t ben, std:
   stored->channels_enabled = true;
   stored->master_channel_id = master;
   stored->avatar_url = "uploads/messenger/avatars/conversation_" + std::to_string(group) + ".jpg";
-}
-
-std::string unix_text(std::time_t when) {
-  std::tm utc{};
-  gmtime_r(&when, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-  return text;
 }
 
 }  // namespace
@@ -172,7 +160,7 @@ void seed_demo_activity(ServerState& state) {
                               .user_id = anna,
                               .body = "Alles Gute zum Geburtstag, Ben! 🎉",
                               .scheduled_at = static_cast<std::int64_t>(tomorrow_morning),
-                              .created_at = unix_text(std::time(nullptr))});
+                              .created_at = server_time(std::time(nullptr))});
     }
     if (jonas) activity.blocked.insert({anna, jonas});
     activity.online_user_ids = {ben, id_of(data, "clara")};

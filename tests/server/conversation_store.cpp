@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/json_values.hpp"
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
@@ -9,15 +10,9 @@ namespace {
 
 using nlohmann::json;
 
-json id_value(std::int64_t id, bool lenient) {
-  return lenient ? json(std::to_string(id)) : json(id);
-}
-
 json optional_id(const std::optional<std::int64_t>& id, bool lenient) {
-  return id ? id_value(*id, lenient) : json();
+  return id ? number_json(*id, lenient) : json();
 }
-
-json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(); }
 
 json flag(bool value, bool lenient) {
   if (!lenient) return value;
@@ -116,6 +111,12 @@ StoredConversation* find_direct(StateData& data, std::int64_t user_a, std::int64
   return nullptr;
 }
 
+StoredConversation& find_or_add_direct(StateData& data, std::int64_t user_a, std::int64_t user_b) {
+  if (StoredConversation* found = find_direct(data, user_a, user_b)) return *found;
+  return data.area<ConversationData>().add(
+      {.type = "direct", .members = {{user_a, "member"}, {user_b, "member"}}});
+}
+
 json participants_json(StateData& data, std::int64_t conversation_id) {
   json list = json::array();
   const StoredConversation* holder = member_holder(data, conversation_id);
@@ -158,12 +159,12 @@ json conversation_json(StateData& data, const StoredConversation& conversation, 
   const User* partner = direct_partner(data, conversation, viewer);
 
   json out = {
-      {"id", id_value(conversation.id, lenient)},
+      {"id", number_json(conversation.id, lenient)},
       {"type", conversation.type},
-      {"name", optional_text(conversation.name)},
+      {"name", optional_json(conversation.name)},
       {"display_name", display_name_for(data, conversation, viewer)},
-      {"avatar_url", optional_text(conversation.avatar_url)},
-      {"my_role", optional_text(role_of(data, conversation.id, viewer))},
+      {"avatar_url", optional_json(conversation.avatar_url)},
+      {"my_role", optional_json(role_of(data, conversation.id, viewer))},
       {"group_id", optional_id(conversation.type == "group" && conversation.channels_enabled
                                    ? std::optional<std::int64_t>(conversation.id)
                                    : conversation.group_id,
@@ -174,17 +175,17 @@ json conversation_json(StateData& data, const StoredConversation& conversation, 
       {"unread_count", lenient ? json(std::to_string(unread)) : json(unread)},
       {"last_message", last ? json(last->body) : json()},
       {"last_message_at", last ? json(last->created_at) : json()},
-      {"last_message_user_id", last ? id_value(last->user_id, lenient) : json()},
+      {"last_message_user_id", last ? number_json(last->user_id, lenient) : json()},
       {"muted", flag(view.muted, lenient)},
-      {"pinned_at", optional_text(view.pinned_at)},
+      {"pinned_at", optional_json(view.pinned_at)},
       {"participants", participants_json(data, conversation.id)},
   };
   if (partner) {
-    out["partner_id"] = id_value(partner->id, lenient);
-    out["partner_avatar"] = optional_text(partner->avatar);
+    out["partner_id"] = number_json(partner->id, lenient);
+    out["partner_avatar"] = optional_json(partner->avatar);
   }
   if (conversation.type == "channel") {
-    out["description"] = optional_text(conversation.description);
+    out["description"] = optional_json(conversation.description);
     out["channel_type"] = conversation.channel_type;
   }
   return out;

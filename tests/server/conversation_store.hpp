@@ -76,6 +76,8 @@ std::optional<std::string> role_of(StateData& data, std::int64_t conversation_id
 std::int64_t message_thread_id(const StoredConversation& conversation);
 // The direct conversation of two users, if any.
 StoredConversation* find_direct(StateData& data, std::int64_t user_a, std::int64_t user_b);
+// The direct conversation of two users, made when there is none yet.
+StoredConversation& find_or_add_direct(StateData& data, std::int64_t user_a, std::int64_t user_b);
 
 // A conversation as the list and detail answers show it to `viewer`. `lenient`
 // writes some values in the server's looser forms (ids and counts as strings,

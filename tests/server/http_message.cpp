@@ -4,31 +4,16 @@
 
 namespace tavrin_test {
 
-std::optional<std::string> HttpRequest::header(std::string_view name) const {
+std::optional<std::string> first_header(const HeaderList& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
     if (iequals(key, name)) return value;
   }
   return std::nullopt;
-}
-
-std::vector<std::string> HttpRequest::headers_named(std::string_view name) const {
-  std::vector<std::string> values;
-  for (const auto& [key, value] : headers) {
-    if (iequals(key, name)) values.push_back(value);
-  }
-  return values;
 }
 
 void HttpResponse::set_header(std::string name, std::string value) {
   std::erase_if(headers, [&](const auto& header) { return iequals(header.first, name); });
   headers.emplace_back(std::move(name), std::move(value));
-}
-
-std::optional<std::string> HttpResponse::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (iequals(key, name)) return value;
-  }
-  return std::nullopt;
 }
 
 void split_target(HttpRequest& request) {

@@ -14,6 +14,9 @@ namespace tavrin_test {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// Value of the first header named `name` (case-insensitive).
+std::optional<std::string> first_header(const HeaderList& headers, std::string_view name);
+
 // One request as it arrived.
 struct HttpRequest {
   std::string method;     // "GET", "POST", ...
@@ -25,10 +28,9 @@ struct HttpRequest {
   std::string body;       // body bytes
   bool secure = false;    // arrived over TLS
 
-  // Value of the first header named `name` (case-insensitive).
-  std::optional<std::string> header(std::string_view name) const;
-  // Every value of headers named `name`, in order.
-  std::vector<std::string> headers_named(std::string_view name) const;
+  std::optional<std::string> header(std::string_view name) const {
+    return first_header(headers, name);
+  }
   // First value of a query key.
   std::optional<std::string> param(std::string_view key) const { return query_value(query, key); }
 };
@@ -42,7 +44,9 @@ struct HttpResponse {
   bool drop_connection = false;        // close the socket instead of answering
 
   void set_header(std::string name, std::string value);  // replaces same-named headers
-  std::optional<std::string> header(std::string_view name) const;
+  std::optional<std::string> header(std::string_view name) const {
+    return first_header(headers, name);
+  }
 };
 
 // Splits a target into path and raw query and decodes the query.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/action_values.hpp"
 #include "server/conversation_store.hpp"
 #include "server/default_handlers.hpp"
 #include "server/message_store.hpp"
@@ -19,47 +20,15 @@ using nlohmann::json;
 constexpr const char* kModule = "messenger-external";
 constexpr std::int64_t kDefaultLimit = 50;
 
-// Values the client sends: integers, but the server reads strings of digits too.
-std::optional<std::int64_t> as_int(const json& value) {
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  if (value.is_string()) {
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.empty() || text.size() > 18) return std::nullopt;
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return std::nullopt;
-    return std::stoll(text);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::int64_t> body_int(const ActionContext& ctx, const char* key) {
-  if (!ctx.body.is_object()) return std::nullopt;
-  const auto it = ctx.body.find(key);
-  return it == ctx.body.end() ? std::nullopt : as_int(*it);
-}
-
-std::optional<std::string> body_text(const ActionContext& ctx, const char* key) {
-  if (!ctx.body.is_object()) return std::nullopt;
-  const auto it = ctx.body.find(key);
-  if (it == ctx.body.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::optional<std::int64_t> query_int(const ActionContext& ctx, const char* key) {
-  const auto text = ctx.param(key);
-  if (!text) return std::nullopt;
-  // A negative value is the client's to send; the server treats it as no bound.
-  if (!text->empty() && text->front() == '-') return -1;
-  return as_int(json(*text));
+// A negative value is the client's to send; the server treats it as no bound.
+std::optional<std::int64_t> query_number(const ActionContext& ctx, const char* key) {
+  if (const auto text = ctx.param(key); text && !text->empty() && text->front() == '-') return -1;
+  return query_int(ctx, key);
 }
 
 ActionResult invalid_conversation() { return ActionResult::error(400, "Invalid conversation."); }
 ActionResult message_not_found() { return ActionResult::error(404, "Message not found."); }
 ActionResult no_access() { return ActionResult::error(403, "No access."); }
-
-bool member_of(StateData& data, std::int64_t conversation_id, std::int64_t user_id) {
-  return is_participant(data, conversation_id, user_id);
-}
 
 // One page ending before `before_id` (or at the newest), ascending id.
 json page_json(const std::vector<const StoredMessage*>& all, std::int64_t limit,
@@ -81,22 +50,22 @@ json page_json(const std::vector<const StoredMessage*>& all, std::int64_t limit,
 // ---- reading ----
 
 ActionResult messages(ActionContext& ctx) {
-  const auto conversation_id = query_int(ctx, "conversation_id");
+  const auto conversation_id = query_number(ctx, "conversation_id");
   if (!conversation_id) return invalid_conversation();
-  const auto limit = query_int(ctx, "limit").value_or(kDefaultLimit);
-  const auto before_id = query_int(ctx, "before_id");
+  const auto limit = query_number(ctx, "limit").value_or(kDefaultLimit);
+  const auto before_id = query_number(ctx, "before_id");
   return ctx.state.with([&](StateData& data) {
-    if (!member_of(data, *conversation_id, ctx.user->id)) return no_access();
+    if (!is_participant(data, *conversation_id, ctx.user->id)) return no_access();
     const auto all = data.area<MessageData>().timeline(*conversation_id);
     return ActionResult::ok(page_json(all, limit, before_id, data, "messages"));
   });
 }
 
 ActionResult pinned_messages(ActionContext& ctx) {
-  const auto conversation_id = query_int(ctx, "conversation_id");
+  const auto conversation_id = query_number(ctx, "conversation_id");
   if (!conversation_id) return invalid_conversation();
   return ctx.state.with([&](StateData& data) {
-    if (!member_of(data, *conversation_id, ctx.user->id)) return no_access();
+    if (!is_participant(data, *conversation_id, ctx.user->id)) return no_access();
     json list = json::array();
     for (const auto& m : data.area<MessageData>().messages) {
       if (m.conversation_id == *conversation_id && m.pinned_at && !m.deleted)
@@ -107,15 +76,15 @@ ActionResult pinned_messages(ActionContext& ctx) {
 }
 
 ActionResult thread_replies(ActionContext& ctx) {
-  const auto root_id = query_int(ctx, "message_id");
+  const auto root_id = query_number(ctx, "message_id");
   if (!root_id) return ActionResult::error(400, "Invalid message ID.");
-  const auto limit = query_int(ctx, "limit").value_or(kDefaultLimit);
-  const auto before_id = query_int(ctx, "before_id");
+  const auto limit = query_number(ctx, "limit").value_or(kDefaultLimit);
+  const auto before_id = query_number(ctx, "before_id");
   return ctx.state.with([&](StateData& data) {
     auto& store = data.area<MessageData>();
     const StoredMessage* root = store.find(*root_id);
     if (!root) return message_not_found();
-    if (!member_of(data, root->conversation_id, ctx.user->id)) return no_access();
+    if (!is_participant(data, root->conversation_id, ctx.user->id)) return no_access();
     json answer = page_json(store.replies_of(root->id), limit, before_id, data, "replies");
     answer["root_message"] = message_json(*root, data);
     answer["has_more"] = answer["has_more"] == 1;
@@ -124,10 +93,10 @@ ActionResult thread_replies(ActionContext& ctx) {
 }
 
 ActionResult read_status(ActionContext& ctx) {
-  const auto conversation_id = query_int(ctx, "conversation_id");
+  const auto conversation_id = query_number(ctx, "conversation_id");
   if (!conversation_id) return invalid_conversation();
   return ctx.state.with([&](StateData& data) {
-    if (!member_of(data, *conversation_id, ctx.user->id)) return no_access();
+    if (!is_participant(data, *conversation_id, ctx.user->id)) return no_access();
     auto& receipts = data.area<MessageData>().receipts;
     json statuses = json::array();
     for (auto user_id : participant_ids(data, *conversation_id)) {
@@ -164,18 +133,15 @@ ActionResult link_preview(ActionContext& ctx) {
 
 // ---- writing ----
 
-struct Outcome {
-  ActionResult result;
-  std::vector<LiveEvent> events;  // pushed after the state lock is released
-};
-
-ActionResult publish(ActionContext& ctx, Outcome outcome) {
-  if (outcome.result.succeeded() && !outcome.events.empty())
-    ctx.events.emit_batch(std::move(outcome.events));
-  return outcome.result;
+// Runs `change(data, pending)` under the state lock; the events it adds go out
+// once the lock is released.
+template <class Change>
+ActionResult publish(ActionContext& ctx, Change&& change) {
+  PendingEvents pending;
+  ActionResult result = ctx.state.with([&](StateData& data) { return change(data, pending); });
+  pending.emit(ctx.events);
+  return result;
 }
-
-LiveEvent event(std::string type, json data) { return {std::move(type), std::move(data)}; }
 
 std::vector<StoredMention> mentions_from(const json& body) {
   std::vector<StoredMention> mentions;
@@ -185,7 +151,7 @@ std::vector<StoredMention> mentions_from(const json& body) {
     if (!entry.is_object()) continue;
     StoredMention mention;
     if (const auto user = entry.find("user_id"); user != entry.end())
-      mention.user_id = as_int(*user);
+      mention.user_id = int_value(*user);
     if (const auto type = entry.find("type"); type != entry.end() && type->is_string())
       mention.type = type->get<std::string>();
     mentions.push_back(mention);
@@ -198,9 +164,9 @@ ActionResult send(ActionContext& ctx) {
   const auto text = body_text(ctx, "body");
   if (!conversation_id) return invalid_conversation();
   if (!text || text->empty()) return ActionResult::error(400, "Message must not be empty.");
-  return publish(ctx, ctx.state.with([&](StateData& data) -> Outcome {
-    if (!member_of(data, *conversation_id, ctx.user->id))
-      return {ActionResult::error(403, "Cannot send message to this conversation."), {}};
+  return publish(ctx, [&](StateData& data, PendingEvents& pending) -> ActionResult {
+    if (!is_participant(data, *conversation_id, ctx.user->id))
+      return ActionResult::error(403, "Cannot send message to this conversation.");
     auto& store = data.area<MessageData>();
     StoredMessage message{.conversation_id = *conversation_id,
                           .user_id = ctx.user->id,
@@ -208,15 +174,14 @@ ActionResult send(ActionContext& ctx) {
                           .created_at = server_time_now()};
     if (const auto reply_to = body_int(ctx, "reply_to_id")) {
       const StoredMessage* original = store.find(*reply_to);
-      if (!original || original->conversation_id != *conversation_id)
-        return {message_not_found(), {}};
+      if (!original || original->conversation_id != *conversation_id) return message_not_found();
       message.reply_to_id = *reply_to;
     }
     message.mentions = mentions_from(ctx.body);
     const StoredMessage& stored = store.add(std::move(message));
-    return {ActionResult::ok({{"message", message_json(stored, data)}}),
-            {event("messenger-message", live_message_json(stored, data))}};
-  }));
+    pending.add("messenger-message", live_message_json(stored, data));
+    return ActionResult::ok({{"message", message_json(stored, data)}});
+  });
 }
 
 ActionResult thread_reply(ActionContext& ctx) {
@@ -226,13 +191,13 @@ ActionResult thread_reply(ActionContext& ctx) {
   if (!text || text->empty()) return ActionResult::error(400, "Message must not be empty.");
   const bool to_channel =
       ctx.body.contains("also_send_to_channel") && ctx.body["also_send_to_channel"] == true;
-  return publish(ctx, ctx.state.with([&](StateData& data) -> Outcome {
+  return publish(ctx, [&](StateData& data, PendingEvents& pending) -> ActionResult {
     auto& store = data.area<MessageData>();
     StoredMessage* root = store.find(*root_id);
-    if (!root || root->deleted) return {message_not_found(), {}};
+    if (!root || root->deleted) return message_not_found();
     // A reply to a reply joins the same thread.
     if (root->thread_id && *root->thread_id != root->id) root = store.find(*root->thread_id);
-    if (!root || !member_of(data, root->conversation_id, ctx.user->id)) return {no_access(), {}};
+    if (!root || !is_participant(data, root->conversation_id, ctx.user->id)) return no_access();
     root->thread_id = root->id;
     const std::int64_t thread = root->id;
     StoredMessage reply{.conversation_id = root->conversation_id,
@@ -242,13 +207,12 @@ ActionResult thread_reply(ActionContext& ctx) {
                         .thread_id = thread,
                         .shown_in_channel = to_channel};
     const StoredMessage& stored = store.add(std::move(reply));
-    std::vector<LiveEvent> events{
-        event("messenger-thread-reply", {{"conversation_id", stored.conversation_id},
-                                         {"thread_id", thread},
-                                         {"message_id", stored.id}})};
-    if (to_channel) events.push_back(event("messenger-message", live_message_json(stored, data)));
-    return {ActionResult::ok({{"message", message_json(stored, data)}}), std::move(events)};
-  }));
+    pending.add("messenger-thread-reply", {{"conversation_id", stored.conversation_id},
+                                           {"thread_id", thread},
+                                           {"message_id", stored.id}});
+    if (to_channel) pending.add("messenger-message", live_message_json(stored, data));
+    return ActionResult::ok({{"message", message_json(stored, data)}});
+  });
 }
 
 ActionResult forward(ActionContext& ctx) {
@@ -256,14 +220,14 @@ ActionResult forward(ActionContext& ctx) {
   const auto target = body_int(ctx, "conversation_id");
   if (!message_id) return ActionResult::error(400, "Invalid message ID.");
   if (!target) return ActionResult::error(400, "Invalid target conversation.");
-  return publish(ctx, ctx.state.with([&](StateData& data) -> Outcome {
+  return publish(ctx, [&](StateData& data, PendingEvents& pending) -> ActionResult {
     auto& store = data.area<MessageData>();
     const StoredMessage* original = store.find(*message_id);
-    if (!original || original->deleted) return {message_not_found(), {}};
-    if (!member_of(data, original->conversation_id, ctx.user->id))
-      return {ActionResult::error(403, "Access denied to source message."), {}};
-    if (!member_of(data, *target, ctx.user->id))
-      return {ActionResult::error(403, "Cannot forward to this conversation."), {}};
+    if (!original || original->deleted) return message_not_found();
+    if (!is_participant(data, original->conversation_id, ctx.user->id))
+      return ActionResult::error(403, "Access denied to source message.");
+    if (!is_participant(data, *target, ctx.user->id))
+      return ActionResult::error(403, "Cannot forward to this conversation.");
     StoredMessage copy{.conversation_id = *target,
                        .user_id = ctx.user->id,
                        .type = original->type,
@@ -273,9 +237,9 @@ ActionResult forward(ActionContext& ctx) {
     copy.attachments = original->attachments;
     for (auto& attachment : copy.attachments) attachment.id = 0;
     const StoredMessage& stored = store.add(std::move(copy));
-    return {ActionResult::ok({{"message", message_json(stored, data, true)}}),
-            {event("messenger-message", live_message_json(stored, data))}};
-  }));
+    pending.add("messenger-message", live_message_json(stored, data));
+    return ActionResult::ok({{"message", message_json(stored, data, true)}});
+  });
 }
 
 // Finds the message and checks that the user may see it.
@@ -283,53 +247,54 @@ template <class Change>
 ActionResult change_message(ActionContext& ctx, Change&& change) {
   const auto message_id = body_int(ctx, "message_id");
   if (!message_id) return ActionResult::error(400, "Invalid message ID.");
-  return publish(ctx, ctx.state.with([&](StateData& data) -> Outcome {
+  return publish(ctx, [&](StateData& data, PendingEvents& pending) -> ActionResult {
     StoredMessage* message = data.area<MessageData>().find(*message_id);
-    if (!message || message->deleted || !member_of(data, message->conversation_id, ctx.user->id))
-      return {message_not_found(), {}};
-    return change(*message, data);
-  }));
+    if (!message || message->deleted ||
+        !is_participant(data, message->conversation_id, ctx.user->id))
+      return message_not_found();
+    return change(*message, pending);
+  });
 }
 
 ActionResult edit(ActionContext& ctx) {
   const auto text = body_text(ctx, "body");
   if (!text || text->empty()) return ActionResult::error(400, "Message must not be empty.");
-  return change_message(ctx, [&](StoredMessage& message, StateData&) -> Outcome {
+  return change_message(ctx, [&](StoredMessage& message, PendingEvents& pending) -> ActionResult {
     if (message.user_id != ctx.user->id)
-      return {ActionResult::error(403, "You can only edit your own messages."), {}};
+      return ActionResult::error(403, "You can only edit your own messages.");
     if (message.type != "text")
-      return {ActionResult::error(400, "Only text messages can be edited."), {}};
+      return ActionResult::error(400, "Only text messages can be edited.");
     message.body = *text;
     message.edited_at = server_time_now();
-    return {ActionResult::ok({{"edited", "1"}, {"edited_at", *message.edited_at}}),
-            {event("messenger-message-edit", {{"conversation_id", message.conversation_id},
-                                              {"message_id", message.id},
-                                              {"user_id", ctx.user->id},
-                                              {"body", message.body},
-                                              {"caption", nullptr},
-                                              {"caption_edit", false}})}};
+    pending.add("messenger-message-edit", {{"conversation_id", message.conversation_id},
+                                           {"message_id", message.id},
+                                           {"user_id", ctx.user->id},
+                                           {"body", message.body},
+                                           {"caption", nullptr},
+                                           {"caption_edit", false}});
+    return ActionResult::ok({{"edited", "1"}, {"edited_at", *message.edited_at}});
   });
 }
 
 ActionResult delete_message(ActionContext& ctx) {
-  return change_message(ctx, [&](StoredMessage& message, StateData&) -> Outcome {
+  return change_message(ctx, [&](StoredMessage& message, PendingEvents& pending) -> ActionResult {
     if (message.user_id != ctx.user->id)
-      return {ActionResult::error(403, "Message not found or no permission."), {}};
+      return ActionResult::error(403, "Message not found or no permission.");
     message.deleted = true;
     message.pinned_at.reset();
     message.pinned_by.reset();
     // The envelope of this action carries no data at all.
-    return {ActionResult::ok(),
-            {event("messenger-message-delete", {{"conversation_id", message.conversation_id},
-                                                {"message_id", message.id},
-                                                {"user_id", ctx.user->id}})}};
+    pending.add("messenger-message-delete", {{"conversation_id", message.conversation_id},
+                                             {"message_id", message.id},
+                                             {"user_id", ctx.user->id}});
+    return ActionResult::ok();
   });
 }
 
 ActionResult pin_message(ActionContext& ctx) {
   const auto action = body_text(ctx, "action");
   if (action != "pin" && action != "unpin") return ActionResult::error(400, "Invalid action.");
-  return change_message(ctx, [&](StoredMessage& message, StateData&) -> Outcome {
+  return change_message(ctx, [&](StoredMessage& message, PendingEvents& pending) -> ActionResult {
     if (*action == "pin") {
       message.pinned_at = server_time_now();
       message.pinned_by = ctx.user->id;
@@ -337,10 +302,10 @@ ActionResult pin_message(ActionContext& ctx) {
       message.pinned_at.reset();
       message.pinned_by.reset();
     }
-    return {ActionResult::ok({{"pinned", *action == "pin"}}),
-            {event("messenger-message-pin", {{"conversation_id", message.conversation_id},
-                                             {"message_id", message.id},
-                                             {"action", *action}})}};
+    pending.add("messenger-message-pin", {{"conversation_id", message.conversation_id},
+                                          {"message_id", message.id},
+                                          {"action", *action}});
+    return ActionResult::ok({{"pinned", *action == "pin"}});
   });
 }
 
@@ -350,7 +315,7 @@ ActionResult reaction(ActionContext& ctx) {
   if (!emoji || emoji->empty()) return ActionResult::error(400, "No emoji specified.");
   if (emoji->size() > 32) return ActionResult::error(400, "Emoji too long.");
   if (action != "add" && action != "remove") return ActionResult::error(400, "Invalid action.");
-  return change_message(ctx, [&](StoredMessage& message, StateData&) -> Outcome {
+  return change_message(ctx, [&](StoredMessage& message, PendingEvents& pending) -> ActionResult {
     auto& reactions = message.reactions;
     auto it = std::find_if(reactions.begin(), reactions.end(),
                            [&](const StoredReaction& r) { return r.emoji == *emoji; });
@@ -364,13 +329,13 @@ ActionResult reaction(ActionContext& ctx) {
       if (it->users.empty()) reactions.erase(it);
     }
     // Answered with an empty list as data: the client ignores it.
-    return {ActionResult::ok(json::array()),
-            {event("messenger-reaction", {{"conversation_id", message.conversation_id},
-                                          {"message_id", message.id},
-                                          {"user_id", me},
-                                          {"user_name", ctx.user->display_name},
-                                          {"emoji", *emoji},
-                                          {"action", *action}})}};
+    pending.add("messenger-reaction", {{"conversation_id", message.conversation_id},
+                                       {"message_id", message.id},
+                                       {"user_id", me},
+                                       {"user_name", ctx.user->display_name},
+                                       {"emoji", *emoji},
+                                       {"action", *action}});
+    return ActionResult::ok(json::array());
   });
 }
 
@@ -380,28 +345,28 @@ ActionResult receipt(ActionContext& ctx, Field field, const char* event_type,
                      const char* time_key) {
   const auto conversation_id = body_int(ctx, "conversation_id");
   if (!conversation_id) return invalid_conversation();
-  return publish(ctx, ctx.state.with([&](StateData& data) -> Outcome {
-    if (!member_of(data, *conversation_id, ctx.user->id)) return {no_access(), {}};
+  return publish(ctx, [&](StateData& data, PendingEvents& pending) -> ActionResult {
+    if (!is_participant(data, *conversation_id, ctx.user->id)) return no_access();
     const std::string now = server_time_now();
     data.area<MessageData>().receipts[{*conversation_id, ctx.user->id}].*field = now;
-    return {ActionResult::ok({{"success", "1"}}),
-            {event(event_type, {{"conversation_id", *conversation_id},
-                                {"user_id", ctx.user->id},
-                                {time_key, now}})}};
-  }));
+    pending.add(
+        event_type,
+        {{"conversation_id", *conversation_id}, {"user_id", ctx.user->id}, {time_key, now}});
+    return ActionResult::ok({{"success", "1"}});
+  });
 }
 
 ActionResult typing(ActionContext& ctx) {
   const auto conversation_id = body_int(ctx, "conversation_id");
   if (!conversation_id) return invalid_conversation();
-  return publish(ctx, ctx.state.with([&](StateData& data) -> Outcome {
-    if (!member_of(data, *conversation_id, ctx.user->id)) return {no_access(), {}};
+  return publish(ctx, [&](StateData& data, PendingEvents& pending) -> ActionResult {
+    if (!is_participant(data, *conversation_id, ctx.user->id)) return no_access();
     data.area<MessageData>().typing.push_back({*conversation_id, ctx.user->id, server_time_now()});
-    return {ActionResult::ok(nullptr),
-            {event("messenger-typing", {{"conversation_id", *conversation_id},
-                                        {"user_id", ctx.user->id},
-                                        {"user_name", ctx.user->display_name}})}};
-  }));
+    pending.add("messenger-typing", {{"conversation_id", *conversation_id},
+                                     {"user_id", ctx.user->id},
+                                     {"user_name", ctx.user->display_name}});
+    return ActionResult::ok(nullptr);
+  });
 }
 
 }  // namespace

@@ -26,30 +26,12 @@ class DemoClock {
                2 * 24 * 3600) {}
   // `minutes` after the start of the demo's two days.
   std::string at(int minutes) const {
-    const std::time_t when = start_ + static_cast<std::time_t>(minutes) * 60;
-    std::tm utc{};
-    gmtime_r(&when, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-    return text;
+    return server_time(start_ + static_cast<std::time_t>(minutes) * 60);
   }
 
  private:
   std::time_t start_;
 };
-
-const User* user_named(StateData& data, const std::string& username) {
-  for (const auto& user : data.users)
-    if (user.username == username) return &user;
-  return nullptr;
-}
-
-std::int64_t direct_chat(StateData& data, std::int64_t a, std::int64_t b) {
-  if (StoredConversation* found = find_direct(data, a, b)) return found->id;
-  return data.area<ConversationData>()
-      .add({.type = "direct", .members = {{a, "member"}, {b, "member"}}})
-      .id;
-}
 
 // The demo group of the three users (the conversation demo may have made it);
 // its messages travel under the master channel when channels are on.
@@ -225,14 +207,14 @@ void seed_group(Writer& w, std::int64_t timeline, std::optional<std::int64_t> se
 
 void seed_demo_messages(ServerState& state) {
   state.with([](StateData& data) {
-    const User* anna = user_named(data, "anna");
-    const User* ben = user_named(data, "ben");
-    const User* clara = user_named(data, "clara");
+    const User* anna = data.find_user_by_username("anna");
+    const User* ben = data.find_user_by_username("ben");
+    const User* clara = data.find_user_by_username("clara");
     if (!anna || !ben || !clara) return;
     const DemoClock clock;
     Writer writer{data, data.area<MessageData>(), clock};
-    const std::int64_t anna_ben = direct_chat(data, anna->id, ben->id);
-    const std::int64_t anna_clara = direct_chat(data, anna->id, clara->id);
+    const std::int64_t anna_ben = find_or_add_direct(data, anna->id, ben->id).id;
+    const std::int64_t anna_clara = find_or_add_direct(data, anna->id, clara->id).id;
     StoredConversation& group = demo_group(data, anna->id, ben->id, clara->id);
     const std::int64_t group_timeline = message_thread_id(group);
     const auto second_channel = other_channel(data, group);

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <set>
 
+#include "server/json_values.hpp"
+
 namespace tavrin_test {
 namespace {
 
@@ -15,26 +17,14 @@ std::string user_name(StateData& data, std::int64_t user_id) {
   return user ? user->display_name : std::string("Unbekannt");
 }
 
-json optional_json(const std::optional<std::string>& value) {
-  return value ? json(*value) : json(nullptr);
-}
-json optional_json(const std::optional<std::int64_t>& value) {
-  return value ? json(*value) : json(nullptr);
-}
-
-// Identifiers and counts sometimes travel as strings.
-json number(std::int64_t value, bool as_text) {
-  return as_text ? json(std::to_string(value)) : json(value);
-}
-
 json attachment_json(const StoredAttachment& a, bool lenient) {
   json out = {
-      {"id", number(a.id, lenient)},
+      {"id", number_json(a.id, lenient)},
       {"filename", a.filename},
       {"original_name", a.original_name},
       {"thumb_filename", optional_json(a.thumb_filename)},
       {"mime_type", a.mime_type},
-      {"size", number(a.size, lenient)},
+      {"size", number_json(a.size, lenient)},
       {"width", optional_json(a.width)},
       {"height", optional_json(a.height)},
       {"duration", optional_json(a.duration)},
@@ -64,7 +54,7 @@ void add_thread_summary(json& out, const StoredMessage& root, StateData& data, b
   const auto replies = data.area<MessageData>().replies_of(root.id);
   if (replies.empty()) return;
   out["thread_id"] = root.id;
-  out["thread_reply_count"] = number(static_cast<std::int64_t>(replies.size()), lenient);
+  out["thread_reply_count"] = number_json(static_cast<std::int64_t>(replies.size()), lenient);
   out["thread_last_reply_at"] = replies.back()->created_at;
   json participants = json::array();
   std::set<std::int64_t> seen;
@@ -121,19 +111,22 @@ std::vector<LinkPreviewRow> MessageData::default_link_previews() {
   };
 }
 
-std::string server_time_now() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+std::string server_time(std::time_t when) {
   std::tm utc{};
-  gmtime_r(&now, &utc);
+  gmtime_r(&when, &utc);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
   return text;
 }
 
+std::string server_time_now() {
+  return server_time(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+}
+
 json message_json(const StoredMessage& m, StateData& data, bool lenient) {
   auto& store = data.area<MessageData>();
-  json out = {{"id", number(m.id, lenient)},
-              {"conversation_id", number(m.conversation_id, lenient)},
+  json out = {{"id", number_json(m.id, lenient)},
+              {"conversation_id", number_json(m.conversation_id, lenient)},
               {"user_id", m.user_id},
               {"user_name", user_name(data, m.user_id)},
               {"type", m.type},

@@ -4,6 +4,7 @@
 // times, typing signals and a fixed table of link previews. Reached through
 // `StateData::area<MessageData>()` inside `ServerState::with`.
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -100,6 +101,8 @@ struct MessageData {
 };
 
 // The current time as the server writes it: "YYYY-MM-DD HH:MM:SS" in UTC.
+// A moment as the server writes it: "YYYY-MM-DD HH:MM:SS", UTC.
+std::string server_time(std::time_t when);
 std::string server_time_now();
 
 // A message as the "messages" and "send" answers show it. `lenient` writes

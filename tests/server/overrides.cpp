@@ -47,14 +47,8 @@ std::optional<Override> OverrideTable::take(const std::string& key) {
   std::lock_guard lock(mutex_);
   const auto it = queues_.find(key);
   if (it == queues_.end()) return std::nullopt;
-  auto& queue = it->second;
-  while (!queue.empty() && queue.front().times && *queue.front().times <= 0) queue.pop_front();
-  if (queue.empty()) {
-    queues_.erase(it);
-    return std::nullopt;
-  }
-  Override entry = queue.front();
-  if (queue.front().times && --*queue.front().times <= 0) queue.pop_front();
+  auto entry = take_counted(it->second);
+  if (!entry) queues_.erase(it);
   return entry;
 }
 

@@ -33,6 +33,17 @@ struct Override {
   std::optional<int> times;  // requests it applies to; unset: every request
 };
 
+// The front of a queue of entries with an optional `times` count: spent entries
+// are dropped first, and the one taken counts down, leaving at zero.
+template <class Entry>
+std::optional<Entry> take_counted(std::deque<Entry>& queue) {
+  while (!queue.empty() && queue.front().times && *queue.front().times <= 0) queue.pop_front();
+  if (queue.empty()) return std::nullopt;
+  Entry entry = queue.front();
+  if (queue.front().times && --*queue.front().times <= 0) queue.pop_front();
+  return entry;
+}
+
 // Overrides queue per route: the first live one applies and counts down; an
 // override whose count reaches zero leaves the queue, so `times = 1` scripts
 // exactly the next request.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "server/dispatcher.hpp"
+
 namespace tavrin_test {
 
 void RequestLog::record(const HttpRequest& request) {
@@ -42,7 +44,7 @@ std::vector<HttpRequest> RequestLog::for_action(std::string_view module,
                                                 std::string_view action) const {
   const std::string mod = std::string(module) + "/" + std::string(action);
   return filtered([&](const HttpRequest& request) {
-    return request.path == "/api.php" && request.param("mod") == mod;
+    return request.path == kEntryScriptPath && request.param("mod") == mod;
   });
 }
 

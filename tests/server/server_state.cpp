@@ -2,18 +2,17 @@
 
 #include <algorithm>
 
+#include "server/json_values.hpp"
+
 namespace tavrin_test {
 
 nlohmann::json user_json(const User& user) {
-  auto optional_text = [](const std::optional<std::string>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-  };
   return {{"id", user.id},
           {"name", user.display_name},
           {"username", user.username},
-          {"email", optional_text(user.email)},
-          {"avatar", optional_text(user.avatar)},
-          {"status_text", optional_text(user.status_text)}};
+          {"email", optional_json(user.email)},
+          {"avatar", optional_json(user.avatar)},
+          {"status_text", optional_json(user.status_text)}};
 }
 
 User* StateData::find_user_by_token(std::string_view token) {
@@ -26,6 +25,12 @@ User* StateData::find_user_by_token(std::string_view token) {
 User* StateData::find_user_by_id(std::int64_t id) {
   auto it =
       std::find_if(users.begin(), users.end(), [&](const User& user) { return user.id == id; });
+  return it == users.end() ? nullptr : &*it;
+}
+
+User* StateData::find_user_by_username(std::string_view username) {
+  auto it = std::find_if(users.begin(), users.end(),
+                         [&](const User& user) { return user.username == username; });
   return it == users.end() ? nullptr : &*it;
 }
 

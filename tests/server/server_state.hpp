@@ -56,6 +56,7 @@ class StateData {
 
   User* find_user_by_token(std::string_view token);
   User* find_user_by_id(std::int64_t id);
+  User* find_user_by_username(std::string_view username);
 
  private:
   std::map<std::type_index, std::shared_ptr<void>> areas_;

@@ -238,14 +238,7 @@ std::optional<HttpResponse> StandInServer::Impl::refuse_handshake(const HttpRequ
   std::optional<LiveHandshakeFault> fault;
   {
     std::lock_guard lock(live_mutex);
-    while (!handshake_faults.empty() && handshake_faults.front().times &&
-           *handshake_faults.front().times <= 0) {
-      handshake_faults.pop_front();
-    }
-    if (!handshake_faults.empty()) {
-      fault = handshake_faults.front();
-      if (fault->times && --*handshake_faults.front().times <= 0) handshake_faults.pop_front();
-    }
+    fault = take_counted(handshake_faults);
   }
   if (fault && !fault->redirect_location.empty()) {
     HttpResponse response;

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/form_codec.hpp"
+
 namespace tavrin_test {
 
 struct CurlRequest {
@@ -51,13 +53,8 @@ inline CurlResponse fetch(const CurlRequest& request) { return CurlClient().perf
 inline std::optional<std::string> CurlResponse::header(std::string_view name) const {
   for (const auto& line : header_lines) {
     const auto colon = line.find(':');
-    if (colon == std::string::npos || colon != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < colon; ++i) {
-      same = same && std::tolower(static_cast<unsigned char>(line[i])) ==
-                         std::tolower(static_cast<unsigned char>(name[i]));
-    }
-    if (!same) continue;
+    if (colon == std::string::npos || !iequals(std::string_view(line).substr(0, colon), name))
+      continue;
     std::string value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
