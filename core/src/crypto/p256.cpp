@@ -30,10 +30,14 @@ constexpr char kGroupName[] = "prime256v1";
 
 [[noreturn]] void library_failure(const char* what) { throw std::runtime_error(what); }
 
-Owned<EC_GROUP> new_group() {
-  Owned<EC_GROUP> group(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1));
-  if (!group) library_failure("P-256 group");
-  return group;
+// Built once: the group is never changed after creation, so threads share it.
+const EC_GROUP* p256_group() {
+  static const Owned<EC_GROUP> group = [] {
+    Owned<EC_GROUP> built(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1));
+    if (!built) library_failure("P-256 group");
+    return built;
+  }();
+  return group.get();
 }
 
 Owned<BIGNUM> to_bignum(const Scalar& scalar) {
@@ -44,9 +48,9 @@ Owned<BIGNUM> to_bignum(const Scalar& scalar) {
 }
 
 bool in_range(const Scalar& scalar) {
-  const Owned<EC_GROUP> group = new_group();
+  const EC_GROUP* const group = p256_group();
   const Owned<BIGNUM> value = to_bignum(scalar);
-  return !BN_is_zero(value.get()) && BN_cmp(value.get(), EC_GROUP_get0_order(group.get())) < 0;
+  return !BN_is_zero(value.get()) && BN_cmp(value.get(), EC_GROUP_get0_order(group)) < 0;
 }
 
 Owned<EVP_PKEY> key_from(const Scalar* scalar, const UncompressedPoint& point) {
@@ -83,20 +87,20 @@ std::optional<UncompressedPoint> read_point(ByteView bytes) {
   const bool compressed =
       bytes.size() == kCompressedPointSize && (bytes[0] == 0x02 || bytes[0] == 0x03);
   if (!uncompressed && !compressed) return std::nullopt;
-  const Owned<EC_GROUP> group = new_group();
-  Owned<EC_POINT> point(EC_POINT_new(group.get()));
+  const EC_GROUP* const group = p256_group();
+  Owned<EC_POINT> point(EC_POINT_new(group));
   Owned<BN_CTX> bn_ctx(BN_CTX_new());
   if (!point || !bn_ctx) library_failure("P-256 point");
   // oct2point rejects coordinates >= p and points off the curve; both are
   // checked again below so that the guarantee does not rest on one version.
-  if (EC_POINT_oct2point(group.get(), point.get(), bytes.data(), bytes.size(), bn_ctx.get()) != 1)
+  if (EC_POINT_oct2point(group, point.get(), bytes.data(), bytes.size(), bn_ctx.get()) != 1)
     return std::nullopt;
-  if (EC_POINT_is_at_infinity(group.get(), point.get()) ||
-      EC_POINT_is_on_curve(group.get(), point.get(), bn_ctx.get()) != 1)
+  if (EC_POINT_is_at_infinity(group, point.get()) ||
+      EC_POINT_is_on_curve(group, point.get(), bn_ctx.get()) != 1)
     return std::nullopt;
   UncompressedPoint out{};
-  if (EC_POINT_point2oct(group.get(), point.get(), POINT_CONVERSION_UNCOMPRESSED, out.data(),
-                         out.size(), bn_ctx.get()) != out.size())
+  if (EC_POINT_point2oct(group, point.get(), POINT_CONVERSION_UNCOMPRESSED, out.data(), out.size(),
+                         bn_ctx.get()) != out.size())
     return std::nullopt;
   return out;
 }
@@ -112,15 +116,15 @@ Scalar random_scalar() {
 }
 
 UncompressedPoint public_point(const Scalar& scalar) {
-  const Owned<EC_GROUP> group = new_group();
-  Owned<EC_POINT> point(EC_POINT_new(group.get()));
+  const EC_GROUP* const group = p256_group();
+  Owned<EC_POINT> point(EC_POINT_new(group));
   Owned<BN_CTX> bn_ctx(BN_CTX_new());
   const Owned<BIGNUM> secret = to_bignum(scalar);
   UncompressedPoint out{};
   if (!point || !bn_ctx ||
-      EC_POINT_mul(group.get(), point.get(), secret.get(), nullptr, nullptr, bn_ctx.get()) != 1 ||
-      EC_POINT_point2oct(group.get(), point.get(), POINT_CONVERSION_UNCOMPRESSED, out.data(),
-                         out.size(), bn_ctx.get()) != out.size())
+      EC_POINT_mul(group, point.get(), secret.get(), nullptr, nullptr, bn_ctx.get()) != 1 ||
+      EC_POINT_point2oct(group, point.get(), POINT_CONVERSION_UNCOMPRESSED, out.data(), out.size(),
+                         bn_ctx.get()) != out.size())
     library_failure("P-256 public point");
   return out;
 }

@@ -15,14 +15,6 @@ Result<PickleKey, E2eError> checked_pickle_key(KeyBytes key) {
   return PickleKey(key.data(), kPickleKeySize);
 }
 
-Result<Account, E2eError> restore_account(std::string_view pickle, KeyBytes key) {
-  auto checked = checked_pickle_key(key);
-  if (!checked) return fail(std::move(checked).error());
-  auto account = Account::unpickle(pickle, *checked);
-  if (!account) return fail(E2eError(Case::UnpickleFailed));
-  return std::move(*account);
-}
-
 // A peer's key text, also refused when it is a small-order point that would
 // make the key agreement worthless.
 std::optional<PublicKey> read_peer_key(std::string_view text) {
@@ -51,7 +43,7 @@ Result<E2eAccountInit, E2eError> create_account(KeyBytes pickle_key) {
 Result<E2eGeneratedOtks, E2eError> generate_one_time_keys(std::string_view account_pickle,
                                                           KeyBytes pickle_key,
                                                           std::uint32_t count) {
-  auto account = restore_account(account_pickle, pickle_key);
+  auto account = unpickle_account(account_pickle, pickle_key);
   if (!account) return fail(std::move(account).error());
   account->generate_one_time_keys(count);
   E2eGeneratedOtks result;
@@ -63,7 +55,7 @@ Result<E2eGeneratedOtks, E2eError> generate_one_time_keys(std::string_view accou
 
 Result<std::string, E2eError> mark_otks_published(std::string_view account_pickle,
                                                   KeyBytes pickle_key) {
-  auto account = restore_account(account_pickle, pickle_key);
+  auto account = unpickle_account(account_pickle, pickle_key);
   if (!account) return fail(std::move(account).error());
   account->mark_one_time_keys_published();
   return account->pickle(PickleKey(pickle_key.data(), kPickleKeySize));
@@ -71,7 +63,7 @@ Result<std::string, E2eError> mark_otks_published(std::string_view account_pickl
 
 Result<E2eIdentityKeys, E2eError> account_identity_keys(std::string_view account_pickle,
                                                         KeyBytes pickle_key) {
-  auto account = restore_account(account_pickle, pickle_key);
+  auto account = unpickle_account(account_pickle, pickle_key);
   if (!account) return fail(std::move(account).error());
   return identity_keys_of(*account);
 }
@@ -87,7 +79,7 @@ Result<E2eAcceptedInbound, E2eError> accept_inbound_session(std::string_view acc
                                                             KeyBytes pickle_key,
                                                             std::string_view peer_identity_key,
                                                             const WireMessage& prekey_message) {
-  auto account = restore_account(account_pickle, pickle_key);
+  auto account = unpickle_account(account_pickle, pickle_key);
   if (!account) return fail(std::move(account).error());
   const auto identity_key = read_peer_key(peer_identity_key);
   if (!identity_key) return fail(E2eError(Case::InvalidIdentityKey));
@@ -125,7 +117,11 @@ Result<E2eDecrypted, E2eError> session_decrypt(std::string_view session_pickle, 
 }
 
 Result<Account, E2eError> unpickle_account(std::string_view pickle, KeyBytes pickle_key) {
-  return restore_account(pickle, pickle_key);
+  auto key = checked_pickle_key(pickle_key);
+  if (!key) return fail(std::move(key).error());
+  auto account = Account::unpickle(pickle, *key);
+  if (!account) return fail(E2eError(Case::UnpickleFailed));
+  return std::move(*account);
 }
 
 Result<Session, E2eError> unpickle_session(std::string_view pickle, KeyBytes pickle_key) {
@@ -166,7 +162,7 @@ namespace internal {
 Result<E2eSessionEstablished, E2eError> start_outbound_session_with_version(
     std::string_view account_pickle, KeyBytes pickle_key, std::string_view peer_identity_key,
     std::string_view peer_otk, std::span<const std::uint8_t> plaintext, SessionVersion version) {
-  auto account = restore_account(account_pickle, pickle_key);
+  auto account = unpickle_account(account_pickle, pickle_key);
   if (!account) return fail(std::move(account).error());
   const auto identity_key = read_peer_key(peer_identity_key);
   if (!identity_key) return fail(E2eError(Case::InvalidIdentityKey));

@@ -46,10 +46,14 @@ bool is_usable_public_key(const PublicKey& key) {
   return crypto_scalarmult(ignored.data(), probe.data(), key.data()) == 0;
 }
 
-std::optional<PublicKey> read_public_key(std::string_view text) {
+std::optional<base64::Bytes> decode_key_text(std::string_view text) {
   const auto form = text.find('=') == std::string_view::npos ? base64::Form::StandardUnpadded
                                                              : base64::Form::StandardPadded;
-  const auto bytes = base64::decode(text, form);
+  return base64::decode(text, form);
+}
+
+std::optional<PublicKey> read_public_key(std::string_view text) {
+  const auto bytes = decode_key_text(text);
   if (!bytes || bytes->size() != kKeySize) return std::nullopt;
   PublicKey key{};
   std::copy(bytes->begin(), bytes->end(), key.begin());

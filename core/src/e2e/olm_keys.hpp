@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base64.hpp"
 #include "crypto/secure_buffer.hpp"
 
 namespace tavrin_core::e2e {
@@ -36,6 +37,9 @@ bool is_usable_public_key(const PublicKey& key);
 
 // A peer's key text: standard base64 of 32 bytes, 43 characters without "=" or
 // 44 ending in one "=". Absent for any other text.
+// Key text bytes: with an "=" anywhere the text must be padded exactly; without
+// one, unpadded.
+std::optional<base64::Bytes> decode_key_text(std::string_view text);
 std::optional<PublicKey> read_public_key(std::string_view text);
 
 // 43 characters, standard alphabet, no padding.

@@ -7,21 +7,14 @@
 
 #include "base64.hpp"
 #include "crypto/primitives.hpp"
+#include "e2e/olm_keys.hpp"
 
 namespace tavrin_core::e2e {
 namespace {
 
-constexpr std::size_t kIdentityKeySize = 32;
 constexpr std::size_t kGroups = 6;
 constexpr std::size_t kGroupBytes = 5;
 constexpr std::uint64_t kGroupModulus = 100000;
-
-// With an "=" anywhere the text must be padded exactly; without one, unpadded.
-std::optional<base64::Bytes> decode_key_text(std::string_view text) {
-  const auto form = text.find('=') == std::string_view::npos ? base64::Form::StandardUnpadded
-                                                             : base64::Form::StandardPadded;
-  return base64::decode(text, form);
-}
 
 }  // namespace
 
@@ -39,17 +32,15 @@ Result<std::string, E2eError> safety_number(std::string_view my_identity_curve25
   if (!mine) return fail(E2eError::Case::InvalidBase64);
   const auto theirs = decode_key_text(peer_identity_curve25519);
   if (!theirs) return fail(E2eError::Case::InvalidBase64);
-  if (mine->size() != kIdentityKeySize || theirs->size() != kIdentityKeySize)
+  if (mine->size() != kKeySize || theirs->size() != kKeySize)
     return fail(E2eError::Case::InvalidIdentityKey);
 
-  const bool mine_first =
-      std::lexicographical_compare(mine->begin(), mine->end(), theirs->begin(), theirs->end()) ||
-      *mine == *theirs;
+  const bool mine_first = *mine <= *theirs;
   const auto& first = mine_first ? *mine : *theirs;
   const auto& second = mine_first ? *theirs : *mine;
-  std::array<std::uint8_t, 2 * kIdentityKeySize> both{};
+  std::array<std::uint8_t, 2 * kKeySize> both{};
   std::copy(first.begin(), first.end(), both.begin());
-  std::copy(second.begin(), second.end(), both.begin() + kIdentityKeySize);
+  std::copy(second.begin(), second.end(), both.begin() + kKeySize);
   const auto digest = crypto::sha256(both);
 
   std::string number;
