@@ -173,13 +173,11 @@ class LiveRun {
     stop_->store(true);
     if (thread_.joinable()) thread_.join();
   }
-  void request_stop() { stop_->store(true); }
   void join() {
     if (thread_.joinable()) thread_.join();
   }
 
   std::int64_t seq() const { return seq_cell_->load(); }
-  const tavrin_core::net::ws::StopFlag& stop_flag() const { return stop_; }
 
   // Waits until the cell holds `value`.
   bool wait_for_seq(std::int64_t value, std::chrono::milliseconds timeout = kWait) const {

@@ -1,7 +1,5 @@
 #include "server/live_events.hpp"
 
-#include <algorithm>
-
 namespace tavrin_test {
 
 std::vector<LiveEvent> EventLog::append(std::vector<LiveEvent> events) {
@@ -42,12 +40,12 @@ std::string greeting_frame(std::int64_t seq) {
   return nlohmann::json{{"type", "welcome"}, {"seq", seq}}.dump();
 }
 
-std::string batch_frame(const std::vector<LiveEvent>& events, std::int64_t empty_seq) {
+std::string batch_frame(const std::vector<const LiveEvent*>& events) {
   nlohmann::json list = nlohmann::json::array();
-  for (const auto& event : events) {
-    list.push_back({{"type", event.type}, {"data", event.data}, {"seq", event.seq}});
+  for (const LiveEvent* event : events) {
+    list.push_back({{"type", event->type}, {"data", event->data}, {"seq", event->seq}});
   }
-  const std::int64_t seq = events.empty() ? empty_seq : events.back().seq;
+  const std::int64_t seq = events.empty() ? 0 : events.back()->seq;
   return nlohmann::json{{"seq", seq}, {"events", std::move(list)}}.dump();
 }
 
@@ -120,11 +118,6 @@ void LiveLog::set_counts(std::size_t connected, std::size_t subscribed) {
     subscribed_ = subscribed;
   }
   changed_.notify_all();
-}
-
-std::size_t LiveLog::connected() const {
-  std::lock_guard lock(mutex_);
-  return connected_;
 }
 
 std::size_t LiveLog::subscribed() const {

@@ -58,9 +58,9 @@ class EventLog {
 };
 
 std::string greeting_frame(std::int64_t seq);
-// A batch of numbered events; its "seq" is the last event's, or `empty_seq`
-// when the list is empty.
-std::string batch_frame(const std::vector<LiveEvent>& events, std::int64_t empty_seq = 0);
+// A batch of numbered events; its "seq" is the last event's (0 when empty).
+// Takes pointers so that a session filtering the log copies no event data.
+std::string batch_frame(const std::vector<const LiveEvent*>& events);
 
 // A text frame a client sent, with what the server understood of it.
 struct ClientFrame {
@@ -89,7 +89,6 @@ class LiveLog {
   bool wait_for_closes(std::size_t count, std::chrono::milliseconds timeout) const;
 
   void set_counts(std::size_t connected, std::size_t subscribed);
-  std::size_t connected() const;
   std::size_t subscribed() const;
   // Waits until exactly `count` connections are open (0 waits for all to end).
   bool wait_for_connected(std::size_t count, std::chrono::milliseconds timeout) const;

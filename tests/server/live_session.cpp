@@ -55,7 +55,9 @@ class LiveSession final : public LiveConnection,
 
   void send_raw(std::string text) override {
     net::post(ws_.get_executor(),
-              [self = this->shared_from_this(), text = std::move(text)] { self->enqueue(text); });
+              [self = this->shared_from_this(), text = std::move(text)]() mutable {
+                self->enqueue(std::move(text));
+              });
   }
 
   void close(std::uint16_t code) override {
@@ -140,12 +142,13 @@ class LiveSession final : public LiveConnection,
   }
 
   void send_logged_after(std::int64_t seq) {
-    std::vector<LiveEvent> missed;
-    for (auto& event : server_.events.since(seq)) {
-      if (wants(event)) missed.push_back(std::move(event));
+    const std::vector<LiveEvent> logged = server_.events.since(seq);
+    std::vector<const LiveEvent*> missed;
+    for (const auto& event : logged) {
+      if (wants(event)) missed.push_back(&event);
     }
     if (missed.empty()) return;
-    last_sent_seq_ = std::max(last_sent_seq_, missed.back().seq);
+    last_sent_seq_ = std::max(last_sent_seq_, missed.back()->seq);
     enqueue(batch_frame(missed));
   }
 
@@ -154,12 +157,12 @@ class LiveSession final : public LiveConnection,
   // Events a replay already carried are not pushed a second time.
   void deliver(const std::vector<LiveEvent>& events) {
     if (!subscribed_ || holding_) return;  // held events stay in the log
-    std::vector<LiveEvent> fresh;
+    std::vector<const LiveEvent*> fresh;
     for (const auto& event : events) {
-      if (event.seq > last_sent_seq_ && wants(event)) fresh.push_back(event);
+      if (event.seq > last_sent_seq_ && wants(event)) fresh.push_back(&event);
     }
     if (fresh.empty()) return;
-    last_sent_seq_ = fresh.back().seq;
+    last_sent_seq_ = fresh.back()->seq;
     enqueue(batch_frame(fresh));
   }
 
