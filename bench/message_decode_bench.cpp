@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "api/responses/message_responses.hpp"
 #include "json/record.hpp"
-#include "net/responses/message_responses.hpp"
 #include "ratio_reporter.hpp"
 
 namespace {
@@ -127,7 +127,7 @@ std::string page_text() {
 
 void check_fixture(const std::string& text) {
   auto decoded =
-      tavrin_core::json::decode_text<tavrin_core::net::responses::MessagesResponse>(text);
+      tavrin_core::json::decode_text<tavrin_core::api::responses::MessagesResponse>(text);
   if (!decoded || decoded->messages.size() != 50) std::abort();
 }
 
@@ -137,7 +137,7 @@ void BM_RecordsFromText(benchmark::State& state) {
   for (auto _ : state) {
     const Json value = Json::parse(text);
     auto page =
-        tavrin_core::json::decode_value<tavrin_core::net::responses::MessagesResponse>(value);
+        tavrin_core::json::decode_value<tavrin_core::api::responses::MessagesResponse>(value);
     benchmark::DoNotOptimize(page);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -159,7 +159,7 @@ void BM_RecordsFromParsedValue(benchmark::State& state) {
   const Json value = Json::parse(page_text());
   for (auto _ : state) {
     auto page =
-        tavrin_core::json::decode_value<tavrin_core::net::responses::MessagesResponse>(value);
+        tavrin_core::json::decode_value<tavrin_core::api::responses::MessagesResponse>(value);
     benchmark::DoNotOptimize(page);
   }
 }

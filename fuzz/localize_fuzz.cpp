@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "net/server_msg.hpp"
+#include "catalogue/server_msg.hpp"
 
-namespace server_msg = tavrin_core::net::server_msg;
+namespace server_msg = tavrin_core::catalogue::server_msg;
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <variant>
 
+#include "api/responses/message_responses.hpp"
 #include "net/api_client.hpp"
-#include "net/responses/message_responses.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return 0;
-  using namespace tavrin_core::net::responses;
+  using namespace tavrin_core::api::responses;
   check<MessagesResponse>(value);
   check<ThreadRepliesResponse>(value);
   check<SendMessageResponse>(value);

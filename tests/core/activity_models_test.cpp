@@ -3,14 +3,19 @@
 #include <optional>
 #include <vector>
 
+#include "api/responses/activity_responses.hpp"
+#include "api/responses/scheduled_responses.hpp"
 #include "core/wire_case.hpp"
 #include "models/activity.hpp"
 #include "models/scheduled.hpp"
-#include "net/responses/activity_responses.hpp"
-#include "net/responses/scheduled_responses.hpp"
 
 namespace {
 
+using tavrin_core::api::responses::ActivityMarkReadResponse;
+using tavrin_core::api::responses::ScheduleCancelResponse;
+using tavrin_core::api::responses::ScheduledMessageResponse;
+using tavrin_core::api::responses::ScheduledMessagesResponse;
+using tavrin_core::api::responses::ScheduleUploadFinalizeResponse;
 using tavrin_core::models::Activity;
 using tavrin_core::models::ActivityResponse;
 using tavrin_core::models::Attachment;
@@ -18,11 +23,6 @@ using tavrin_core::models::Mention;
 using tavrin_core::models::MessageType;
 using tavrin_core::models::ScheduledMessage;
 using tavrin_core::models::StagedAttachment;
-using tavrin_core::net::responses::ActivityMarkReadResponse;
-using tavrin_core::net::responses::ScheduleCancelResponse;
-using tavrin_core::net::responses::ScheduledMessageResponse;
-using tavrin_core::net::responses::ScheduledMessagesResponse;
-using tavrin_core::net::responses::ScheduleUploadFinalizeResponse;
 using tavrin_test::WireCase;
 
 Activity mention() {

@@ -3,22 +3,22 @@
 #include <optional>
 #include <vector>
 
+#include "api/responses/conversation_responses.hpp"
 #include "core/wire_case.hpp"
 #include "models/conversation.hpp"
-#include "net/responses/conversation_responses.hpp"
 
 namespace {
 
+using tavrin_core::api::responses::AdminUsersResponse;
+using tavrin_core::api::responses::ChannelResponse;
+using tavrin_core::api::responses::ConversationCreateResponse;
+using tavrin_core::api::responses::ConversationsResponse;
 using tavrin_core::models::Conversation;
 using tavrin_core::models::ConversationDetail;
 using tavrin_core::models::ConversationType;
 using tavrin_core::models::Message;
 using tavrin_core::models::Participant;
 using tavrin_core::models::UserInfo;
-using tavrin_core::net::responses::AdminUsersResponse;
-using tavrin_core::net::responses::ChannelResponse;
-using tavrin_core::net::responses::ConversationCreateResponse;
-using tavrin_core::net::responses::ConversationsResponse;
 using tavrin_test::WireCase;
 
 Conversation with_type(ConversationType type) {

@@ -10,12 +10,17 @@
 #include <variant>
 #include <vector>
 
+#include "api/activity.hpp"
+#include "api/conversations.hpp"
+#include "api/messages.hpp"
+#include "catalogue/server_msg.hpp"
 #include "message_test_support.hpp"
 #include "net/api_client.hpp"
-#include "net/server_msg.hpp"
 #include "server/stand_in_server.hpp"
 
 namespace tavrin_test::endpoints {
+
+namespace api = tavrin_core::api;
 
 using tavrin_core::net::api_client::ApiClient;
 using tavrin_core::net::api_client::ApiError;
@@ -36,7 +41,7 @@ std::optional<ApiError> error_of(const ApiResult<T>& result) {
 
 // The user text the catalogue gives for a raw server text.
 inline std::string translated(const char* raw) {
-  return tavrin_core::net::server_msg::localize_in(raw, "de").value_or("(unbekannt)");
+  return tavrin_core::catalogue::server_msg::localize_in(raw, "de").value_or("(unbekannt)");
 }
 
 // An envelope that accepts and carries `data` (JSON text).

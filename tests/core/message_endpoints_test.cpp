@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "catalogue/server_msg.hpp"
 #include "endpoint_test_support.hpp"
 #include "message_test_support.hpp"
 #include "net/api_client.hpp"
-#include "net/server_msg.hpp"
 #include "server/message_store.hpp"
 #include "server/stand_in_server.hpp"
 
@@ -42,70 +42,75 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MessageEndpointKeys,
     testing::Values(
         SentCase{"MessagesFirstPage", "messages",
-                 [](const ApiClient& c) { (void)c.messages(12, 20, std::nullopt); }, "GET",
+                 [](const ApiClient& c) { (void)api::messages(c, 12, 20, std::nullopt); }, "GET",
                  "&conversation_id=12&limit=20", ""},
         SentCase{"MessagesBeforeId", "messages",
-                 [](const ApiClient& c) { (void)c.messages(12, 20, 480); }, "GET",
+                 [](const ApiClient& c) { (void)api::messages(c, 12, 20, 480); }, "GET",
                  "&conversation_id=12&limit=20&before_id=480", ""},
         SentCase{"MessagesNegativeBeforeId", "messages",
-                 [](const ApiClient& c) { (void)c.messages(12, 0, -5); }, "GET",
+                 [](const ApiClient& c) { (void)api::messages(c, 12, 0, -5); }, "GET",
                  "&conversation_id=12&limit=0&before_id=-5", ""},
         SentCase{"PinnedMessagesThroughGet", "pinned_messages",
                  [](const ApiClient& c) {
-                   (void)c.get<tavrin_core::net::responses::MessagesResponse>(
+                   (void)c.get<tavrin_core::api::responses::MessagesResponse>(
                        "pinned_messages", {{"conversation_id", "12"}});
                  },
                  "GET", "&conversation_id=12", ""},
-        SentCase{"SendPlain", "send",
-                 [](const ApiClient& c) { (void)c.send_message(12, "Hallo", std::nullopt, {}); },
-                 "POST", "", R"({"body":"Hallo","conversation_id":12})"},
+        SentCase{
+            "SendPlain", "send",
+            [](const ApiClient& c) { (void)api::send_message(c, 12, "Hallo", std::nullopt, {}); },
+            "POST", "", R"({"body":"Hallo","conversation_id":12})"},
         SentCase{"SendEmptyBody", "send",
-                 [](const ApiClient& c) { (void)c.send_message(12, "", std::nullopt, {}); }, "POST",
-                 "", R"({"body":"","conversation_id":12})"},
+                 [](const ApiClient& c) { (void)api::send_message(c, 12, "", std::nullopt, {}); },
+                 "POST", "", R"({"body":"","conversation_id":12})"},
         SentCase{
             "SendReplyWithMentions", "send",
             [](const ApiClient& c) {
-              (void)c.send_message(12, "Hi @Ben", 7,
-                                   {Mention{.user_id = 2, .name = "Ben", .type = "user"},
-                                    Mention{.user_id = std::nullopt, .type = "all"}});
+              (void)api::send_message(c, 12, "Hi @Ben", 7,
+                                      {Mention{.user_id = 2, .name = "Ben", .type = "user"},
+                                       Mention{.user_id = std::nullopt, .type = "all"}});
             },
             "POST", "",
             R"({"body":"Hi @Ben","conversation_id":12,"mentions":[{"type":"user","user_id":2},{"type":"all"}],"reply_to_id":7})"},
         SentCase{"ThreadReplyAlwaysSendsFlag", "thread_reply",
-                 [](const ApiClient& c) { (void)c.thread_reply(5, "Ja", false); }, "POST", "",
+                 [](const ApiClient& c) { (void)api::thread_reply(c, 5, "Ja", false); }, "POST", "",
                  R"({"also_send_to_channel":false,"body":"Ja","message_id":5})"},
         SentCase{"ThreadReplyToChannel", "thread_reply",
-                 [](const ApiClient& c) { (void)c.thread_reply(5, "Ja", true); }, "POST", "",
+                 [](const ApiClient& c) { (void)api::thread_reply(c, 5, "Ja", true); }, "POST", "",
                  R"({"also_send_to_channel":true,"body":"Ja","message_id":5})"},
         SentCase{"ThreadRepliesFirstPage", "thread_replies",
-                 [](const ApiClient& c) { (void)c.thread_replies(5, 30, std::nullopt); }, "GET",
-                 "&message_id=5&limit=30", ""},
+                 [](const ApiClient& c) { (void)api::thread_replies(c, 5, 30, std::nullopt); },
+                 "GET", "&message_id=5&limit=30", ""},
         SentCase{"ThreadRepliesBeforeId", "thread_replies",
-                 [](const ApiClient& c) { (void)c.thread_replies(5, 30, 9); }, "GET",
+                 [](const ApiClient& c) { (void)api::thread_replies(c, 5, 30, 9); }, "GET",
                  "&message_id=5&limit=30&before_id=9", ""},
-        SentCase{"Forward", "forward", [](const ApiClient& c) { (void)c.forward_message(5, 13); },
-                 "POST", "", R"({"conversation_id":13,"message_id":5})"},
-        SentCase{"Edit", "edit", [](const ApiClient& c) { (void)c.edit_message(5, "neu"); }, "POST",
-                 "", R"({"body":"neu","message_id":5})"},
-        SentCase{"Delete", "delete", [](const ApiClient& c) { (void)c.delete_message(-1); }, "POST",
-                 "", R"({"message_id":-1})"},
-        SentCase{"Pin", "pin_message", [](const ApiClient& c) { (void)c.pin_message(5, "unpin"); },
-                 "POST", "", R"({"action":"unpin","message_id":5})"},
+        SentCase{"Forward", "forward",
+                 [](const ApiClient& c) { (void)api::forward_message(c, 5, 13); }, "POST", "",
+                 R"({"conversation_id":13,"message_id":5})"},
+        SentCase{"Edit", "edit", [](const ApiClient& c) { (void)api::edit_message(c, 5, "neu"); },
+                 "POST", "", R"({"body":"neu","message_id":5})"},
+        SentCase{"Delete", "delete", [](const ApiClient& c) { (void)api::delete_message(c, -1); },
+                 "POST", "", R"({"message_id":-1})"},
+        SentCase{"Pin", "pin_message",
+                 [](const ApiClient& c) { (void)api::pin_message(c, 5, "unpin"); }, "POST", "",
+                 R"({"action":"unpin","message_id":5})"},
         SentCase{"Reaction", "reaction",
-                 [](const ApiClient& c) { (void)c.send_reaction(5, "👍", "add"); }, "POST", "",
+                 [](const ApiClient& c) { (void)api::send_reaction(c, 5, "👍", "add"); }, "POST", "",
                  R"({"action":"add","emoji":"👍","message_id":5})"},
-        SentCase{"MarkRead", "mark_read", [](const ApiClient& c) { (void)c.mark_read(12); }, "POST",
-                 "", R"({"conversation_id":12})"},
+        SentCase{"MarkRead", "mark_read", [](const ApiClient& c) { (void)api::mark_read(c, 12); },
+                 "POST", "", R"({"conversation_id":12})"},
         SentCase{"MarkDelivered", "mark_delivered",
-                 [](const ApiClient& c) { (void)c.mark_delivered(12); }, "POST", "",
+                 [](const ApiClient& c) { (void)api::mark_delivered(c, 12); }, "POST", "",
                  R"({"conversation_id":12})"},
-        SentCase{"Typing", "typing", [](const ApiClient& c) { (void)c.send_typing(12); }, "POST",
-                 "", R"({"conversation_id":12})"},
-        SentCase{"ReadStatus", "read_status", [](const ApiClient& c) { (void)c.read_status(12); },
-                 "GET", "&conversation_id=12", ""},
-        SentCase{"LinkPreviewFormEncoded", "link_preview",
-                 [](const ApiClient& c) { (void)c.link_preview("https://example.org/a b?x=ä"); },
-                 "GET", "&url=https%3A%2F%2Fexample.org%2Fa+b%3Fx%3D%C3%A4", ""}),
+        SentCase{"Typing", "typing", [](const ApiClient& c) { (void)api::send_typing(c, 12); },
+                 "POST", "", R"({"conversation_id":12})"},
+        SentCase{"ReadStatus", "read_status",
+                 [](const ApiClient& c) { (void)api::read_status(c, 12); }, "GET",
+                 "&conversation_id=12", ""},
+        SentCase{
+            "LinkPreviewFormEncoded", "link_preview",
+            [](const ApiClient& c) { (void)api::link_preview(c, "https://example.org/a b?x=ä"); },
+            "GET", "&url=https%3A%2F%2Fexample.org%2Fa+b%3Fx%3D%C3%A4", ""}),
     CaseName{});
 
 // ---- actions whose answer carries nothing ----
@@ -119,13 +124,13 @@ struct UnitMethod {
 
 const std::vector<UnitMethod>& unit_methods() {
   static const std::vector<UnitMethod> methods{
-      {"edit", [](const ApiClient& c) { return c.edit_message(5, "x"); }},
-      {"delete", [](const ApiClient& c) { return c.delete_message(5); }},
-      {"pin_message", [](const ApiClient& c) { return c.pin_message(5, "pin"); }},
-      {"reaction", [](const ApiClient& c) { return c.send_reaction(5, "👍", "remove"); }},
-      {"mark_read", [](const ApiClient& c) { return c.mark_read(12); }},
-      {"mark_delivered", [](const ApiClient& c) { return c.mark_delivered(12); }},
-      {"typing", [](const ApiClient& c) { return c.send_typing(12); }},
+      {"edit", [](const ApiClient& c) { return api::edit_message(c, 5, "x"); }},
+      {"delete", [](const ApiClient& c) { return api::delete_message(c, 5); }},
+      {"pin_message", [](const ApiClient& c) { return api::pin_message(c, 5, "pin"); }},
+      {"reaction", [](const ApiClient& c) { return api::send_reaction(c, 5, "👍", "remove"); }},
+      {"mark_read", [](const ApiClient& c) { return api::mark_read(c, 12); }},
+      {"mark_delivered", [](const ApiClient& c) { return api::mark_delivered(c, 12); }},
+      {"typing", [](const ApiClient& c) { return api::send_typing(c, 12); }},
   };
   return methods;
 }
@@ -157,15 +162,16 @@ AnyCall as_any_call(F f) {
 std::vector<NamedCall> all_methods() {
   std::vector<NamedCall> methods{
       {"messages",
-       as_any_call([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); })},
-      {"send", as_any_call([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); })},
+       as_any_call([](const ApiClient& c) { return api::messages(c, 12, 20, std::nullopt); })},
+      {"send",
+       as_any_call([](const ApiClient& c) { return api::send_message(c, 12, "x", {}, {}); })},
       {"thread_reply",
-       as_any_call([](const ApiClient& c) { return c.thread_reply(5, "x", true); })},
+       as_any_call([](const ApiClient& c) { return api::thread_reply(c, 5, "x", true); })},
       {"thread_replies",
-       as_any_call([](const ApiClient& c) { return c.thread_replies(5, 20, std::nullopt); })},
-      {"forward", as_any_call([](const ApiClient& c) { return c.forward_message(5, 13); })},
-      {"read_status", as_any_call([](const ApiClient& c) { return c.read_status(12); })},
-      {"link_preview", as_any_call([](const ApiClient& c) { return c.link_preview("u"); })},
+       as_any_call([](const ApiClient& c) { return api::thread_replies(c, 5, 20, std::nullopt); })},
+      {"forward", as_any_call([](const ApiClient& c) { return api::forward_message(c, 5, 13); })},
+      {"read_status", as_any_call([](const ApiClient& c) { return api::read_status(c, 12); })},
+      {"link_preview", as_any_call([](const ApiClient& c) { return api::link_preview(c, "u"); })},
   };
   for (const auto& unit : unit_methods()) methods.push_back({unit.action, as_any_call(unit.call)});
   return methods;
@@ -213,31 +219,31 @@ struct DecodeFailure {
 TEST_F(MessageEndpointsTest, UndecodableDataIsDecodingWithTheDecodersText) {
   const std::vector<DecodeFailure> cases{
       {"messages", R"({"success":true,"data":{"messages":[{"id":1},{"body":null}]}})",
-       as_any_call([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); }),
+       as_any_call([](const ApiClient& c) { return api::messages(c, 12, 20, std::nullopt); }),
        "invalid type: null, expected a string"},
       {"messages", R"({"success":true})",
-       as_any_call([](const ApiClient& c) { return c.messages(12, 20, std::nullopt); }),
+       as_any_call([](const ApiClient& c) { return api::messages(c, 12, 20, std::nullopt); }),
        "invalid type: null, expected struct MessagesResponse"},
       {"send", R"({"success":true,"data":{"message":null}})",
-       as_any_call([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); }),
+       as_any_call([](const ApiClient& c) { return api::send_message(c, 12, "x", {}, {}); }),
        "invalid type: null, expected struct Message"},
       {"send", R"({"success":true,"data":{}})",
-       as_any_call([](const ApiClient& c) { return c.send_message(12, "x", {}, {}); }),
+       as_any_call([](const ApiClient& c) { return api::send_message(c, 12, "x", {}, {}); }),
        "missing field `message`"},
       {"thread_reply", R"({"success":true,"data":[]})",
-       as_any_call([](const ApiClient& c) { return c.thread_reply(5, "x", false); }),
+       as_any_call([](const ApiClient& c) { return api::thread_reply(c, 5, "x", false); }),
        "invalid length 0, expected struct SendMessageResponse with 1 element"},
       {"forward", R"({"success":true,"data":{"message":{"type":null}}})",
-       as_any_call([](const ApiClient& c) { return c.forward_message(5, 13); }),
+       as_any_call([](const ApiClient& c) { return api::forward_message(c, 5, 13); }),
        "invalid type: null, expected string or map"},
       {"thread_replies", R"({"success":true,"data":{"replies":[]}})",
-       as_any_call([](const ApiClient& c) { return c.thread_replies(5, 20, std::nullopt); }),
+       as_any_call([](const ApiClient& c) { return api::thread_replies(c, 5, 20, std::nullopt); }),
        "missing field `root_message`"},
       {"read_status", R"({"success":true,"data":{"statuses":null}})",
-       as_any_call([](const ApiClient& c) { return c.read_status(12); }),
+       as_any_call([](const ApiClient& c) { return api::read_status(c, 12); }),
        "invalid type: null, expected a sequence"},
       {"link_preview", R"({"success":true,"data":{"preview":"x"}})",
-       as_any_call([](const ApiClient& c) { return c.link_preview("u"); }),
+       as_any_call([](const ApiClient& c) { return api::link_preview(c, "u"); }),
        "invalid type: string \"x\", expected struct LinkPreview"},
   };
   for (const auto& c : cases) {
@@ -250,7 +256,7 @@ TEST_F(MessageEndpointsTest, UndecodableDataIsDecodingWithTheDecodersText) {
 
 TEST_F(MessageEndpointsTest, SendReturnsTheStoredMessageAndPushesIt) {
   const auto direct = world_.direct_anna_ben;
-  auto sent = client().send_message(direct, "Bis gleich!", std::nullopt, {});
+  auto sent = api::send_message(client(), direct, "Bis gleich!", std::nullopt, {});
   ASSERT_TRUE(sent) << outcome(sent);
   EXPECT_GT(sent->id, 0);
   EXPECT_EQ(sent->conversation_id, direct);
@@ -266,7 +272,7 @@ TEST_F(MessageEndpointsTest, SendReturnsTheStoredMessageAndPushesIt) {
   EXPECT_EQ(events.back().data["message_id"], sent->id);
   EXPECT_EQ(events.back().data["body"], "Bis gleich!");
 
-  auto page = client().messages(direct, 1, std::nullopt);
+  auto page = api::messages(client(), direct, 1, std::nullopt);
   ASSERT_TRUE(page) << outcome(page);
   ASSERT_EQ(page->messages.size(), 1u);
   EXPECT_EQ(page->messages.front(), *sent);
@@ -276,18 +282,19 @@ TEST_F(MessageEndpointsTest, PagesBackWithBeforeId) {
   const auto direct = world_.direct_anna_ben;
   std::vector<std::int64_t> ids;
   for (int i = 0; i < 5; ++i) {
-    auto sent = client().send_message(direct, "Nachricht " + std::to_string(i), std::nullopt, {});
+    auto sent =
+        api::send_message(client(), direct, "Nachricht " + std::to_string(i), std::nullopt, {});
     ASSERT_TRUE(sent) << outcome(sent);
     ids.push_back(sent->id);
   }
-  auto newest = client().messages(direct, 2, std::nullopt);
+  auto newest = api::messages(client(), direct, 2, std::nullopt);
   ASSERT_TRUE(newest) << outcome(newest);
   ASSERT_EQ(newest->messages.size(), 2u);
   EXPECT_EQ(newest->messages[0].id, ids[3]);
   EXPECT_EQ(newest->messages[1].id, ids[4]);
   EXPECT_EQ(newest->has_more, true);
 
-  auto older = client().messages(direct, 10, ids[3]);
+  auto older = api::messages(client(), direct, 10, ids[3]);
   ASSERT_TRUE(older) << outcome(older);
   ASSERT_GE(older->messages.size(), 3u);
   EXPECT_EQ(older->messages.back().id, ids[2]);
@@ -295,14 +302,14 @@ TEST_F(MessageEndpointsTest, PagesBackWithBeforeId) {
 }
 
 TEST_F(MessageEndpointsTest, ThreadReplyAndForwardComeBackAsMessages) {
-  auto root = client().send_message(world_.group, "Wer bringt Kuchen mit?", std::nullopt, {});
+  auto root = api::send_message(client(), world_.group, "Wer bringt Kuchen mit?", std::nullopt, {});
   ASSERT_TRUE(root) << outcome(root);
-  auto reply = client(tavrin_test::support::kBenToken).thread_reply(root->id, "Ich!", false);
+  auto reply = api::thread_reply(client(tavrin_test::support::kBenToken), root->id, "Ich!", false);
   ASSERT_TRUE(reply) << outcome(reply);
   EXPECT_EQ(reply->thread_id, root->id);
   EXPECT_EQ(reply->user_id, world_.ben.id);
 
-  auto thread = client().thread_replies(root->id, 10, std::nullopt);
+  auto thread = api::thread_replies(client(), root->id, 10, std::nullopt);
   ASSERT_TRUE(thread) << outcome(thread);
   EXPECT_EQ(thread->root_message.id, root->id);
   EXPECT_EQ(thread->root_message.thread_reply_count, 1);
@@ -310,7 +317,7 @@ TEST_F(MessageEndpointsTest, ThreadReplyAndForwardComeBackAsMessages) {
   EXPECT_EQ(thread->replies.front(), *reply);
   EXPECT_EQ(thread->has_more, false);
 
-  auto forwarded = client().forward_message(root->id, world_.direct_anna_ben);
+  auto forwarded = api::forward_message(client(), root->id, world_.direct_anna_ben);
   ASSERT_TRUE(forwarded) << outcome(forwarded);
   EXPECT_EQ(forwarded->conversation_id, world_.direct_anna_ben);
   EXPECT_EQ(forwarded->forwarded_from, root->id);
@@ -319,9 +326,9 @@ TEST_F(MessageEndpointsTest, ThreadReplyAndForwardComeBackAsMessages) {
 }
 
 TEST_F(MessageEndpointsTest, ReadStatusAndLinkPreviews) {
-  ASSERT_TRUE(client(tavrin_test::support::kBenToken).mark_delivered(world_.direct_anna_ben));
-  ASSERT_TRUE(client(tavrin_test::support::kBenToken).mark_read(world_.direct_anna_ben));
-  auto statuses = client().read_status(world_.direct_anna_ben);
+  ASSERT_TRUE(api::mark_delivered(client(tavrin_test::support::kBenToken), world_.direct_anna_ben));
+  ASSERT_TRUE(api::mark_read(client(tavrin_test::support::kBenToken), world_.direct_anna_ben));
+  auto statuses = api::read_status(client(), world_.direct_anna_ben);
   ASSERT_TRUE(statuses) << outcome(statuses);
   ASSERT_EQ(statuses->size(), 1u);
   EXPECT_EQ(statuses->front().user_id, world_.ben.id);
@@ -329,31 +336,32 @@ TEST_F(MessageEndpointsTest, ReadStatusAndLinkPreviews) {
   EXPECT_TRUE(statuses->front().last_read_at.has_value());
   EXPECT_TRUE(statuses->front().delivered_at.has_value());
 
-  auto known = client().link_preview("https://example.org/");
+  auto known = api::link_preview(client(), "https://example.org/");
   ASSERT_TRUE(known) << outcome(known);
   ASSERT_TRUE(known->has_value());
   EXPECT_EQ((*known)->title, "Example Domain");
   EXPECT_EQ((*known)->image_url, std::nullopt);
 
-  auto unknown = client().link_preview("https://nirgendwo.example/");
+  auto unknown = api::link_preview(client(), "https://nirgendwo.example/");
   ASSERT_TRUE(unknown) << outcome(unknown);
   EXPECT_FALSE(unknown->has_value());
 }
 
 TEST_F(MessageEndpointsTest, ServerRefusalsReachTheCallerTranslated) {
   // Clara is no member of the direct chat.
-  auto foreign = client(tavrin_test::support::kClaraToken).messages(world_.direct_anna_ben, 20, {});
+  auto foreign =
+      api::messages(client(tavrin_test::support::kClaraToken), world_.direct_anna_ben, 20, {});
   ASSERT_FALSE(foreign);
   EXPECT_EQ(foreign.error(), ApiError{Forbidden{translated("No access.")}});
 
-  auto sent = client().send_message(world_.direct_anna_ben, "Meins", std::nullopt, {});
+  auto sent = api::send_message(client(), world_.direct_anna_ben, "Meins", std::nullopt, {});
   ASSERT_TRUE(sent) << outcome(sent);
-  auto edited = client(tavrin_test::support::kBenToken).edit_message(sent->id, "Deins");
+  auto edited = api::edit_message(client(tavrin_test::support::kBenToken), sent->id, "Deins");
   ASSERT_FALSE(edited);
   EXPECT_EQ(edited.error(), ApiError{Forbidden{translated("You can only edit your own messages.")}})
       << error_text(edited.error());
 
-  auto missing = client().delete_message(999999);
+  auto missing = api::delete_message(client(), 999999);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), ApiError{NotFound{translated("Message not found.")}})
       << error_text(missing.error());

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "api/responses/message_responses.hpp"
+#include "api/responses/search_responses.hpp"
 #include "json/record.hpp"
 #include "models/message.hpp"
 #include "models/online_user.hpp"
 #include "models/search_result.hpp"
-#include "net/responses/message_responses.hpp"
-#include "net/responses/search_responses.hpp"
 
 namespace {
 
 using namespace tavrin_core::models;
-using namespace tavrin_core::net::responses;
+using namespace tavrin_core::api::responses;
 using tavrin_core::json::decode_text;
 
 template <class T>

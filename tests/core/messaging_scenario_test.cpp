@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "api/conversations.hpp"
+#include "api/messages.hpp"
 #include "message_test_support.hpp"
 #include "net/api_client.hpp"
 #include "server/message_store.hpp"
@@ -13,6 +15,7 @@
 namespace {
 
 using namespace tavrin_core::net::api_client;
+namespace api = tavrin_core::api;
 using tavrin_test::MessageData;
 using tavrin_test::StateData;
 using tavrin_test::StoredMessage;
@@ -65,7 +68,7 @@ TEST_F(MessagingScenario, AnnaWorksThroughHerGroupChat) {
   const ApiClient client = anna();
 
   // The list shows both of her chats.
-  auto list = client.get<tavrin_core::net::responses::ConversationsResponse>("conversations", {});
+  auto list = client.get<tavrin_core::api::responses::ConversationsResponse>("conversations", {});
   ASSERT_TRUE(list) << outcome(list);
   const auto& conversations = list->conversations;
   ASSERT_TRUE(std::any_of(conversations.begin(), conversations.end(),
@@ -74,12 +77,12 @@ TEST_F(MessagingScenario, AnnaWorksThroughHerGroupChat) {
                           [&](const auto& c) { return c.id == world_.direct_anna_ben; }));
 
   // Opening the group shows the newest page; going back with before_id reaches the start.
-  auto newest = client.messages(world_.group, 20, std::nullopt);
+  auto newest = api::messages(client, world_.group, 20, std::nullopt);
   ASSERT_TRUE(newest) << outcome(newest);
   ASSERT_EQ(newest->messages.size(), 20u);
   EXPECT_EQ(newest->messages.back().body, "Altes Foto 29");
   EXPECT_EQ(newest->has_more, true);
-  auto older = client.messages(world_.group, 20, newest->messages.front().id);
+  auto older = api::messages(client, world_.group, 20, newest->messages.front().id);
   ASSERT_TRUE(older) << outcome(older);
   ASSERT_EQ(older->messages.size(), 10u);
   EXPECT_EQ(older->messages.front().body, "Altes Foto 0");
@@ -88,27 +91,28 @@ TEST_F(MessagingScenario, AnnaWorksThroughHerGroupChat) {
   const auto seq_before = world_.server.live_events().current_seq();
 
   // She asks a question and Ben answers in a thread.
-  auto question = client.send_message(world_.group, "Wer kommt am Samstag mit?", std::nullopt, {});
+  auto question =
+      api::send_message(client, world_.group, "Wer kommt am Samstag mit?", std::nullopt, {});
   ASSERT_TRUE(question) << outcome(question);
   auto ben =
       ApiClient::with_token(world_.server.base_url(), std::string(tavrin_test::support::kBenToken));
-  auto reply = ben.thread_reply(question->id, "Ich bin dabei!", false);
+  auto reply = api::thread_reply(ben, question->id, "Ich bin dabei!", false);
   ASSERT_TRUE(reply) << outcome(reply);
-  auto thread = client.thread_replies(question->id, 20, std::nullopt);
+  auto thread = api::thread_replies(client, question->id, 20, std::nullopt);
   ASSERT_TRUE(thread) << outcome(thread);
   ASSERT_EQ(thread->replies.size(), 1u);
   EXPECT_EQ(thread->replies.front().body, "Ich bin dabei!");
   EXPECT_EQ(thread->root_message.thread_reply_count, 1);
 
   // The thread reply stays out of the channel's timeline.
-  auto timeline = client.messages(world_.group, 5, std::nullopt);
+  auto timeline = api::messages(client, world_.group, 5, std::nullopt);
   ASSERT_TRUE(timeline) << outcome(timeline);
   EXPECT_EQ(timeline->messages.back().id, question->id);
 
   // She reacts to the reply, pins her question and corrects it.
-  ASSERT_TRUE(client.send_reaction(reply->id, "👍", "add"));
-  ASSERT_TRUE(client.pin_message(question->id, "pin"));
-  ASSERT_TRUE(client.edit_message(question->id, "Wer kommt am Samstag mit? (8:15 Uhr)"));
+  ASSERT_TRUE(api::send_reaction(client, reply->id, "👍", "add"));
+  ASSERT_TRUE(api::pin_message(client, question->id, "pin"));
+  ASSERT_TRUE(api::edit_message(client, question->id, "Wer kommt am Samstag mit? (8:15 Uhr)"));
   const StoredMessage edited = stored(question->id);
   EXPECT_EQ(edited.body, "Wer kommt am Samstag mit? (8:15 Uhr)");
   EXPECT_TRUE(edited.edited_at.has_value());
@@ -116,7 +120,7 @@ TEST_F(MessagingScenario, AnnaWorksThroughHerGroupChat) {
   ASSERT_EQ(stored(reply->id).reactions.size(), 1u);
   EXPECT_EQ(stored(reply->id).reactions.front().users, std::vector<std::int64_t>{world_.anna.id});
 
-  auto pinned = client.get<tavrin_core::net::responses::MessagesResponse>(
+  auto pinned = client.get<tavrin_core::api::responses::MessagesResponse>(
       "pinned_messages", {{"conversation_id", std::to_string(world_.group)}});
   ASSERT_TRUE(pinned) << outcome(pinned);
   ASSERT_EQ(pinned->messages.size(), 1u);
@@ -124,18 +128,18 @@ TEST_F(MessagingScenario, AnnaWorksThroughHerGroupChat) {
   EXPECT_TRUE(pinned->messages.front().edited_at.has_value());
 
   // A message sent by mistake is deleted again.
-  auto mistake = client.send_message(world_.group, "falscher Chat", std::nullopt, {});
+  auto mistake = api::send_message(client, world_.group, "falscher Chat", std::nullopt, {});
   ASSERT_TRUE(mistake) << outcome(mistake);
-  ASSERT_TRUE(client.delete_message(mistake->id));
+  ASSERT_TRUE(api::delete_message(client, mistake->id));
   EXPECT_TRUE(stored(mistake->id).deleted);
-  auto after_delete = client.messages(world_.group, 1, std::nullopt);
+  auto after_delete = api::messages(client, world_.group, 1, std::nullopt);
   ASSERT_TRUE(after_delete) << outcome(after_delete);
   EXPECT_EQ(after_delete->messages.back().is_deleted, true);
   EXPECT_EQ(after_delete->messages.back().body, "");
 
   // Finally she marks the chat read; Ben sees it in the read states.
-  ASSERT_TRUE(client.mark_read(world_.group));
-  auto statuses = ben.read_status(world_.group);
+  ASSERT_TRUE(api::mark_read(client, world_.group));
+  auto statuses = api::read_status(ben, world_.group);
   ASSERT_TRUE(statuses) << outcome(statuses);
   const auto anna_status = std::find_if(statuses->begin(), statuses->end(), [&](const auto& entry) {
     return entry.user_id == world_.anna.id;

@@ -1,4 +1,4 @@
-#include "net/server_msg.hpp"
+#include "catalogue/server_msg.hpp"
 #include "utf8.hpp"
 
 #include <gtest/gtest.h>
@@ -11,16 +11,16 @@
 
 namespace {
 
-using tavrin_core::net::server_msg::ERSATZ_DE;
-using tavrin_core::net::server_msg::in_zeit;
-using tavrin_core::net::server_msg::Katalog;
-using tavrin_core::net::server_msg::lies_katalog;
-using tavrin_core::net::server_msg::localize_in;
-using tavrin_core::net::server_msg::Muster;
-using tavrin_core::net::server_msg::muster_aus;
-using tavrin_core::net::server_msg::zahl_zwischen;
+using tavrin_core::catalogue::server_msg::ERSATZ_DE;
+using tavrin_core::catalogue::server_msg::in_zeit;
+using tavrin_core::catalogue::server_msg::Katalog;
+using tavrin_core::catalogue::server_msg::lies_katalog;
+using tavrin_core::catalogue::server_msg::localize_in;
+using tavrin_core::catalogue::server_msg::Muster;
+using tavrin_core::catalogue::server_msg::muster_aus;
+using tavrin_core::catalogue::server_msg::zahl_zwischen;
 using tavrin_core::utf8::trim_white_space;
-namespace bekannte = tavrin_core::net::server_msg::bekannte;
+namespace bekannte = tavrin_core::catalogue::server_msg::bekannte;
 
 constexpr const char* APP_FEHLER =
     "Die App hat eine ungültige Anfrage gestellt. Bitte die App aktualisieren.";
@@ -278,10 +278,10 @@ TEST(ServerMsg, KatalogLesen) {
   const Katalog katalog = lies_katalog(text);
   ASSERT_EQ(katalog.size(), 3U);
   EXPECT_EQ(katalog.at("en").exakt,
-            (tavrin_core::net::server_msg::TextMenge{"vor der Sprachzeile", "Not here.", "New.",
-                                                     "Short.", "Letzte ohne Zeilenende."}));
-  EXPECT_EQ(katalog.at("de").exakt, (tavrin_core::net::server_msg::TextMenge{"Neu."}));
-  EXPECT_EQ(katalog.at("fr").exakt, (tavrin_core::net::server_msg::TextMenge{"Nouveau."}));
+            (tavrin_core::catalogue::server_msg::TextMenge{
+                "vor der Sprachzeile", "Not here.", "New.", "Short.", "Letzte ohne Zeilenende."}));
+  EXPECT_EQ(katalog.at("de").exakt, (tavrin_core::catalogue::server_msg::TextMenge{"Neu."}));
+  EXPECT_EQ(katalog.at("fr").exakt, (tavrin_core::catalogue::server_msg::TextMenge{"Nouveau."}));
   EXPECT_EQ(katalog.at("en").muster.size(), 2U);  // once per row
   EXPECT_EQ(katalog.at("de").muster.size(), 1U);
   EXPECT_FALSE(katalog.contains("it"));

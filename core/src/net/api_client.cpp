@@ -3,10 +3,10 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "catalogue/server_msg.hpp"
 #include "diag.hpp"
 #include "json/flex.hpp"
 #include "net/http_agent.hpp"
-#include "net/server_msg.hpp"
 
 namespace tavrin_core::net {
 
@@ -55,7 +55,7 @@ std::optional<std::string> error_text_of(const Json& value) {
 // The translation of the server's text, with the raw text kept in the log.
 std::optional<std::string> localize_and_log(std::string_view context, std::string_view text,
                                             std::string_view language) {
-  auto translation = server_msg::localize_in(text, language);
+  auto translation = catalogue::server_msg::localize_in(text, language);
   diag::merke(context, text, translation.has_value());
   return translation;
 }

@@ -10,7 +10,7 @@
 #include "json/record.hpp"
 #include "models/message.hpp"
 
-namespace tavrin_core::net::responses {
+namespace tavrin_core::api::responses {
 
 // Data of "messages" and "pinned_messages".
 struct MessagesResponse {
@@ -62,13 +62,13 @@ struct LinkPreviewResponse {
   friend bool operator==(const LinkPreviewResponse&, const LinkPreviewResponse&) = default;
 };
 
-}  // namespace tavrin_core::net::responses
+}  // namespace tavrin_core::api::responses
 
 namespace tavrin_core::json {
 
 template <>
-struct Record<net::responses::MessagesResponse> {
-  using R = net::responses::MessagesResponse;
+struct Record<api::responses::MessagesResponse> {
+  using R = api::responses::MessagesResponse;
   static constexpr std::string_view name = "MessagesResponse";
   static constexpr auto fields =
       std::make_tuple(field("messages", &R::messages).or_default(),
@@ -76,8 +76,8 @@ struct Record<net::responses::MessagesResponse> {
 };
 
 template <>
-struct Record<net::responses::ThreadRepliesResponse> {
-  using R = net::responses::ThreadRepliesResponse;
+struct Record<api::responses::ThreadRepliesResponse> {
+  using R = api::responses::ThreadRepliesResponse;
   static constexpr std::string_view name = "ThreadRepliesResponse";
   static constexpr auto fields = std::make_tuple(
       field("root_message", &R::root_message), field("replies", &R::replies).or_default(),
@@ -85,15 +85,15 @@ struct Record<net::responses::ThreadRepliesResponse> {
 };
 
 template <>
-struct Record<net::responses::SendMessageResponse> {
-  using R = net::responses::SendMessageResponse;
+struct Record<api::responses::SendMessageResponse> {
+  using R = api::responses::SendMessageResponse;
   static constexpr std::string_view name = "SendMessageResponse";
   static constexpr auto fields = std::make_tuple(field("message", &R::message));
 };
 
 template <>
-struct Record<net::responses::ReadStatusEntry> {
-  using R = net::responses::ReadStatusEntry;
+struct Record<api::responses::ReadStatusEntry> {
+  using R = api::responses::ReadStatusEntry;
   static constexpr std::string_view name = "ReadStatusEntry";
   static constexpr auto fields =
       std::make_tuple(field("user_id", &R::user_id, de_flexible_i64).or_default(),
@@ -102,15 +102,15 @@ struct Record<net::responses::ReadStatusEntry> {
 };
 
 template <>
-struct Record<net::responses::ReadStatusResponse> {
-  using R = net::responses::ReadStatusResponse;
+struct Record<api::responses::ReadStatusResponse> {
+  using R = api::responses::ReadStatusResponse;
   static constexpr std::string_view name = "ReadStatusResponse";
   static constexpr auto fields = std::make_tuple(field("statuses", &R::statuses).or_default());
 };
 
 template <>
-struct Record<net::responses::LinkPreview> {
-  using R = net::responses::LinkPreview;
+struct Record<api::responses::LinkPreview> {
+  using R = api::responses::LinkPreview;
   static constexpr std::string_view name = "LinkPreview";
   static constexpr auto fields =
       std::make_tuple(field("url", &R::url), field("title", &R::title),
@@ -118,8 +118,8 @@ struct Record<net::responses::LinkPreview> {
 };
 
 template <>
-struct Record<net::responses::LinkPreviewResponse> {
-  using R = net::responses::LinkPreviewResponse;
+struct Record<api::responses::LinkPreviewResponse> {
+  using R = api::responses::LinkPreviewResponse;
   static constexpr std::string_view name = "LinkPreviewResponse";
   static constexpr auto fields = std::make_tuple(field("preview", &R::preview));
 };

@@ -1,4 +1,4 @@
-#include "net/server_msg.hpp"
+#include "catalogue/server_msg.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include "embedded/katalog.hpp"
 #include "utf8.hpp"
 
-namespace tavrin_core::net::server_msg {
+namespace tavrin_core::catalogue::server_msg {
 namespace {
 
 constexpr std::string_view SPRACHZEILE = "#SPRACHEN\t";
@@ -211,4 +211,4 @@ const Katalog& Alle::operator*() const {
 }
 }  // namespace bekannte
 
-}  // namespace tavrin_core::net::server_msg
+}  // namespace tavrin_core::catalogue::server_msg

@@ -7,7 +7,7 @@
 #include "models/online_user.hpp"
 #include "models/search_result.hpp"
 
-namespace tavrin_core::net::responses {
+namespace tavrin_core::api::responses {
 
 // Data of "search"; `query` is the search text as the server echoes it.
 struct SearchResponse {
@@ -22,21 +22,21 @@ struct OnlineUsersResponse {
   friend bool operator==(const OnlineUsersResponse&, const OnlineUsersResponse&) = default;
 };
 
-}  // namespace tavrin_core::net::responses
+}  // namespace tavrin_core::api::responses
 
 namespace tavrin_core::json {
 
 template <>
-struct Record<net::responses::SearchResponse> {
-  using R = net::responses::SearchResponse;
+struct Record<api::responses::SearchResponse> {
+  using R = api::responses::SearchResponse;
   static constexpr std::string_view name = "SearchResponse";
   static constexpr auto fields = std::make_tuple(field("results", &R::results).or_default(),
                                                  field("query", &R::query).or_default());
 };
 
 template <>
-struct Record<net::responses::OnlineUsersResponse> {
-  using R = net::responses::OnlineUsersResponse;
+struct Record<api::responses::OnlineUsersResponse> {
+  using R = api::responses::OnlineUsersResponse;
   static constexpr std::string_view name = "OnlineUsersResponse";
   static constexpr auto fields = std::make_tuple(field("users", &R::users).or_default());
 };

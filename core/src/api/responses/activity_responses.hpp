@@ -10,7 +10,7 @@
 #include "json/record.hpp"
 #include "models/activity.hpp"
 
-namespace tavrin_core::net::responses {
+namespace tavrin_core::api::responses {
 
 // The answer to "activity_mark_read", for one entry or for all.
 struct ActivityMarkReadResponse {
@@ -19,13 +19,13 @@ struct ActivityMarkReadResponse {
                          const ActivityMarkReadResponse&) = default;
 };
 
-}  // namespace tavrin_core::net::responses
+}  // namespace tavrin_core::api::responses
 
 namespace tavrin_core::json {
 
 template <>
-struct Record<net::responses::ActivityMarkReadResponse> {
-  using R = net::responses::ActivityMarkReadResponse;
+struct Record<api::responses::ActivityMarkReadResponse> {
+  using R = api::responses::ActivityMarkReadResponse;
   static constexpr std::string_view name = "ActivityMarkReadResponse";
   static constexpr auto fields =
       std::make_tuple(field("unread_count", &R::unread_count, de_flexible_i64).or_default());

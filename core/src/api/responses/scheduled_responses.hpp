@@ -10,7 +10,7 @@
 #include "json/record.hpp"
 #include "models/scheduled.hpp"
 
-namespace tavrin_core::net::responses {
+namespace tavrin_core::api::responses {
 
 // The answer to "scheduled_messages".
 struct ScheduledMessagesResponse {
@@ -39,35 +39,35 @@ struct ScheduleUploadFinalizeResponse {
                          const ScheduleUploadFinalizeResponse&) = default;
 };
 
-}  // namespace tavrin_core::net::responses
+}  // namespace tavrin_core::api::responses
 
 namespace tavrin_core::json {
 
 template <>
-struct Record<net::responses::ScheduledMessagesResponse> {
-  using R = net::responses::ScheduledMessagesResponse;
+struct Record<api::responses::ScheduledMessagesResponse> {
+  using R = api::responses::ScheduledMessagesResponse;
   static constexpr std::string_view name = "ScheduledMessagesResponse";
   static constexpr auto fields = std::make_tuple(field("scheduled", &R::scheduled).or_default());
 };
 
 template <>
-struct Record<net::responses::ScheduledMessageResponse> {
-  using R = net::responses::ScheduledMessageResponse;
+struct Record<api::responses::ScheduledMessageResponse> {
+  using R = api::responses::ScheduledMessageResponse;
   static constexpr std::string_view name = "ScheduledMessageResponse";
   static constexpr auto fields = std::make_tuple(field("scheduled", &R::scheduled));
 };
 
 template <>
-struct Record<net::responses::ScheduleCancelResponse> {
-  using R = net::responses::ScheduleCancelResponse;
+struct Record<api::responses::ScheduleCancelResponse> {
+  using R = api::responses::ScheduleCancelResponse;
   static constexpr std::string_view name = "ScheduleCancelResponse";
   static constexpr auto fields =
       std::make_tuple(field("canceled", &R::canceled, de_flexible_bool_opt).or_default());
 };
 
 template <>
-struct Record<net::responses::ScheduleUploadFinalizeResponse> {
-  using R = net::responses::ScheduleUploadFinalizeResponse;
+struct Record<api::responses::ScheduleUploadFinalizeResponse> {
+  using R = api::responses::ScheduleUploadFinalizeResponse;
   static constexpr std::string_view name = "ScheduleUploadFinalizeResponse";
   static constexpr auto fields = std::make_tuple(field("attachment", &R::attachment));
 };

@@ -3,9 +3,9 @@
 // can do the same thing about them.
 #include <algorithm>
 
-#include "net/server_msg.hpp"
+#include "catalogue/server_msg.hpp"
 
-namespace tavrin_core::net::server_msg {
+namespace tavrin_core::catalogue::server_msg {
 namespace {
 
 constexpr std::string_view KEINE_RECHTE = "Dafür fehlen die Rechte.";
@@ -285,4 +285,4 @@ static_assert(std::ranges::none_of(ERSATZ_DE, [](const ErsatzPaar& paar) {
   return paar.englisch.empty() || paar.deutsch.empty();
 }));
 
-}  // namespace tavrin_core::net::server_msg
+}  // namespace tavrin_core::catalogue::server_msg

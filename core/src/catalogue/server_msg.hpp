@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tavrin_core::net::server_msg {
+namespace tavrin_core::catalogue::server_msg {
 
 // The user text for a raw server error text in the request language, or none.
 std::optional<std::string> localize_in(std::string_view text, std::string_view language);
@@ -87,4 +87,4 @@ inline constexpr std::string_view APP_FEHLER =
     "Die App hat eine ungültige Anfrage gestellt. Bitte die App aktualisieren.";
 extern const std::array<ErsatzPaar, ERSATZ_DE_ANZAHL> ERSATZ_DE;
 
-}  // namespace tavrin_core::net::server_msg
+}  // namespace tavrin_core::catalogue::server_msg

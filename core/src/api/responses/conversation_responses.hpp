@@ -10,7 +10,7 @@
 #include "json/record.hpp"
 #include "models/conversation.hpp"
 
-namespace tavrin_core::net::responses {
+namespace tavrin_core::api::responses {
 
 // The answer to "conversations" and "archived_conversations".
 struct ConversationsResponse {
@@ -38,13 +38,13 @@ struct ConversationCreateResponse {
                          const ConversationCreateResponse&) = default;
 };
 
-}  // namespace tavrin_core::net::responses
+}  // namespace tavrin_core::api::responses
 
 namespace tavrin_core::json {
 
 template <>
-struct Record<net::responses::ConversationsResponse> {
-  using R = net::responses::ConversationsResponse;
+struct Record<api::responses::ConversationsResponse> {
+  using R = api::responses::ConversationsResponse;
   static constexpr std::string_view name = "ConversationsResponse";
   static constexpr auto fields =
       std::make_tuple(field("conversations", &R::conversations).or_default(),
@@ -52,22 +52,22 @@ struct Record<net::responses::ConversationsResponse> {
 };
 
 template <>
-struct Record<net::responses::AdminUsersResponse> {
-  using R = net::responses::AdminUsersResponse;
+struct Record<api::responses::AdminUsersResponse> {
+  using R = api::responses::AdminUsersResponse;
   static constexpr std::string_view name = "AdminUsersResponse";
   static constexpr auto fields = std::make_tuple(field("users", &R::users).or_default());
 };
 
 template <>
-struct Record<net::responses::ChannelResponse> {
-  using R = net::responses::ChannelResponse;
+struct Record<api::responses::ChannelResponse> {
+  using R = api::responses::ChannelResponse;
   static constexpr std::string_view name = "ChannelResponse";
   static constexpr auto fields = std::make_tuple(field("channel", &R::channel));
 };
 
 template <>
-struct Record<net::responses::ConversationCreateResponse> {
-  using R = net::responses::ConversationCreateResponse;
+struct Record<api::responses::ConversationCreateResponse> {
+  using R = api::responses::ConversationCreateResponse;
   static constexpr std::string_view name = "ConversationCreateResponse";
   static constexpr auto fields = std::make_tuple(field("conversation", &R::conversation));
 };
