@@ -1,4 +1,4 @@
-#include "kit/session/keychain.hpp"
+#include "session/keychain.hpp"
 
 #include <libsecret/secret.h>
 
