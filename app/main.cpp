@@ -1,14 +1,17 @@
 // The application: one engine, the main window from the kit, and the settings
 // window below it.
 #include <QtQml/qqmlextensionplugin.h>
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QUrl>
 
 #include "shell/first_frame_probe.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
 
 int main(int argc, char* argv[]) {
   QGuiApplication application(argc, argv);
@@ -17,11 +20,23 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setApplicationName(QStringLiteral("TAVRIN Messenger"));
   QGuiApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION));
 
+  // The plain style draws every control itself: quickest to start and the same
+  // on every desktop.
+  QCommandLineParser arguments;
+  arguments.addHelpOption();
+  const QCommandLineOption server(QStringLiteral("server"),
+                                  QStringLiteral("Server address offered at sign-in."),
+                                  QStringLiteral("URL"));
+  arguments.addOption(server);
+  arguments.process(application);
+
+  QQuickStyle::setStyle(QStringLiteral("Basic"));
   QQmlApplicationEngine engine;
   QObject::connect(
       &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
       [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-  engine.load(QUrl(QStringLiteral("qrc:/Tavrin/Kit/Main.qml")));
+  engine.setInitialProperties({{QStringLiteral("vorgabeServer"), arguments.value(server)}});
+  engine.load(QUrl(QStringLiteral("qrc:/Tavrin/Views/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
   tavrin_app::watchFirstFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
   return QGuiApplication::exec();

@@ -15,6 +15,9 @@ ApplicationWindow {
     minimumHeight: 540
     title: "TAVRIN Messenger"
 
+    // The server address given on the command line, offered at sign-in.
+    property string vorgabeServer: ""
+
     menuBar: MenuBar {
         Menu {
             title: "Datei"
@@ -32,7 +35,11 @@ ApplicationWindow {
             Action {
                 text: "Einstellungen …"
                 shortcut: "Ctrl+,"
-                onTriggered: settingsWindow.show()
+                onTriggered: {
+                    settingsLoader.active = true
+                    settingsLoader.item.show()
+                    settingsLoader.item.raise()
+                }
             }
             Action {
                 text: "Beenden"
@@ -44,23 +51,40 @@ ApplicationWindow {
             title: "Hilfe"
             Action {
                 text: "Über TAVRIN Messenger"
-                onTriggered: aboutDialog.open()
+                onTriggered: {
+                    aboutLoader.active = true
+                    aboutLoader.item.open()
+                }
             }
         }
     }
 
-    Label {
+    ColumnLayout {
         anchors.centerIn: parent
-        text: "TAVRIN Messenger"
-        font.pixelSize: 22
+        spacing: 8
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "TAVRIN Messenger"
+            font.pixelSize: 22
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            visible: mainWindow.vorgabeServer.length > 0
+            text: "Server: " + mainWindow.vorgabeServer
+        }
     }
 
-    AboutDialog {
-        id: aboutDialog
+    // Built on first use: nothing of them delays the first frame.
+    Loader {
+        id: aboutLoader
+        active: false
         anchors.centerIn: parent
+        sourceComponent: AboutDialog {}
     }
 
-    SettingsWindow {
-        id: settingsWindow
+    Loader {
+        id: settingsLoader
+        active: false
+        sourceComponent: SettingsWindow {}
     }
 }
