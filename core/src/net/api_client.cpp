@@ -7,6 +7,7 @@
 #include "diag.hpp"
 #include "json/flex.hpp"
 #include "net/http_agent.hpp"
+#include "utf8.hpp"
 
 namespace tavrin_core::net {
 
@@ -185,6 +186,27 @@ ApiResult<Json> ApiClient::call_multipart(std::string_view action,
   request.headers.push_back({"Content-Type", multipart.content_type});
   request.body = std::string(multipart.body.begin(), multipart.body.end());
   return classify(agent_->send(request), language());
+}
+
+ApiResult<std::vector<std::uint8_t>> ApiClient::call_raw(std::string_view action,
+                                                         std::string_view module,
+                                                         const Query& query, bool use_auth,
+                                                         std::size_t max_bytes) const {
+  HttpRequest request;
+  request.url = request_url(action, module, query);
+  if (use_auth && token_) request.authorization = "Bearer " + *token_;
+  request.max_body_bytes = max_bytes;
+  request.raw_body = true;
+  auto outcome = agent_->send(request);
+  if (!outcome) return fail(ApiError{Network{std::move(outcome).error().message}});
+  const HttpResponse& response = outcome.value();
+  if (response.status >= 400) {
+    const std::string body =
+        response.body_error ? std::string{} : utf8::to_valid_lossy(response.body);
+    return fail(status_error_in(static_cast<std::uint16_t>(response.status), body, language()));
+  }
+  if (response.body_error) return fail(ApiError{Network{*response.body_error}});
+  return std::vector<std::uint8_t>(response.body.begin(), response.body.end());
 }
 
 ApiResult<Json> parse_envelope_in(std::string_view body, std::string_view language) {

@@ -63,6 +63,13 @@ class ApiClient {
   ApiResult<Json> call_multipart(std::string_view action, std::span<const MultipartField> fields,
                                  const MultipartFile& file) const;
 
+  // GET of an action answered with raw bytes and no envelope. A body longer
+  // than `max_bytes` is Network, so a server cannot make the client hold more;
+  // an error status is mapped like any other answer.
+  ApiResult<std::vector<std::uint8_t>> call_raw(std::string_view action, std::string_view module,
+                                                const Query& query, bool use_auth,
+                                                std::size_t max_bytes) const;
+
   std::string language() const;
   const std::string& base_url() const { return base_url_; }
   const std::optional<std::string>& token() const { return token_; }

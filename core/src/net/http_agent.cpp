@@ -156,7 +156,9 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     if (remaining.count() <= 0) return fail(TransportError{"Timeout was reached"});
 
     std::array<char, CURL_ERROR_SIZE> error_text{};
-    BodySink sink{.limit = settings_.max_body_bytes};
+    const std::size_t limit = std::min(request.max_body_bytes.value_or(settings_.max_body_bytes),
+                                       settings_.max_body_bytes);
+    BodySink sink{.limit = limit};
 
     HeaderList headers;
     auto add_header = [&](const std::string& line) {
@@ -224,11 +226,11 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     HttpResponse response;
     response.status = status;
     if (code != CURLE_OK) {
-      response.body_error = sink.too_large ? "response body exceeds " +
-                                                 std::to_string(settings_.max_body_bytes) + " bytes"
-                                           : std::string(curl_easy_strerror(code));
+      response.body_error = sink.too_large
+                                ? "response body exceeds " + std::to_string(limit) + " bytes"
+                                : std::string(curl_easy_strerror(code));
     } else {
-      response.body = utf8::to_valid_lossy(sink.bytes);
+      response.body = request.raw_body ? std::move(sink.bytes) : utf8::to_valid_lossy(sink.bytes);
     }
     return response;
   }

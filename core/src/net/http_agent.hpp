@@ -27,11 +27,14 @@ struct HttpRequest {
   // "Bearer ..." for the first request only: redirects never carry it.
   std::optional<std::string> authorization;
   std::optional<std::string> body;  // sent as is; POST without body sends none
+  // A smaller bound than the agent's for this request's body (raw downloads).
+  std::optional<std::size_t> max_body_bytes;
+  bool raw_body = false;  // keep the body's bytes as received, no UTF-8 repair
 };
 
 struct HttpResponse {
   long status = 0;
-  std::string body;                       // valid UTF-8 (invalid bytes became U+FFFD)
+  std::string body;  // valid UTF-8 (invalid bytes became U+FFFD) unless raw_body
   std::optional<std::string> body_error;  // set when the body failed to read
 };
 
