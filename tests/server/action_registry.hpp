@@ -69,9 +69,19 @@ class ActionResult {
   std::optional<std::string> error_;
 };
 
+// A raw answer of a plain path (no envelope).
+struct RawResponse {
+  unsigned status = 200;
+  std::string content_type = "application/octet-stream";
+  std::string body;
+  HeaderList headers;
+};
+
 struct Action {
   bool needs_auth = true;  // answer 401 unless the bearer token is a user's
   std::function<ActionResult(ActionContext&)> handler;
+  // Set: answers with these bytes and no envelope (downloads); `handler` is not used.
+  std::function<RawResponse(ActionContext&)> raw_handler = nullptr;
 };
 
 class ActionRegistry {
@@ -84,14 +94,6 @@ class ActionRegistry {
  private:
   mutable std::shared_mutex mutex_;
   std::map<std::pair<std::string, std::string>, Action> actions_;
-};
-
-// A raw answer of a plain path (no envelope).
-struct RawResponse {
-  unsigned status = 200;
-  std::string content_type = "application/octet-stream";
-  std::string body;
-  HeaderList headers;
 };
 
 struct PathRoute {

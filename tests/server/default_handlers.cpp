@@ -7,6 +7,10 @@ void register_default_handlers(ActionRegistry& actions, PathRegistry& /*paths*/)
   register_conversation_actions(actions);
   register_activity_actions(actions);
   register_message_actions(actions);
+  register_account_actions(actions);
+  register_pairing_actions(actions);
+  register_theme_actions(actions);
+  register_push_registration_actions(actions);
 }
 
 }  // namespace tavrin_test

@@ -15,6 +15,15 @@ void register_activity_actions(ActionRegistry& actions);
 // messenger-external message and thread actions (messages, send, thread_reply, ...).
 void register_message_actions(ActionRegistry& actions);
 
+// messenger-external signed-in devices and profile (auth_tokens, auth_revoke, profile_*).
+void register_account_actions(ActionRegistry& actions);
+// messenger-external pair_create and pair_status.
+void register_pairing_actions(ActionRegistry& actions);
+// messenger-external theme and the raw brand_logo.
+void register_theme_actions(ActionRegistry& actions);
+// push_service registration and preference actions.
+void register_push_registration_actions(ActionRegistry& actions);
+
 void register_default_handlers(ActionRegistry& actions, PathRegistry& paths);
 
 }  // namespace tavrin_test

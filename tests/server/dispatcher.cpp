@@ -101,10 +101,24 @@ HttpResponse run_handler(const DispatchTables& tables, const HttpRequest& reques
   }
 }
 
+HttpResponse raw_answer(RawResponse raw) {
+  HttpResponse response;
+  response.status = raw.status;
+  response.headers.emplace_back("Content-Type", std::move(raw.content_type));
+  for (auto& [name, value] : raw.headers) response.set_header(name, value);
+  response.body = std::move(raw.body);
+  return response;
+}
+
 HttpResponse answer_action(const DispatchTables& tables, const HttpRequest& request,
                            const std::string& module, const std::string& action) {
   const auto entry = tables.actions.find(module, action);
   if (!entry) return envelope_error(404, "Unknown action.");
+  if (entry->raw_handler) {
+    return run_handler(tables, request, entry->needs_auth, [&](ActionContext& context) {
+      return raw_answer(entry->raw_handler(context));
+    });
+  }
   return run_handler(tables, request, entry->needs_auth, [&](ActionContext& context) {
     const ActionResult result = entry->handler(context);
     if (!result.succeeded()) return envelope_error(result.status(), result.error_text());
@@ -115,15 +129,8 @@ HttpResponse answer_action(const DispatchTables& tables, const HttpRequest& requ
 HttpResponse answer_path(const DispatchTables& tables, const HttpRequest& request) {
   const auto route = tables.paths.find(request.path);
   if (!route) return envelope_error(404, "Not found.");
-  return run_handler(tables, request, route->needs_auth, [&](ActionContext& context) {
-    RawResponse raw = route->handler(context);
-    HttpResponse response;
-    response.status = raw.status;
-    response.headers.emplace_back("Content-Type", std::move(raw.content_type));
-    for (auto& [name, value] : raw.headers) response.set_header(name, value);
-    response.body = std::move(raw.body);
-    return response;
-  });
+  return run_handler(tables, request, route->needs_auth,
+                     [&](ActionContext& context) { return raw_answer(route->handler(context)); });
 }
 
 // Applies a scripted override around `normal`, which produces the server's own answer.
