@@ -148,12 +148,13 @@ class EndpointTest : public testing::Test {
   }
 
   // Scripts the failure once per method; each must return it unchanged.
-  void expect_passed_through(const std::vector<NamedCall>& methods, const ErrorCase& c) {
+  void expect_passed_through(const std::vector<NamedCall>& methods, const ErrorCase& c,
+                             const char* module = kModule) {
     using tavrin_core::net::api_client::Decoding;
     for (const auto& method : methods) {
       Override answer = c.answer;
       answer.times = 1;
-      script(method.action, answer);
+      world_.server.script_action(module, method.action, answer);
       const auto error = method.call(client());
       ASSERT_TRUE(error.has_value()) << method.action << " succeeded";
       // A Decoding text is the JSON reader's own wording: only its kind is fixed.
