@@ -7,6 +7,11 @@ void register_default_handlers(ActionRegistry& actions, PathRegistry& /*paths*/)
   register_conversation_actions(actions);
   register_activity_actions(actions);
   register_message_actions(actions);
+  register_e2e_key_actions(actions);
+  register_e2e_relay_actions(actions);
+  register_federation_actions(actions);
+  register_federation_invite_actions(actions);
+  register_federation_contact_actions(actions);
 }
 
 }  // namespace tavrin_test
