@@ -1,36 +1,20 @@
 // Message answers from arbitrary JSON: no crash, every failure a Decoding
 // error, and decoding is a pure function of the value.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
-#include <variant>
 
 #include "api/responses/message_responses.hpp"
-#include "net/api_client.hpp"
-
-namespace {
-
-using tavrin_core::net::api_client::Decoding;
-using tavrin_core::net::api_client::Json;
-
-template <class T>
-void check(const Json& value) {
-  auto first = tavrin_core::net::api_client::decode<T>(value);
-  if (!first && !std::holds_alternative<Decoding>(first.error())) std::abort();
-  auto second = tavrin_core::net::api_client::decode<T>(value);
-  if (first.has_value() != second.has_value()) std::abort();
-  if (first && !(first.value() == second.value())) std::abort();
-}
-
-}  // namespace
+#include "decode_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using tavrin_core::net::api_client::Json;
+  using tavrin_fuzz::check_decoding;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return 0;
   using namespace tavrin_core::api::responses;
-  check<MessagesResponse>(value);
-  check<ThreadRepliesResponse>(value);
-  check<SendMessageResponse>(value);
+  check_decoding<MessagesResponse>(value);
+  check_decoding<ThreadRepliesResponse>(value);
+  check_decoding<SendMessageResponse>(value);
   return 0;
 }
