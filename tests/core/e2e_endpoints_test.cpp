@@ -110,15 +110,6 @@ TEST_F(E2eEndpointsTest, OwnershipCheckNamesTheOwnKeyAfterTheUser) {
 
 // ---- error pass-through ----
 
-template <class F>
-AnyCall as_any_call(F f) {
-  return [f](const ApiClient& c) -> std::optional<ApiError> {
-    auto result = f(c);
-    if (result) return std::nullopt;
-    return result.error();
-  };
-}
-
 std::vector<NamedCall> all_methods() {
   static const e2e_test::Device device(1);
   return {

@@ -98,15 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- error pass-through ----
 
-template <class F>
-AnyCall as_any_call(F f) {
-  return [f](const ApiClient& c) -> std::optional<ApiError> {
-    auto result = f(c);
-    if (result) return std::nullopt;
-    return result.error();
-  };
-}
-
 std::vector<NamedCall> all_methods() {
   return {
       {"fed_status", as_any_call([](const ApiClient& c) { return api::fed_status(c); })},
