@@ -61,6 +61,16 @@ struct SentCase {
 
 using AnyCall = std::function<std::optional<ApiError>(const ApiClient&)>;
 
+// A method as an AnyCall: its error, or none on success.
+template <class F>
+AnyCall as_any_call(F f) {
+  return [f](const ApiClient& c) -> std::optional<ApiError> {
+    auto result = f(c);
+    if (result) return std::nullopt;
+    return result.error();
+  };
+}
+
 struct NamedCall {
   const char* action;
   AnyCall call;

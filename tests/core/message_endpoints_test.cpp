@@ -150,15 +150,6 @@ TEST_F(MessageEndpointsTest, UnitActionsIgnoreWhateverDataComes) {
 
 // ---- error pass-through: every method, every kind of failure ----
 
-template <class F>
-AnyCall as_any_call(F f) {
-  return [f](const ApiClient& c) -> std::optional<ApiError> {
-    auto result = f(c);
-    if (result) return std::nullopt;
-    return result.error();
-  };
-}
-
 std::vector<NamedCall> all_methods() {
   std::vector<NamedCall> methods{
       {"messages",

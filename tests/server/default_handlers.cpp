@@ -11,6 +11,11 @@ void register_default_handlers(ActionRegistry& actions, PathRegistry& /*paths*/)
   register_pairing_actions(actions);
   register_theme_actions(actions);
   register_push_registration_actions(actions);
+  register_e2e_key_actions(actions);
+  register_e2e_relay_actions(actions);
+  register_federation_actions(actions);
+  register_federation_invite_actions(actions);
+  register_federation_contact_actions(actions);
 }
 
 }  // namespace tavrin_test

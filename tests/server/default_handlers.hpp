@@ -23,6 +23,16 @@ void register_pairing_actions(ActionRegistry& actions);
 void register_theme_actions(ActionRegistry& actions);
 // push_service registration and preference actions.
 void register_push_registration_actions(ActionRegistry& actions);
+// messenger-external end-to-end key directory (e2e_account_status, e2e_publish_keys, ...).
+void register_e2e_key_actions(ActionRegistry& actions);
+// messenger-external end-to-end relay (e2e_send, e2e_messages, e2e_ack).
+void register_e2e_relay_actions(ActionRegistry& actions);
+// messenger-external federation status, identity and directory (fed_status, ...).
+void register_federation_actions(ActionRegistry& actions);
+// messenger-external federation invites (fed_invite_create, ...).
+void register_federation_invite_actions(ActionRegistry& actions);
+// messenger-external federation contacts and message reports (fed_contacts, ...).
+void register_federation_contact_actions(ActionRegistry& actions);
 
 void register_default_handlers(ActionRegistry& actions, PathRegistry& paths);
 

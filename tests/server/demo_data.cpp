@@ -2,6 +2,7 @@
 
 #include "server/activity_store.hpp"
 #include "server/conversation_store.hpp"
+#include "server/federation_store.hpp"
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
@@ -31,6 +32,7 @@ void seed_demo_data(ServerState& state) {
   seed_demo_conversations(state);
   seed_demo_messages(state);
   seed_demo_activity(state);
+  seed_federation_directory(state);
 }
 
 }  // namespace tavrin_test

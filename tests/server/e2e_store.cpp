@@ -1,0 +1,42 @@
+#include "server/e2e_store.hpp"
+
+#include <algorithm>
+
+namespace tavrin_test {
+
+DeviceAccount* E2eData::account_of_session(const std::string& token) {
+  auto it = std::find_if(accounts.begin(), accounts.end(),
+                         [&](const DeviceAccount& account) { return account.token == token; });
+  return it == accounts.end() ? nullptr : &*it;
+}
+
+DeviceAccount* E2eData::account_by_id(std::int64_t account_id) {
+  auto it = std::find_if(accounts.begin(), accounts.end(), [&](const DeviceAccount& account) {
+    return account.account_id == account_id;
+  });
+  return it == accounts.end() ? nullptr : &*it;
+}
+
+DeviceAccount& E2eData::add_account(DeviceAccount account) {
+  account.account_id = next_account_id++;
+  accounts.push_back(std::move(account));
+  return accounts.back();
+}
+
+RelayedMessage& E2eData::add_message(RelayedMessage message) {
+  message.id = next_message_id++;
+  inbox.push_back(std::move(message));
+  return inbox.back();
+}
+
+std::optional<SignedInDevice> signed_in_device(const ActionContext& ctx, StateData& data) {
+  const auto token = bearer_token(ctx.request);
+  if (!token || token->empty()) return std::nullopt;
+  if (ctx.user) return SignedInDevice{ctx.user->id, *token};
+  const auto& extra = data.area<E2eData>().device_tokens;
+  const auto it = extra.find(*token);
+  if (it == extra.end()) return std::nullopt;
+  return SignedInDevice{it->second, *token};
+}
+
+}  // namespace tavrin_test
