@@ -146,6 +146,13 @@ TEST(BindingEncoding, TopLevelTextIsItsBytesAlone) {
   EXPECT_EQ(FfiConverterString::lift(empty), "");
 }
 
+TEST(BindingEncodingDeath, BrokenContractStopsTheProcess) {
+  EXPECT_DEATH((void)FfiConverterString::lift(core_buffer(Bytes{'a', 0xFF})),
+               "Fatal error: text from the core is not UTF-8");
+  EXPECT_DEATH((void)readAll<FfiConverterSequence<FfiConverterInt64>>({0xFF, 0xFF, 0xFF, 0xFE}),
+               "Fatal error: negative count from the core");
+}
+
 FfiAttachment attachment(std::string name) {
   return FfiAttachment{
       1,   std::move(name), "Hafen.jpg",    "image/jpeg", 2048,         640,

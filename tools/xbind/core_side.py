@@ -524,4 +524,59 @@ def outputs(interface: Interface) -> dict[str, str]:
         "core_listener.hpp": listener_header(interface),
         "core_listener.cpp": listener_source(interface),
         "core_entries.cpp": entries_source(interface),
+        "surface_survey.cpp": survey_source(interface),
     }
+
+
+# ---- survey of the surface (tests) -----------------------------------------------------
+
+def minimal_encoding(interface: Interface, t: Type) -> list[int]:
+    """The shortest valid encoding of a value of this type."""
+    sizes = {"int64": 8, "uint64": 8, "uint32": 4, "uint8": 1, "bool": 1, "float32": 4, "float64": 8}
+    if t.word in sizes:
+        return [0] * sizes[t.word]
+    if t.word in ("text", "bytes", "list"):
+        return [0, 0, 0, 0]
+    if t.word == "optional":
+        return [0]
+    declared = interface.type_of(t.word)
+    if isinstance(declared, Record):
+        return [byte for f in declared.fields for byte in minimal_encoding(interface, f.type)]
+    first = declared.cases[0]
+    return [0, 0, 0, 1] + [byte for f in first.fields for byte in minimal_encoding(interface, f.type)]
+
+
+def survey_source(interface: Interface) -> str:
+    """Calls every operation entry once with harmless arguments (tests only)."""
+    out = [HEADER, '#include "surface_survey.hpp"', "", '#include "xbind/tavrin_core_entries.h"', "",
+           "namespace tavrin_test {", "",
+           "std::vector<SurveyAnswer> survey_surface(const SurveyObjects& objects) {",
+           "  std::vector<SurveyAnswer> answers;"]
+    for op in interface.all_operations():
+        if op.kind in ("listener", "constructor") or (op.owner and op.name == "start"):
+            continue
+        args = []
+        if op.kind == "method":
+            args.append(f"objects.clone_{op.owner.lower()}()")
+        for a in op.args:
+            c = c_type(interface, a.type)
+            if c == "KoreBuffer":
+                if a.type.word == "text":
+                    args.append("survey_buffer({})")
+                else:
+                    bytes_ = ", ".join(str(b) for b in minimal_encoding(interface, a.type))
+                    args.append(f"survey_buffer({{{bytes_}}})")
+            else:
+                args.append("0")
+        out.append("  {")
+        out.append("    KoreCallStatus status{0, KoreBuffer{0, 0, nullptr}};")
+        call = f"{op.entry_symbol}({', '.join(args + ['&status'])})"
+        result = "void*" if op.kind == "constructor" else c_type(interface, op.result)
+        if result == "KoreBuffer":
+            out.append(f"    release_survey_result({call});")
+        else:
+            out.append(f"    (void){call};")
+        out.append(f'    answers.push_back(survey_answer("{op.name}", "{op.entry_symbol}", status));')
+        out.append("  }")
+    out += ["  return answers;", "}", "", "}  // namespace tavrin_test", ""]
+    return "\n".join(out)
