@@ -10,6 +10,8 @@ definition recompiles only what it must.
 import sys
 from pathlib import Path
 
+# The build must not write into the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import app_side  # noqa: E402
