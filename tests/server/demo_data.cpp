@@ -1,6 +1,7 @@
 #include "server/demo_data.hpp"
 
 #include "server/activity_store.hpp"
+#include "server/cloud_store.hpp"
 #include "server/conversation_store.hpp"
 #include "server/federation_store.hpp"
 #include "server/message_store.hpp"
@@ -33,6 +34,7 @@ void seed_demo_data(ServerState& state) {
   seed_demo_messages(state);
   seed_demo_activity(state);
   seed_federation_directory(state);
+  seed_demo_cloud(state);
 }
 
 }  // namespace tavrin_test
