@@ -23,9 +23,9 @@ constexpr const char* kModule = "messenger-external";
 constexpr std::int64_t kDefaultLimit = 50;
 
 // The texts of the real server, which the client's catalogue knows.
-ActionResult no_cloud() {
-  return ActionResult::error(403, "You do not have permission to use the File Cloud.");
-}
+constexpr const char* kNoCloud = "You do not have permission to use the File Cloud.";
+constexpr const char* kBridgeDown = "The File Cloud connection is switched off on this server.";
+
 ActionResult item_not_found() {
   return ActionResult::error(404, "This file or folder is not available.");
 }
@@ -77,6 +77,19 @@ std::int64_t query_number(const ActionContext& ctx, const char* key, std::int64_
   return query_int(ctx, key).value_or(fallback);
 }
 
+struct Refusal {
+  unsigned status;
+  const char* text;
+};
+
+// Why the user may not use the cloud at all right now, if they may not.
+std::optional<Refusal> cloud_refusal(const CloudData& cloud, std::int64_t user_id) {
+  if (!cloud.available) return Refusal{503, kBridgeDown};
+  const CloudAccount* account = cloud.account(user_id);
+  if (!account || !account->view) return Refusal{403, kNoCloud};
+  return std::nullopt;
+}
+
 // Runs `change` under the state lock with the user's account; events it adds
 // go out once the lock is released.
 template <class Change>
@@ -84,11 +97,9 @@ ActionResult with_account(ActionContext& ctx, Change&& change) {
   PendingEvents pending;
   ActionResult result = ctx.state.with([&](StateData& data) -> ActionResult {
     auto& cloud = data.area<CloudData>();
-    const CloudAccount* account = cloud.account(ctx.user->id);
-    if (!cloud.available)
-      return ActionResult::error(503, "The File Cloud connection is switched off on this server.");
-    if (!account || !account->view) return no_cloud();
-    return change(data, cloud, *account, pending);
+    if (const auto refusal = cloud_refusal(cloud, ctx.user->id))
+      return ActionResult::error(refusal->status, refusal->text);
+    return change(data, cloud, *cloud.account(ctx.user->id), pending);
   });
   pending.emit(ctx.events);
   return result;
@@ -171,15 +182,24 @@ ActionResult cloud_search(ActionContext& ctx) {
       });
 }
 
-ActionResult cloud_thumb(ActionContext& ctx) {
+// Raw bytes without envelope; refusals still come as the error envelope.
+RawResponse cloud_thumb(ActionContext& ctx) {
+  const auto refused = [](unsigned status, const char* text) {
+    return RawResponse{status,
+                       "application/json; charset=utf-8",
+                       json{{"success", false}, {"error", text}}.dump(),
+                       {}};
+  };
   const auto file_id = query_int(ctx, "file_id");
-  return with_account(
-      ctx, [&](StateData&, CloudData& cloud, const CloudAccount&, PendingEvents&) -> ActionResult {
-        const CloudItem* file = file_id ? cloud.find(*file_id) : nullptr;
-        if (!file || file->is_folder || !cloud.access(*file, ctx.user->id) || !file->thumbnail)
-          return ActionResult::error(404, "There is no preview for this file.");
-        return ActionResult::raw("image/png", *file->thumbnail);
-      });
+  return ctx.state.with([&](StateData& data) -> RawResponse {
+    const auto& cloud = data.area<CloudData>();
+    if (const auto refusal = cloud_refusal(cloud, ctx.user->id))
+      return refused(refusal->status, refusal->text);
+    const CloudItem* file = file_id ? cloud.find(*file_id) : nullptr;
+    if (!file || file->is_folder || !cloud.access(*file, ctx.user->id) || !file->thumbnail)
+      return refused(404, "There is no preview for this file.");
+    return RawResponse{200, "image/png", *file->thumbnail, {}};
+  });
 }
 
 ActionResult cloud_mkdir(ActionContext& ctx) {
@@ -400,7 +420,8 @@ void register_cloud_actions(ActionRegistry& actions) {
   add("cloud_status", cloud_status);
   add("cloud_list", cloud_list);
   add("cloud_search", cloud_search);
-  add("cloud_thumb", cloud_thumb);
+  actions.add(kModule, "cloud_thumb",
+              {.needs_auth = true, .handler = nullptr, .raw_handler = cloud_thumb});
   add("cloud_mkdir", cloud_mkdir);
   add("cloud_attach", cloud_attach);
   add("cloud_share", cloud_share);

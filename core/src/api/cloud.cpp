@@ -49,7 +49,8 @@ ApiResult<responses::CloudSearchResult> cloud_search(
 }
 
 ApiResult<std::vector<std::uint8_t>> cloud_thumb(const ApiClient& client, std::int64_t file_id) {
-  return client.get_raw("cloud_thumb", {pair("file_id", file_id)}, kCloudThumbMaxBytes);
+  return client.call_raw("cloud_thumb", net::api_client::kMessengerModule,
+                         {pair("file_id", file_id)}, /*use_auth=*/true, kCloudThumbMaxBytes);
 }
 
 ApiResult<responses::CloudFolderResult> cloud_mkdir(const ApiClient& client, std::string_view name,
