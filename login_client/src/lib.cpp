@@ -102,10 +102,6 @@ std::optional<State> state_named(std::string_view name, const json& object) {
   return std::nullopt;
 }
 
-bool is_ascii_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 std::size_t count_code_points(std::string_view text) {
   // UTF-8 continuation bytes do not start a character.
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -139,12 +135,7 @@ std::string Approval::code_grouped() const {
   return code.substr(0, middle) + ' ' + code.substr(middle);
 }
 
-std::string Approval::poll_code() const {
-  std::string_view trimmed = id;
-  while (!trimmed.empty() && is_ascii_space(trimmed.front())) trimmed.remove_prefix(1);
-  while (!trimmed.empty() && is_ascii_space(trimmed.back())) trimmed.remove_suffix(1);
-  return "APR" + std::string(trimmed);
-}
+std::string Approval::poll_code() const { return poll_code_for(id); }
 
 std::optional<State> parse_state(const json& value, bool top_level) {
   const json* object = top_level ? &value : member(value, "details");

@@ -1,12 +1,17 @@
 #pragma once
 // The sign-in client: reads the second-factor state that a refused sign-in
-// carries in its 401 body, including a pending phone approval.
+// carries in its 401 body, including a pending phone approval. Including this
+// header gives the whole package (attempt id, texts, QR matrix).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include <nlohmann/json.hpp>
+
+#include "attempt_id.hpp"
+#include "qr.hpp"
+#include "texte.hpp"
 
 namespace tavrin_login_client {
 
