@@ -54,11 +54,18 @@ class ActionResult {
   static ActionResult error(unsigned status, std::string text) {
     return ActionResult(status, std::move(text));
   }
+  // The same with a "details" member (e.g. the second-factor state of a refused sign-in).
+  static ActionResult error(unsigned status, std::string text, nlohmann::json details) {
+    ActionResult result(status, std::move(text));
+    result.details_ = std::move(details);
+    return result;
+  }
 
   bool succeeded() const { return !error_; }
   const nlohmann::json& data() const { return data_; }
   unsigned status() const { return status_; }
   const std::string& error_text() const { return *error_; }
+  const nlohmann::json& error_details() const { return details_; }
 
  private:
   explicit ActionResult(nlohmann::json data) : data_(std::move(data)) {}
@@ -67,6 +74,7 @@ class ActionResult {
   nlohmann::json data_;
   unsigned status_ = 200;
   std::optional<std::string> error_;
+  nlohmann::json details_;  // null: no "details" member
 };
 
 // A raw answer of a plain path (no envelope).

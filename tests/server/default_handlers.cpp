@@ -2,7 +2,7 @@
 
 namespace tavrin_test {
 
-void register_default_handlers(ActionRegistry& actions, PathRegistry& /*paths*/) {
+void register_default_handlers(ActionRegistry& actions, PathRegistry& paths) {
   register_core_actions(actions);
   register_conversation_actions(actions);
   register_activity_actions(actions);
@@ -17,6 +17,9 @@ void register_default_handlers(ActionRegistry& actions, PathRegistry& /*paths*/)
   register_federation_invite_actions(actions);
   register_federation_contact_actions(actions);
   register_cloud_actions(actions);
+  register_signin_actions(actions);
+  register_push_config_action(actions);
+  register_discovery_path(paths);
 }
 
 }  // namespace tavrin_test

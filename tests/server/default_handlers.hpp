@@ -35,6 +35,12 @@ void register_federation_actions(ActionRegistry& actions);
 void register_federation_invite_actions(ActionRegistry& actions);
 // messenger-external federation contacts and message reports (fed_contacts, ...).
 void register_federation_contact_actions(ActionRegistry& actions);
+// messenger-external/auth_login: passwords, second factors, phone approval.
+void register_signin_actions(ActionRegistry& actions);
+// messenger-external/push_config.
+void register_push_config_action(ActionRegistry& actions);
+// The discovery document at /mod-api/settings/config.
+void register_discovery_path(PathRegistry& paths);
 
 void register_default_handlers(ActionRegistry& actions, PathRegistry& paths);
 

@@ -34,6 +34,7 @@ void seed_demo_data(ServerState& state) {
   seed_demo_messages(state);
   seed_demo_activity(state);
   seed_federation_directory(state);
+  seed_demo_signin(state);
   seed_demo_cloud(state);
 }
 

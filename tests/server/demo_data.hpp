@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "server/server_state.hpp"
 
 namespace tavrin_test {
@@ -8,5 +10,10 @@ inline constexpr const char* kDemoTokenAnna = "demo-token-anna";
 // A few users for trying the client locally: anna (token demo-token-anna),
 // ben (demo-token-ben) and clara (demo-token-clara).
 void seed_demo_data(ServerState& state);
+
+// Passwords and second factors of the demo users (see demo_signin_help()).
+void seed_demo_signin(ServerState& state);
+// The demo users' sign-in data as shown by --help.
+std::string demo_signin_help();
 
 }  // namespace tavrin_test

@@ -121,7 +121,9 @@ HttpResponse answer_action(const DispatchTables& tables, const HttpRequest& requ
   }
   return run_handler(tables, request, entry->needs_auth, [&](ActionContext& context) {
     const ActionResult result = entry->handler(context);
-    if (!result.succeeded()) return envelope_error(result.status(), result.error_text());
+    if (!result.succeeded()) {
+      return envelope_error(result.status(), result.error_text(), result.error_details());
+    }
     return envelope_success(result.data());
   });
 }
@@ -162,8 +164,10 @@ HttpResponse with_override(const std::optional<Override>& entry, const HttpReque
 
 }  // namespace
 
-HttpResponse envelope_error(unsigned status, std::string text) {
-  return json_response(status, {{"success", false}, {"error", std::move(text)}});
+HttpResponse envelope_error(unsigned status, std::string text, nlohmann::json details) {
+  nlohmann::json body = {{"success", false}, {"error", std::move(text)}};
+  if (!details.is_null()) body["details"] = std::move(details);
+  return json_response(status, body);
 }
 
 std::optional<std::string> bearer_token(const HttpRequest& request) {

@@ -25,8 +25,8 @@ struct DispatchTables {
 
 HttpResponse dispatch(const DispatchTables& tables, const HttpRequest& request);
 
-// {"success":false,"error":text} with `status`.
-HttpResponse envelope_error(unsigned status, std::string text);
+// {"success":false,"error":text} with `status`, and "details" unless it is null.
+HttpResponse envelope_error(unsigned status, std::string text, nlohmann::json details = nullptr);
 
 // The token of an "Authorization: Bearer <token>" header (scheme case-insensitive).
 std::optional<std::string> bearer_token(const HttpRequest& request);

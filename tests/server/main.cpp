@@ -1,4 +1,5 @@
 // tavrin-stand-in-server [--port N] [--bind ADDRESS] [--demo] [--tls-cert FILE --tls-key FILE]
+// tavrin-stand-in-server --help   (also lists the demo users' passwords)
 // Serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdlib>
@@ -16,13 +17,14 @@ namespace {
 struct Arguments {
   tavrin_test::ServerOptions options;
   bool demo = false;
+  bool help = false;
   std::string tls_cert_file;
   std::string tls_key_file;
 };
 
 constexpr const char* kUsage =
     "usage: tavrin-stand-in-server [--port N] [--bind ADDRESS] [--demo] "
-    "[--tls-cert FILE --tls-key FILE]\n";
+    "[--tls-cert FILE --tls-key FILE] [--help]\n";
 
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -47,6 +49,8 @@ Arguments parse_arguments(int argc, char** argv) {
       arguments.options.port = static_cast<std::uint16_t>(port);
     } else if (flag == "--bind") {
       arguments.options.bind_address = value();
+    } else if (flag == "--help" || flag == "-h") {
+      arguments.help = true;
     } else if (flag == "--demo") {
       arguments.demo = true;
     } else if (flag == "--tls-cert") {
@@ -76,6 +80,10 @@ int main(int argc, char** argv) {
 
   try {
     Arguments arguments = parse_arguments(argc, argv);
+    if (arguments.help) {
+      std::cout << kUsage << tavrin_test::demo_signin_help();
+      return 0;
+    }
     if (!arguments.tls_cert_file.empty()) {
       arguments.options.tls = tavrin_test::TlsOptions{read_file(arguments.tls_cert_file),
                                                       read_file(arguments.tls_key_file)};

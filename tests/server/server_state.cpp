@@ -17,6 +17,9 @@ nlohmann::json user_json(const User& user) {
 
 User* StateData::find_user_by_token(std::string_view token) {
   if (token.empty()) return nullptr;
+  if (const auto issued = session_tokens.find(token); issued != session_tokens.end()) {
+    return find_user_by_id(issued->second);
+  }
   auto it = std::find_if(users.begin(), users.end(),
                          [&](const User& user) { return user.token == token; });
   return it == users.end() ? nullptr : &*it;

@@ -45,6 +45,10 @@ class StateData {
  public:
   std::vector<User> users;
   std::int64_t next_user_id = 1;
+  // Bearer tokens issued by sign-ins (token -> user id), valid beside User::token.
+  std::map<std::string, std::int64_t, std::less<>> session_tokens;
+  // The live endpoint's address, for actions that hand it out.
+  std::string live_url;
 
   // The data of one area, created empty on first use. T must be default-constructible.
   template <class T>

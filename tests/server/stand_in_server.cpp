@@ -314,6 +314,7 @@ StandInServer::StandInServer(ServerOptions options)
     }
     impl_->port = impl_->options.port;
     impl_->listen();
+    impl_->state.with([&](StateData& data) { data.live_url = live_url(); });
   } catch (const std::exception& failure) {
     stop();
     throw std::runtime_error(std::string("stand-in server cannot start: ") + failure.what());
