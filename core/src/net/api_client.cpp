@@ -61,16 +61,23 @@ std::optional<std::string> localize_and_log(std::string_view context, std::strin
   return translation;
 }
 
-ApiResult<Json> classify(const Result<HttpResponse, TransportError>& outcome,
-                         std::string_view language) {
+// The body of an answer below 400, or the error of the exchange or status.
+ApiResult<std::string> answer_text(Result<HttpResponse, TransportError> outcome,
+                                   std::string_view language) {
   if (!outcome) return fail(ApiError{Network{outcome.error().message}});
-  const HttpResponse& response = outcome.value();
+  HttpResponse& response = outcome.value();
   if (response.status >= 400) {
     const std::string_view body = response.body_error ? std::string_view{} : response.body;
     return fail(status_error_in(static_cast<std::uint16_t>(response.status), body, language));
   }
   if (response.body_error) return fail(ApiError{Network{*response.body_error}});
-  return parse_envelope_in(response.body, language);
+  return std::move(response.body);
+}
+
+ApiResult<Json> classify(Result<HttpResponse, TransportError> outcome, std::string_view language) {
+  auto text = answer_text(std::move(outcome), language);
+  if (!text) return fail(std::move(text).error());
+  return parse_envelope_in(text.value(), language);
 }
 
 }  // namespace
@@ -207,6 +214,12 @@ ApiResult<std::vector<std::uint8_t>> ApiClient::call_raw(std::string_view action
   }
   if (response.body_error) return fail(ApiError{Network{*response.body_error}});
   return std::vector<std::uint8_t>(response.body.begin(), response.body.end());
+}
+
+ApiResult<std::string> ApiClient::get_plain(std::string_view path) const {
+  HttpRequest request;
+  request.url = base_url_ + std::string(path);
+  return answer_text(agent_->send(request), language());
 }
 
 ApiResult<Json> parse_envelope_in(std::string_view body, std::string_view language) {

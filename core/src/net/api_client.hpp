@@ -70,6 +70,10 @@ class ApiClient {
                                                 const Query& query, bool use_auth,
                                                 std::size_t max_bytes) const;
 
+  // GET of a plain path below the base URL, outside the entry script: no
+  // envelope and never the token. The body text, or the error of its status.
+  ApiResult<std::string> get_plain(std::string_view path) const;
+
   std::string language() const;
   const std::string& base_url() const { return base_url_; }
   const std::optional<std::string>& token() const { return token_; }
