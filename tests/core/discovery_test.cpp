@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Empty", "", std::nullopt, "parse error"},
         DecodeCase{"Html", "<html></html>", std::nullopt, "parse error"},
         DecodeCase{"Comment", "{} // x", std::nullopt, "parse error"}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DecodeCase>& case_info) { return case_info.param.name; });
 
 // ---- over loopback ----
 

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"Attempt129BytesLeftOut", nullptr, std::string(129, 'b'), body_with("")},
         BodyCase{"AttemptWithFullStopLeftOut", nullptr, "abcdefgh.ijklmnop", body_with("")},
         BodyCase{"AttemptWithUmlautLeftOut", nullptr, "abcdefghijklmnoä", body_with("")}),
-    [](const testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BodyCase>& case_info) { return case_info.param.name; });
 
 TEST_F(SigninTest, SendsUserNameAndPasswordUnchanged) {
   (void)api::login(client(), " anna ", " pw\t\"x\" ", "", "", std::nullopt, std::nullopt);
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"PhonePollOfUnknownApproval", "paul", "paul-pw",
                    "APR0123456789abcdef0123456789abcdef", kAttempt,
                    two_factor(login::ApprovalExpired{})}),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<AnswerCase>& case_info) { return case_info.param.name; });
 
 TEST_F(SigninTest, BackupCodeSignsInOnce) {
   ASSERT_TRUE(sign_in("tina", "tina-pw", std::string("11112222")));
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  ApprovalAnswer::Denied, login::ApprovalDenied{}},
                     ApprovalCase{"ExpiredFromTheTest", 0, ApprovalAnswer::Pending,
                                  ApprovalAnswer::Expired, login::ApprovalExpired{}}),
-    [](const testing::TestParamInfo<ApprovalCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ApprovalCase>& case_info) { return case_info.param.name; });
 
 TEST_F(SigninTest, ApprovalPollOfAnotherAttemptIsExpired) {
   const auto started = sign_in("paul", "paul-pw", std::nullopt, std::string(kAttempt));

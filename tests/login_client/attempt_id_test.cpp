@@ -51,7 +51,9 @@ TEST(AttemptId, AcceptsOnlyTheValidFormUnchanged) {
   for (const auto& c : cases) {
     const auto id = AttemptId::from_string(c.text);
     EXPECT_EQ(id.has_value(), c.valid) << '"' << c.text << '"';
-    if (id) EXPECT_EQ(id->text(), c.text);
+    if (id) {
+      EXPECT_EQ(id->text(), c.text);
+    }
   }
 }
 
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                std::nullopt,
                                {SecondFactor::Approval{"  "}},
                                {{"totp_code", "APR"}}}),
-    [](const testing::TestParamInfo<FieldsCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FieldsCase>& case_info) { return case_info.param.name; });
 
 TEST(AddLoginFields, ReplacesMembersOfAnObjectAndLeavesOtherValuesAlone) {
   const auto attempt = AttemptId::from_string(kAttempt);
