@@ -132,7 +132,7 @@ TEST(CloudCardReader, NamesWhyADocumentIsUnreadable) {
     const char* reason_part;
   };
   for (const auto& c : std::vector<Case>{
-           {R"({"item_id":3,"item_id":3})", "duplicate key \"item_id\""},
+           {R"({"item_id":3,"item_id":3})", "duplicate field `item_id`"},
            {"\xEF\xBB\xBF{}", "byte-order mark"},
            {"{} x", "parse error"},
            {R"({"name":null})", "invalid type: null, expected a string"},

@@ -29,9 +29,10 @@ class StrictBuilder {
   bool start_object(std::size_t /*size*/) { return open(Json::object()); }
   bool key(Json::string_t& name) {
     if (open_.back()->contains(name)) {
-      // dump() escapes the name, so control characters cannot break the message.
-      return refuse("duplicate key " +
-                    Json(name).dump(-1, ' ', false, Json::error_handler_t::replace));
+      // The decoders' own wording; dump() escapes the name, so control
+      // characters cannot break the message.
+      const std::string escaped = Json(name).dump(-1, ' ', false, Json::error_handler_t::replace);
+      return refuse("duplicate field `" + escaped.substr(1, escaped.size() - 2) + "`");
     }
     key_ = std::move(name);
     return true;
