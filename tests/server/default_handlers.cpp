@@ -16,6 +16,7 @@ void register_default_handlers(ActionRegistry& actions, PathRegistry& /*paths*/)
   register_federation_actions(actions);
   register_federation_invite_actions(actions);
   register_federation_contact_actions(actions);
+  register_upload_actions(actions);
 }
 
 }  // namespace tavrin_test
