@@ -389,19 +389,18 @@ INSTANTIATE_TEST_SUITE_P(
 class UploadActionErrors : public EndpointTest, public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(UploadActionErrors, PassThrough) {
-  const Bytes chunk{'x'};
+  static const Bytes chunk{'x'};
   expect_passed_through(
-      {{"upload_init",
-        [](const ApiClient& c) {
-          return error_of(api::upload_init(c, 1, "a", 1, 1, "00", "text/plain", {}, {}));
-        }},
+      {{"upload_init", as_any_call([](const ApiClient& c) {
+          return api::upload_init(c, 1, "a", 1, 1, "00", "text/plain", {}, {});
+        })},
        {"upload_chunk",
-        [&](const ApiClient& c) { return error_of(api::upload_chunk(c, "u", 0, "00", chunk)); }},
+        as_any_call([](const ApiClient& c) { return api::upload_chunk(c, "u", 0, "00", chunk); })},
        {"upload_finalize",
-        [](const ApiClient& c) { return error_of(api::upload_finalize(c, "u")); }},
+        as_any_call([](const ApiClient& c) { return api::upload_finalize(c, "u"); })},
        {"schedule_upload_finalize",
-        [](const ApiClient& c) { return error_of(api::schedule_upload_finalize(c, "u")); }},
-       {"upload_abort", [](const ApiClient& c) { return error_of(api::upload_abort(c, "u")); }}},
+        as_any_call([](const ApiClient& c) { return api::schedule_upload_finalize(c, "u"); })},
+       {"upload_abort", as_any_call([](const ApiClient& c) { return api::upload_abort(c, "u"); })}},
       GetParam());
 }
 
