@@ -3,6 +3,7 @@
 // users, a direct chat of Anna and Ben, and a group of all three.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/conversation_store.hpp"
@@ -15,6 +16,9 @@ inline constexpr const char* kBenToken = "tok-ben";
 inline constexpr const char* kClaraToken = "tok-clara";
 
 struct MessagingWorld {
+  MessagingWorld() = default;
+  explicit MessagingWorld(ServerOptions options) : server(std::move(options)) {}
+
   StandInServer server;
   User anna, ben, clara;
   std::int64_t direct_anna_ben = 0;

@@ -16,6 +16,8 @@ void register_activity_actions(ActionRegistry& actions);
 void register_message_actions(ActionRegistry& actions);
 // messenger-external file-cloud actions (cloud_status, cloud_list, cloud_share, ...).
 void register_cloud_actions(ActionRegistry& actions);
+// messenger-external chunked uploads (upload_init, upload_chunk, upload_finalize, ...).
+void register_upload_actions(ActionRegistry& actions);
 
 // messenger-external signed-in devices and profile (auth_tokens, auth_revoke, profile_*).
 void register_account_actions(ActionRegistry& actions);
