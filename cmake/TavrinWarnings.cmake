@@ -9,4 +9,9 @@ function(tavrin_set_warnings target)
     $<IF:$<CONFIG:Release>,-Wno-restrict,-Wnull-dereference>
     # Designated initialisers that leave members at their defaults are intended.
     -Wno-missing-field-initializers)
+  if(TAVRIN_TSAN)
+    # ThreadSanitizer's instrumentation makes g++ 12 see null paths inside
+    # inlined Asio code; the AddressSanitizer build keeps the check.
+    target_compile_options(${target} PRIVATE -Wno-null-dereference)
+  endif()
 endfunction()

@@ -54,15 +54,43 @@ std::string iso_zeit(std::uint64_t sekunden) {
   return puffer;
 }
 
+// The text with its control characters (C0, DEL, C1) escaped, so that a
+// server text can neither start a forged line nor steer a terminal. Quotes and
+// backslashes stay as they are.
+std::string ohne_steuerzeichen(std::string_view text) {
+  std::string ergebnis;
+  ergebnis.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    unsigned zeichen = byte;
+    // U+0080 to U+009F arrive as C2 80 to C2 9F.
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c1) zeichen = static_cast<unsigned char>(text[i + 1]);
+    if (zeichen >= 0x20 && zeichen != 0x7F && !c1) {
+      ergebnis += text[i];
+      continue;
+    }
+    switch (zeichen) {
+      case '\n': ergebnis += "\\n"; break;
+      case '\r': ergebnis += "\\r"; break;
+      case '\t': ergebnis += "\\t"; break;
+      default: {
+        char puffer[8];
+        std::snprintf(puffer, sizeof puffer, "\\u%04X", zeichen);
+        ergebnis += puffer;
+      }
+    }
+    if (c1) ++i;
+  }
+  return ergebnis;
+}
+
 }  // namespace
 
 std::string_view erste_zeichen(std::string_view text, std::size_t anzahl) {
-  std::size_t bytes = 0;
-  for (std::size_t zeichen = 0; zeichen < anzahl && bytes < text.size(); ++zeichen) {
-    // A byte that starts no valid sequence counts as one character.
-    bytes += std::max<std::size_t>(1, utf8::sequence_length(text.substr(bytes)));
-  }
-  return text.substr(0, bytes);
+  return utf8::first_chars(text, anzahl);
 }
 
 std::uint64_t sekunden_seit_1970(std::chrono::system_clock::time_point zeitpunkt) {
@@ -78,7 +106,7 @@ std::string Servermeldung::zeile() const {
   zeile += "] ";
   if (!bekannt) zeile += "UNBEKANNT ";
   zeile += '"';
-  zeile += text;
+  zeile += ohne_steuerzeichen(text);
   zeile += '"';
   return zeile;
 }

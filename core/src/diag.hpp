@@ -22,7 +22,8 @@ struct Servermeldung {
   bool bekannt = false;    // whether the catalogue gave a text for it
 
   // 2026-10-22T08:34:05Z [HTTP 403] UNBEKANNT "No permission."
-  // The text goes in verbatim, quotes included.
+  // The text goes in verbatim, quotes included; only control characters are
+  // escaped (\n, \r, \t, else \u001B and the like).
   std::string zeile() const;
 
   bool operator==(const Servermeldung&) const = default;

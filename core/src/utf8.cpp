@@ -1,5 +1,6 @@
 #include "utf8.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace tavrin_core::utf8 {
@@ -72,6 +73,22 @@ std::size_t sequence_length(std::string_view text) {
   if (text.empty()) return 0;
   std::size_t invalid = 0;
   return valid_sequence(text, 0, invalid);
+}
+
+std::string_view first_chars(std::string_view text, std::size_t count) {
+  std::size_t bytes = 0;
+  for (std::size_t chars = 0; chars < count && bytes < text.size(); ++chars) {
+    bytes += std::max<std::size_t>(1, sequence_length(text.substr(bytes)));
+  }
+  return text.substr(0, bytes);
+}
+
+std::string shortened(std::string_view text, std::size_t max_chars) {
+  const std::string_view head = first_chars(text, max_chars);
+  if (head.size() == text.size()) return std::string(text);
+  std::string cut(head);
+  cut += "\xE2\x80\xA6";  // …
+  return cut;
 }
 
 std::string to_valid_lossy(std::string_view bytes) {

@@ -8,6 +8,14 @@ namespace tavrin_core::utf8 {
 // none (overlong forms, surrogates and values beyond U+10FFFF included).
 std::size_t sequence_length(std::string_view text);
 
+// The first `count` characters of UTF-8 text, never splitting a sequence; a
+// byte that starts no valid sequence counts as one character.
+std::string_view first_chars(std::string_view text, std::size_t count);
+
+// The text when it has at most `max_chars` characters, else its first
+// `max_chars` followed by "…".
+std::string shortened(std::string_view text, std::size_t max_chars);
+
 // The text with every maximal invalid UTF-8 subsequence replaced by one U+FFFD
 // (the WHATWG decoder's rule), so later JSON reading never sees bad bytes.
 std::string to_valid_lossy(std::string_view bytes);

@@ -185,7 +185,7 @@ const std::vector<WireCase<ScheduledMessage>> kScheduledCases = {
     {"BodyNumberFails", R"({"body":1})", std::nullopt,
      "invalid type: integer `1`, expected a string"},
     {"BodyNull", R"({"body":null})", ScheduledMessage{}},
-    {"TooLong", "[0,0,0,null,null,null,null,null,0,\"\",null,\"\",0]", std::nullopt,
+    {"TooLong", "[0,0,0,\"text\",null,null,null,null,0,\"\",null,\"\",0]", std::nullopt,
      "invalid length 13, expected fewer elements in array"},
 };
 TAVRIN_WIRE_SUITE(ScheduledMessageDecoding, ScheduledMessage, kScheduledCases);

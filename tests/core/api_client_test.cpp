@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "allocation_probe.hpp"
 #include "diag.hpp"
 #include "server/stand_in_server.hpp"
 #include "server/test_pki.hpp"
@@ -53,15 +54,15 @@ std::string error_text(const ApiResult<Json>& result) {
 }
 
 TEST_F(ApiClientTest, GetCarriesFormEncodedQueryLanguageAndToken) {
-  auto result = client().call_value(false, "echo", kModule,
-                                    {{"q", "a b&c"}, {"name", "J\xC3\xB6rg"}, {"n", "-5"}},
-                                    std::nullopt, true);
+  auto result = client().call_value(
+      false, "echo", kModule, {{"q", "a b&c"}, {"name", "J\xC3\xB6rg"}, {"n", "-5"}, {"t", "a~b"}},
+      std::nullopt, true);
   ASSERT_TRUE(result) << error_text(result);
   const auto sent = server_.requests().last().value();
   EXPECT_EQ(sent.method, "GET");
   EXPECT_EQ(sent.path, "/api.php");
   EXPECT_EQ(sent.raw_query,
-            "mod=messenger-external/echo&area=frontend&q=a+b%26c&name=J%C3%B6rg&n=-5");
+            "mod=messenger-external/echo&area=frontend&q=a+b%26c&name=J%C3%B6rg&n=-5&t=a%7Eb");
   EXPECT_EQ(sent.header("Accept-Language"), "de");
   EXPECT_EQ(sent.header("Authorization"), "Bearer tok-anna");
   EXPECT_EQ(sent.header("Content-Type"), std::nullopt);
@@ -156,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"Html", "<html><body>Bad gateway</body></html>", std::nullopt, kDecoding},
         EnvelopeCase{"TrailingGarbage", R"({"success":true} x)", std::nullopt, kDecoding},
         EnvelopeCase{"ByteOrderMark", "\xEF\xBB\xBF{\"success\":true}", std::nullopt, kDecoding},
+        // The JSON reader would stop at the NUL and accept what came before it.
+        EnvelopeCase{"NulThenGarbage", std::string("{\"success\":true,\"data\":1}\0garbage", 33),
+                     std::nullopt, kDecoding},
+        EnvelopeCase{"NulAtTheEnd", std::string("{\"success\":true,\"data\":1}\0", 26),
+                     std::nullopt, kDecoding},
         EnvelopeCase{"NumberOutOfRange", R"({"success":true,"data":1e999})", std::nullopt,
                      kDecoding}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -217,6 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
                    TwoFactor{std::nullopt, tavrin_login_client::Required{true}}, "HTTP 401"},
         StatusCase{"TwoFactorLegacyFlag", 401, R"({"details":{"requires_2fa":true}})",
                    TwoFactor{std::nullopt, tavrin_login_client::Required{false}}},
+        StatusCase{"ByteOrderMarkIsNotJson", 401,
+                   "\xEF\xBB\xBF{\"error\":\"x\",\"details\":{\"totp_state\":\"required\"}}",
+                   Unauthorized{std::nullopt}},
+        StatusCase{"NulEndsNothing", 401,
+                   std::string("{\"details\":{\"totp_state\":\"required\"}}\0x", 39),
+                   Unauthorized{std::nullopt}},
         StatusCase{"ForbiddenIgnoresState", 403, R"({"details":{"totp_state":"invalid"}})",
                    Forbidden{std::nullopt}},
         StatusCase{"NotFound", 404, "", NotFound{std::nullopt}},
@@ -320,6 +332,64 @@ TEST_F(ApiClientTest, CopiesShareTheAgentAcrossThreads) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(server_.requests().size(), 100u);
+}
+
+TEST_F(ApiClientTest, ErrorTextsQuoteOnlyABoundedPieceOfTheServersContent) {
+  const std::string huge(1u << 20, 'x');
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  for (const Case& c :
+       {Case{"unterminated string", "{\"success\":true,\"data\":\"" + huge},
+        Case{"string where a list belongs", R"({"success":true,"data":")" + huge + R"("})"}}) {
+    SCOPED_TRACE(c.name);
+    script({.body = c.body, .times = 1});
+    auto result = client().get<std::vector<int>>("echo", {});
+    ASSERT_FALSE(result);
+    const auto* decoding = std::get_if<Decoding>(&result.error());
+    ASSERT_NE(decoding, nullptr) << describe(result.error()).substr(0, 200);
+    EXPECT_LE(decoding->message.size(), 1000u);
+    EXPECT_NE(decoding->message.find("xxx\u2026"), std::string::npos) << decoding->message;
+  }
+  // The decoder's own words around the quote stay whole.
+  script({.body = R"({"success":true,"data":")" + huge + R"("})", .times = 1});
+  auto result = client().get<std::vector<int>>("echo", {});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(std::get<Decoding>(result.error()).message,
+            "invalid type: string \"" + std::string(200, 'x') + "\u2026\", expected a sequence");
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST_F(ApiClientTest, MultipartContentTypeWithALineBreakIsRefusedUnsent) {
+  for (const char* content_type : {"image/png\r\nX-Injected: 1", "image/png\n", "image/png\rx"}) {
+    const MultipartFile file{"file", "a.png", content_type, bytes_of("PNG")};
+    auto result = client().call_multipart("echo", {}, file);
+    ASSERT_FALSE(result);
+    const auto* network = std::get_if<Network>(&result.error());
+    ASSERT_NE(network, nullptr) << error_text(result);
+    EXPECT_NE(network->message.find("content type"), std::string::npos) << network->message;
+  }
+  EXPECT_EQ(server_.requests().size(), 0u);
+}
+
+TEST_F(ApiClientTest, MultipartBodyIsHeldOnceWhileItIsSent) {
+  if (!test_support::AllocationProbe::available()) GTEST_SKIP() << "needs AddressSanitizer";
+  const std::vector<std::uint8_t> content(4u << 20, 0x5A);
+  const MultipartFile file{"file", "big.bin", "application/octet-stream", content};
+  const ApiClient api = client();
+  std::size_t peak = 0;
+  {
+    const test_support::AllocationProbe probe;
+    auto result = api.call_multipart("echo", {}, file);
+    peak = probe.peak_bytes();
+    ASSERT_TRUE(result) << error_text(result);
+  }
+  EXPECT_GT(server_.requests().last()->body.size(), content.size());
+  EXPECT_LT(peak, content.size() + content.size() / 2) << "the body was copied";
 }
 
 class TlsTest : public testing::Test {

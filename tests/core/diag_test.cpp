@@ -119,6 +119,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ZeilenFall{{"HTTP 500", "y", 18446744073709551615U, true},
                                "584554051223-11-09T07:00:15Z [HTTP 500] \"y\""}));
 
+// A server text cannot forge a second log line or steer a terminal: control
+// characters appear escaped; everything else stays verbatim.
+TEST(DiagZeile, SteuerzeichenErscheinenMaskiert) {
+  struct Fall {
+    std::string text;
+    std::string im_log;
+  };
+  const std::vector<Fall> faelle{
+      {"a\n2026-10-22T08:34:05Z [HTTP 403] \"b\"", "a\\n2026-10-22T08:34:05Z [HTTP 403] \"b\""},
+      {"a\r\nb\tc", "a\\r\\nb\\tc"},
+      {std::string("x\0y", 3), "x\\u0000y"},
+      {"\x1B[31mrot\x7F", "\\u001B[31mrot\\u007F"},
+      {"C1\xC2\x85|\xC2\x9F", "C1\\u0085|\\u009F"},
+      {"Gr\xC3\xBC\xC3\x9F\xE2\x80\xA6 \\n", "Gr\xC3\xBC\xC3\x9F\xE2\x80\xA6 \\n"},
+  };
+  for (const auto& fall : faelle) {
+    const Servermeldung meldung{"HTTP 500", fall.text, 0, true};
+    EXPECT_EQ(meldung.zeile(), "1970-01-01T00:00:00Z [HTTP 500] \"" + fall.im_log + "\"");
+  }
+}
+
+TEST_F(Diag, EinZeilenumbruchImTextGibtKeineZweiteZeile) {
+  merke("HTTP 500", "erste\n2026-10-22T08:34:05Z [HTTP 403] \"gefaelscht\"", false);
+  const auto zeilen = protokoll_zeilen();
+  ASSERT_EQ(zeilen.size(), 1U);
+  EXPECT_EQ(zeilen[0].find('\n'), std::string::npos);
+  EXPECT_EQ(protokoll()[0].text, "erste\n2026-10-22T08:34:05Z [HTTP 403] \"gefaelscht\"");
+}
+
 TEST_F(Diag, ZeilenFolgenDemProtokoll) {
   merke("HTTP 418", "I'm a teapot.", false);
   merke("Envelope", "Ungültige Anmeldedaten.", true);

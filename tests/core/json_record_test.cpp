@@ -121,7 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"ArrayTooShortForOptional", R"([4,"a"])", std::nullopt,
                    "invalid length 2, expected struct Note with 7 elements"},
         RecordCase{"ArrayTooLong", R"([4,"a",null,true,[],null,1,0])", std::nullopt,
-                   "invalid length 8, expected fewer elements in array"}),
+                   "invalid length 8, expected fewer elements in array"},
+        // Elements are read before the length is judged.
+        RecordCase{"ArrayTooLongWithABadElement", R"([4,5,null,true,[],null,1,0])", std::nullopt,
+                   "invalid type: integer `5`, expected a string"},
+        RecordCase{"ArrayTooLongWithABadLastField", R"([4,"a",null,true,[],null,"r",0])",
+                   std::nullopt, "invalid type: string \"r\", expected i32"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(RecordDecoding, LenientOptionalOfScalarIsNone) {

@@ -132,8 +132,8 @@ TEST(MakeMultipartBody, HeaderNamesTheBoundaryOfTheBody) {
   const std::vector<MultipartField> fields{{"conversation_id", "42"}};
   const std::string content = "PNG";
   const MultipartFile file{"file", "me.png", "image/png", bytes_of(content)};
-  const MultipartBody first = make_multipart_body(fields, file);
-  const MultipartBody second = make_multipart_body(fields, file);
+  const MultipartBody first = make_multipart_body(fields, file).value();
+  const MultipartBody second = make_multipart_body(fields, file).value();
 
   const std::string prefix = "multipart/form-data; boundary=";
   ASSERT_TRUE(first.content_type.starts_with(prefix));
@@ -141,6 +141,19 @@ TEST(MakeMultipartBody, HeaderNamesTheBoundaryOfTheBody) {
   EXPECT_EQ(first.body,
             build_multipart(boundary, fields, "file", "me.png", "image/png", bytes_of(content)));
   EXPECT_NE(first.content_type, second.content_type);
+}
+
+// The content type has no quotes to stay inside: a line break in it would
+// start header lines of its own.
+TEST(MakeMultipartBody, RefusesAContentTypeWithALineBreak) {
+  for (const char* content_type : {"image/png\r\nX-Injected: 1", "a\nb", "a\r", "\n"}) {
+    const MultipartFile file{"file", "a.png", content_type, bytes_of("x")};
+    const auto body = make_multipart_body({}, file);
+    ASSERT_FALSE(body.has_value()) << content_type;
+    EXPECT_EQ(body.error(), "the content type of the file part holds a line break");
+  }
+  const MultipartFile tab{"file", "a.png", "image/png;\tq=1", bytes_of("x")};
+  EXPECT_TRUE(make_multipart_body({}, tab).has_value());
 }
 
 }  // namespace

@@ -1,6 +1,22 @@
 #include "json/decode_error.hpp"
 
+#include "utf8.hpp"
+
 namespace tavrin_core::json {
+
+namespace {
+
+// The server's text between quotes, cut after kMaxQuoteChars characters.
+// dump() escapes it, so control characters cannot break the line.
+std::string quoted(const std::string& text) {
+  const std::string_view head = utf8::first_chars(text, kMaxQuoteChars);
+  std::string dumped = nlohmann::json(std::string(head))
+                           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (head.size() < text.size()) dumped.insert(dumped.size() - 1, "\xE2\x80\xA6");  // …
+  return dumped;
+}
+
+}  // namespace
 
 std::string describe(const nlohmann::json& value) {
   switch (value.type()) {
@@ -11,8 +27,7 @@ std::string describe(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
     case nlohmann::json::value_t::number_float: return "floating point `" + value.dump() + "`";
     case nlohmann::json::value_t::string:
-      // dump() escapes the text, so control characters cannot break the line.
-      return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return "string " + quoted(value.get_ref<const std::string&>());
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     case nlohmann::json::value_t::binary: return "byte array";

@@ -1,6 +1,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ struct DecodeError {
   std::string message;
   friend bool operator==(const DecodeError&, const DecodeError&) = default;
 };
+
+// Server strings quoted in a description are cut after this many characters
+// (followed by "…"): a megabyte of server text makes no error text.
+inline constexpr std::size_t kMaxQuoteChars = 200;
 
 // Short description of an offending value, e.g. `integer \`5\``, `string "x"`,
 // `map`.

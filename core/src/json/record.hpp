@@ -311,7 +311,6 @@ template <class R, class Fields, std::size_t... I>
 Decoded<R> decode_array(const Json& array, const Fields& fields, std::string_view name,
                         std::index_sequence<I...> indices) {
   constexpr std::size_t count = sizeof...(I);
-  if (array.size() > count) return fail(array_too_long(array.size()));
   R record{};
   std::optional<DecodeError> error;
   visit_until(indices, [&](auto index) {
@@ -332,6 +331,8 @@ Decoded<R> decode_array(const Json& array, const Fields& fields, std::string_vie
     return false;
   });
   if (error) return fail(std::move(*error));
+  // Judged only after the fields: a bad element is reported first.
+  if (array.size() > count) return fail(array_too_long(array.size()));
   return record;
 }
 

@@ -34,15 +34,27 @@ namespace {
 constexpr std::string_view kRejected = "Der Server hat die Anfrage abgelehnt.";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+// Texts of the HTTP client and the JSON reader may quote the server's bytes
+// at any length; an error text stays short enough to show and log.
+constexpr std::size_t kMaxErrorChars = 400;
+
+std::string bounded(std::string_view text) { return utf8::shortened(text, kMaxErrorChars); }
+
+ApiError network_error(std::string_view text) { return Network{bounded(text)}; }
+
 // Parses one JSON value; the reader's own description on failure.
 Result<Json, std::string> parse_json(std::string_view body) {
   // The reader would skip a byte-order mark; a body that starts with one is not JSON.
   if (body.starts_with(kBom)) return fail(std::string("byte-order mark before the JSON value"));
+  // The reader takes a NUL for the end of the input and would accept what came before it.
+  if (const auto nul = body.find('\0'); nul != std::string_view::npos) {
+    return fail("NUL byte at offset " + std::to_string(nul) + " of the JSON text");
+  }
   try {
     return Json::parse(body);
   } catch (const Json::exception& error) {
     // Not only syntax: a number beyond double's range is out_of_range.
-    return fail(std::string(error.what()));
+    return fail(bounded(error.what()));
   }
 }
 
@@ -58,19 +70,21 @@ std::optional<std::string> localize_and_log(std::string_view context, std::strin
                                             std::string_view language) {
   auto translation = catalogue::server_msg::localize_in(text, language);
   diag::merke(context, text, translation.has_value());
+  // A catalogue text shows a number as the server sent it, at any length.
+  if (translation) return bounded(*translation);
   return translation;
 }
 
 // The body of an answer below 400, or the error of the exchange or status.
 ApiResult<std::string> answer_text(Result<HttpResponse, TransportError> outcome,
                                    std::string_view language) {
-  if (!outcome) return fail(ApiError{Network{outcome.error().message}});
+  if (!outcome) return fail(network_error(outcome.error().message));
   HttpResponse& response = outcome.value();
   if (response.status >= 400) {
     const std::string_view body = response.body_error ? std::string_view{} : response.body;
     return fail(status_error_in(static_cast<std::uint16_t>(response.status), body, language));
   }
-  if (response.body_error) return fail(ApiError{Network{*response.body_error}});
+  if (response.body_error) return fail(network_error(*response.body_error));
   return std::move(response.body);
 }
 
@@ -167,10 +181,12 @@ ApiResult<Json> ApiClient::call_value(bool is_post, std::string_view action,
   request.is_post = is_post;
   request.url = request_url(action, module, query);
   if (use_auth && token_) request.authorization = "Bearer " + *token_;
+  std::string body_text;
   if (body) {
     // Objects keep their keys in ascending byte order; invalid UTF-8 in a text
     // is replaced rather than failing the request.
-    request.body = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+    body_text = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+    request.body = body_text;
     request.headers.push_back({"Content-Type", "application/json"});
   }
   return classify(agent_->send(request), language());
@@ -185,13 +201,17 @@ ApiResult<Unit> ApiClient::post_unit(std::string_view action, const Json& body) 
 ApiResult<Json> ApiClient::call_multipart(std::string_view action,
                                           std::span<const MultipartField> fields,
                                           const MultipartFile& file) const {
-  MultipartBody multipart = make_multipart_body(fields, file);
+  auto multipart = make_multipart_body(fields, file);
+  if (!multipart) return fail(network_error(multipart.error() + "; nothing was sent"));
+  const MultipartBody& built = multipart.value();
   HttpRequest request;
   request.is_post = true;
   request.url = request_url(action, kMessengerModule, {});
   if (token_) request.authorization = "Bearer " + *token_;
-  request.headers.push_back({"Content-Type", multipart.content_type});
-  request.body = std::string(multipart.body.begin(), multipart.body.end());
+  request.headers.push_back({"Content-Type", built.content_type});
+  // Sent from where it was built: an upload's content is copied only once.
+  request.body =
+      std::string_view(reinterpret_cast<const char*>(built.body.data()), built.body.size());
   return classify(agent_->send(request), language());
 }
 
@@ -205,14 +225,14 @@ ApiResult<std::vector<std::uint8_t>> ApiClient::call_raw(std::string_view action
   request.max_body_bytes = max_bytes;
   request.raw_body = true;
   auto outcome = agent_->send(request);
-  if (!outcome) return fail(ApiError{Network{std::move(outcome).error().message}});
+  if (!outcome) return fail(network_error(outcome.error().message));
   const HttpResponse& response = outcome.value();
   if (response.status >= 400) {
     const std::string body =
         response.body_error ? std::string{} : utf8::to_valid_lossy(response.body);
     return fail(status_error_in(static_cast<std::uint16_t>(response.status), body, language()));
   }
-  if (response.body_error) return fail(ApiError{Network{*response.body_error}});
+  if (response.body_error) return fail(network_error(*response.body_error));
   return std::vector<std::uint8_t>(response.body.begin(), response.body.end());
 }
 
@@ -240,11 +260,13 @@ ApiResult<Json> parse_envelope_in(std::string_view body, std::string_view langua
 }
 
 ApiError status_error_in(std::uint16_t status, std::string_view body, std::string_view language) {
-  const Json value = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  const bool parsed = !value.is_discarded() && !body.starts_with(kBom);
-  std::optional<std::string> text = parsed ? error_text_of(value) : std::nullopt;
+  const auto value = parse_json(body);
+  std::optional<std::string> text;
   std::optional<tavrin_login_client::State> state;
-  if (parsed) state = tavrin_login_client::parse_state(value, false);
+  if (value) {
+    text = error_text_of(value.value());
+    state = tavrin_login_client::parse_state(value.value(), false);
+  }
 
   std::optional<std::string> translation;
   if (text) translation = localize_and_log("HTTP " + std::to_string(status), *text, language);

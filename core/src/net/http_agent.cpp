@@ -56,12 +56,38 @@ bool is_followed_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool has_http_scheme(const std::string& url) {
-  return url.starts_with("http://") || url.starts_with("https://");
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != prefix[i]) return false;
+  }
+  return true;
 }
+
+bool is_https(std::string_view url) { return starts_with_ignoring_case(url, "https://"); }
+bool is_http(std::string_view url) { return starts_with_ignoring_case(url, "http://"); }
+
+// libcurl sends a request again, on a new connection, when a reused one closes
+// before any answer; the server may already have acted on the first. This is
+// called before every send of one transfer and refuses all but the first.
+struct SendCounter {
+  int sends = 0;
+  bool refused_resend = false;
+
+  static int before_send(void* user, char*, char*, int, int) {
+    auto* counter = static_cast<SendCounter*>(user);
+    if (++counter->sends == 1) return CURL_PREREQFUNC_OK;
+    counter->refused_resend = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+};
 
 }  // namespace
 
+// Easy handles, each with its own connection cache; only DNS and TLS sessions
+// are shared between them.
 struct HttpAgent::Pool {
   std::unique_ptr<CURLSH, ShareDeleter> share;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
@@ -79,7 +105,6 @@ struct HttpAgent::Pool {
     curl_share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &Pool::lock);
     curl_share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &Pool::unlock);
     curl_share_setopt(share.get(), CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
@@ -129,9 +154,14 @@ void apply_trust_store(CURL* handle) {
 struct Hop {
   bool is_post;
   std::string url;
-  const std::optional<std::string>* body;
+  std::optional<std::string_view> body;
   bool with_authorization;
+  bool with_content_headers;  // dropped together with the body
 };
+
+bool is_content_header(const HttpHeader& header) {
+  return starts_with_ignoring_case(header.name, "content-");
+}
 
 }  // namespace
 
@@ -145,8 +175,7 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     ~ReturnToPool() { pool.release(std::move(handle)); }
   } return_to_pool{*pool_, handle};
 
-  Hop hop{request.is_post, request.url, &request.body, request.authorization.has_value()};
-  static const std::optional<std::string> no_body;
+  Hop hop{request.is_post, request.url, request.body, request.authorization.has_value(), true};
 
   for (int redirects = 0;; ++redirects) {
     CURL* curl = handle.get();
@@ -170,7 +199,10 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     };
     add_header("Accept-Language: " + language_());
     if (hop.with_authorization) add_header("Authorization: " + *request.authorization);
-    for (const auto& header : request.headers) add_header(header.name + ": " + header.value);
+    for (const auto& header : request.headers) {
+      if (hop.with_content_headers || !is_content_header(header))
+        add_header(header.name + ": " + header.value);
+    }
     add_header("Expect:");  // no 100-continue round trip for larger bodies
 
     curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
@@ -186,19 +218,26 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text.data());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &write_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    SendCounter send_counter;
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &SendCounter::before_send);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &send_counter);
     apply_trust_store(curl);
     if (hop.is_post) {
-      const std::string* body = hop.body->has_value() ? &hop.body->value() : nullptr;
+      // POSTFIELDS, not COPYPOSTFIELDS: the caller's bytes are sent in place.
+      const std::string_view body = hop.body.value_or(std::string_view{});
       curl_easy_setopt(curl, CURLOPT_POST, 1L);
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(body ? body->size() : 0));
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body ? body->data() : "");
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
     }
 
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 
+    if (send_counter.refused_resend) {
+      return fail(TransportError{
+          "the connection closed before the server answered; the request was not sent again"});
+    }
     if (code != CURLE_OK && status == 0) {
       std::string message = curl_easy_strerror(code);
       if (error_text[0] != '\0') message += std::string(": ") + error_text.data();
@@ -211,12 +250,16 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
       if (redirects >= settings_.max_redirects)
         return fail(TransportError{"Number of redirects hit maximum amount"});
       std::string next(location);
-      if (!has_http_scheme(next))
+      if (!is_https(next) && !is_http(next))
         return fail(TransportError{"Redirect to an unsupported scheme refused"});
+      // The body and the session's data never leave TLS.
+      if (is_https(hop.url) && !is_https(next))
+        return fail(TransportError{"Redirect from https to http refused"});
       // As browsers do: 303, and 301/302 after a POST, continue as a GET without body.
       if (status == 303 || (hop.is_post && (status == 301 || status == 302))) {
         hop.is_post = false;
-        hop.body = &no_body;
+        hop.body.reset();
+        hop.with_content_headers = false;
       }
       hop.url = std::move(next);
       hop.with_authorization = false;

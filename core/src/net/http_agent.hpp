@@ -1,14 +1,17 @@
 #pragma once
 // The HTTP client of the REST path, on libcurl. One agent per server session,
 // shared by every copy of the session's ApiClient and safe to use from several
-// threads at once: easy handles come from a pool, and one share handle gives
-// all of them the same kept-alive connections, DNS and TLS session caches.
+// threads at once: easy handles come from a pool, one thread at a time each,
+// and every handle keeps its own kept-alive connections (libcurl does not
+// support sharing connections between concurrent threads). Only the DNS and
+// TLS session caches are shared, behind locks.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "result.hpp"
@@ -26,7 +29,9 @@ struct HttpRequest {
   std::vector<HttpHeader> headers;
   // "Bearer ..." for the first request only: redirects never carry it.
   std::optional<std::string> authorization;
-  std::optional<std::string> body;  // sent as is; POST without body sends none
+  // Sent as is; a POST without body sends none. Not owned: the caller keeps
+  // the bytes alive until send() returns, so large bodies are never copied.
+  std::optional<std::string_view> body;
   // A smaller bound than the agent's for this request's body (raw downloads).
   std::optional<std::size_t> max_body_bytes;
   bool raw_body = false;  // keep the body's bytes as received, no UTF-8 repair
@@ -60,7 +65,10 @@ class HttpAgent {
   HttpAgent& operator=(const HttpAgent&) = delete;
 
   // Blocks until the exchange ends; follows redirects itself so that the
-  // Authorization header never reaches a redirect target.
+  // Authorization header never reaches a redirect target and https never
+  // turns into http. Each request goes out at most once: a kept-alive
+  // connection that closes without an answer fails the request, since the
+  // server may have acted on it.
   Result<HttpResponse, TransportError> send(const HttpRequest& request) const;
 
  private:

@@ -115,15 +115,18 @@ std::vector<std::uint8_t> build_multipart(std::string_view boundary,
   return body.take();
 }
 
-MultipartBody make_multipart_body(std::span<const MultipartField> fields,
-                                  const MultipartFile& file) {
+Result<MultipartBody, std::string> make_multipart_body(std::span<const MultipartField> fields,
+                                                       const MultipartFile& file) {
+  // Unlike the names, the type has no quotes that an escape could keep it in.
+  if (file.content_type.find_first_of("\r\n") != std::string::npos) {
+    return fail(std::string("the content type of the file part holds a line break"));
+  }
   std::string boundary = random_boundary();
-  MultipartBody result{
+  return MultipartBody{
       build_multipart(boundary, fields, file.field_name, file.file_name, file.content_type,
                       file.content),
       "multipart/form-data; boundary=" + boundary,
   };
-  return result;
 }
 
 }  // namespace tavrin_core::net::api_client

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.hpp"
+
 namespace tavrin_core::net::api_client {
 
 struct MultipartField {
@@ -43,15 +45,17 @@ std::string random_boundary();
 // in as passed. Field and file names come from callers (file names from
 // users), so '"', CR and LF in them are percent-encoded (%22, %0D, %0A) as
 // browsers do; otherwise a name could close its quotes and add headers or
-// parts. `content_type` must not contain CR or LF.
+// parts. `content_type` must not contain CR or LF (make_multipart_body
+// refuses such a type).
 std::vector<std::uint8_t> build_multipart(std::string_view boundary,
                                           std::span<const MultipartField> fields,
                                           std::string_view file_field_name,
                                           std::string_view file_name, std::string_view content_type,
                                           std::span<const std::uint8_t> content);
 
-// A fresh boundary, the body built with it and the matching Content-Type value.
-MultipartBody make_multipart_body(std::span<const MultipartField> fields,
-                                  const MultipartFile& file);
+// A fresh boundary, the body built with it and the matching Content-Type
+// value; an error text when the file's content type holds CR or LF.
+Result<MultipartBody, std::string> make_multipart_body(std::span<const MultipartField> fields,
+                                                       const MultipartFile& file);
 
 }  // namespace tavrin_core::net::api_client

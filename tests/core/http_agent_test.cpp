@@ -1,0 +1,202 @@
+// The HTTP agent under the request path, against the stand-in server: how
+// often a request goes out, where redirects may take it and in which form,
+// and the connect time-out.
+#include "net/http_agent.hpp"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <vector>
+
+#include "net/api_client.hpp"
+#include "server/stand_in_server.hpp"
+#include "server/test_pki.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tavrin_core::net::api_client;
+using tavrin_core::net::AgentSettings;
+using tavrin_core::net::HttpAgent;
+using tavrin_test::RedirectChain;
+using tavrin_test::StandInServer;
+
+constexpr const char* kModule = "messenger-external";
+const Json kPostBody = {{"text", "hallo"}};
+const std::string kPostBodyText = R"({"text":"hallo"})";
+
+// Answers with the body it was given.
+void add_echo(StandInServer& server) {
+  server.actions().add(kModule, "echo", {false, [](tavrin_test::ActionContext& ctx) {
+                                           return tavrin_test::ActionResult::ok(ctx.body);
+                                         }});
+}
+
+ApiResult<Json> call_echo(const ApiClient& api, bool is_post) {
+  return api.call_value(is_post, "echo", kModule, {},
+                        is_post ? std::optional<Json>(kPostBody) : std::nullopt, false);
+}
+
+std::string error_text(const ApiResult<Json>& result) {
+  return result ? "no error" : describe(result.error());
+}
+
+class AgentTest : public testing::Test {
+ protected:
+  void SetUp() override { add_echo(server_); }
+
+  StandInServer server_;
+  const ApiClient api_ = ApiClient::with_token(server_.base_url(), std::nullopt);
+};
+
+TEST_F(AgentTest, ARequestDroppedOnAKeptAliveConnectionIsNotSentAgain) {
+  for (const bool is_post : {false, true}) {
+    SCOPED_TRACE(is_post ? "POST" : "GET");
+    ASSERT_TRUE(call_echo(api_, is_post));  // leaves a kept-alive connection behind
+    server_.requests().clear();
+    server_.script_action(kModule, "echo", {.drop_connection = true, .times = 1});
+
+    auto dropped = call_echo(api_, is_post);
+    ASSERT_FALSE(dropped) << "the request was sent again";
+    EXPECT_TRUE(std::holds_alternative<Network>(dropped.error())) << error_text(dropped);
+    EXPECT_EQ(server_.requests().for_action(kModule, "echo").size(), 1u);
+
+    // The broken connection is gone; the next request gets a new one.
+    ASSERT_TRUE(call_echo(api_, is_post));
+  }
+}
+
+TEST_F(AgentTest, PostBecomesGetAfter301To303AndKeepsItsBodyAfter307And308) {
+  struct Case {
+    unsigned status;
+    const char* method;
+    bool keeps_body;
+  };
+  for (const Case& c : {Case{301, "GET", false}, Case{302, "GET", false}, Case{303, "GET", false},
+                        Case{307, "POST", true}, Case{308, "POST", true}}) {
+    SCOPED_TRACE(c.status);
+    server_.requests().clear();
+    server_.script_action(kModule, "echo",
+                          {.redirect = RedirectChain{.hops = 1, .status = c.status}, .times = 1});
+    auto result = call_echo(api_, true);
+    ASSERT_TRUE(result) << error_text(result);
+    const auto sent = server_.requests().all();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[1].method, c.method);
+    EXPECT_EQ(sent[1].raw_query, sent[0].raw_query);
+    EXPECT_EQ(sent[1].body, c.keeps_body ? kPostBodyText : "");
+    EXPECT_EQ(sent[1].header("Content-Type"),
+              c.keeps_body ? std::optional<std::string>("application/json") : std::nullopt);
+  }
+}
+
+// A listener whose accept queue is full: the kernel drops further SYNs, so a
+// connect to it neither succeeds nor fails until the client gives up.
+class UnansweredPort {
+ public:
+  UnansweredPort() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto* raw = reinterpret_cast<sockaddr*>(&address);
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (bind(listener_, raw, length) != 0 || listen(listener_, 0) != 0 ||
+        getsockname(listener_, raw, &length) != 0) {
+      throw std::runtime_error("cannot listen on loopback");
+    }
+    port_ = ntohs(address.sin_port);
+    for (int& filler : fillers_) {
+      filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      (void)connect(filler, raw, length);
+    }
+  }
+  ~UnansweredPort() {
+    for (int filler : fillers_) close(filler);
+    close(listener_);
+  }
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int listener_ = -1;
+  int fillers_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+};
+
+TEST(AgentConnect, ThirtySecondConnectTimeOutEndsAConnectThatHangs) {
+  EXPECT_EQ(AgentSettings{}.connect, 30s);
+  EXPECT_EQ(AgentSettings{}.whole_request, 60s);
+
+  // The connect time-out, not the whole-request one, ends the attempt: the
+  // client's text gives the time spent, far below the whole-request limit.
+  const UnansweredPort port;
+  const HttpAgent agent([] { return std::string("de"); },
+                        AgentSettings{.whole_request = 60s, .connect = 300ms});
+  auto result = agent.send({.url = port.url()});
+  ASSERT_FALSE(result);
+  const std::string& message = result.error().message;
+  std::smatch spent;
+  EXPECT_NE(message.find("Timeout was reached"), std::string::npos) << message;
+  ASSERT_TRUE(std::regex_search(message, spent, std::regex("after ([0-9]+) ms"))) << message;
+  EXPECT_LT(std::stol(spent[1]), 60'000) << message;
+}
+
+// Trusts the test CA the way any tool would, for the lifetime of the object.
+class TrustedCa {
+ public:
+  explicit TrustedCa(const std::string& pem) {
+    std::ofstream(path_) << pem;
+    setenv("SSL_CERT_FILE", path_.c_str(), 1);
+  }
+  ~TrustedCa() { unsetenv("SSL_CERT_FILE"); }
+  TrustedCa(const TrustedCa&) = delete;
+  TrustedCa& operator=(const TrustedCa&) = delete;
+
+ private:
+  std::string path_ = testing::TempDir() + "tavrin-agent-test-ca.pem";
+};
+
+TEST(AgentTls, NoRedirectLeadsFromHttpsToHttp) {
+  const auto pki = tavrin_test::make_test_pki();
+  const TrustedCa trust(pki.ca_cert_pem);
+  StandInServer secure(
+      {.tls = tavrin_test::TlsOptions{pki.server_chain_pem(), pki.server_key_pem}});
+  StandInServer plain;
+  add_echo(secure);
+  add_echo(plain);
+  const ApiClient api = ApiClient::with_token(secure.base_url(), "tok");
+
+  for (const unsigned status : {302u, 307u, 308u}) {
+    SCOPED_TRACE(status);
+    // Straight to http, and to http after a hop that stayed on https.
+    for (const int hops : {1, 2}) {
+      secure.script_action(
+          kModule, "echo",
+          {.redirect =
+               RedirectChain{.hops = hops, .status = status, .final_origin = plain.base_url()},
+           .times = 1});
+      auto result = call_echo(api, true);
+      ASSERT_FALSE(result);
+      EXPECT_TRUE(std::holds_alternative<Network>(result.error())) << error_text(result);
+    }
+  }
+  EXPECT_EQ(plain.requests().size(), 0u) << "the body went out in plain text";
+
+  // Redirects that stay on https still work.
+  secure.script_action(kModule, "echo",
+                       {.redirect = RedirectChain{.hops = 2, .status = 307}, .times = 1});
+  auto result = call_echo(api, true);
+  ASSERT_TRUE(result) << error_text(result);
+  EXPECT_EQ(result.value(), kPostBody);
+}
+
+}  // namespace
