@@ -9,6 +9,7 @@
 namespace {
 
 using tavrin_core::net::ws::decode_event;
+using tavrin_core::net::ws::kFrameDepthLimit;
 using tavrin_core::net::ws::known_event_types;
 using tavrin_core::net::ws::parse_server_frame;
 using tavrin_core::net::ws::ServerFrame;
@@ -322,6 +323,17 @@ ServerFrame events(std::optional<std::int64_t> seq, std::vector<WsEvent> list = 
 }
 const ServerFrame kOther{ServerFrame::Other{}};
 
+// A batch frame whose deepest value sits at `depth`, the frame itself at 1.
+std::string nested_batch(std::size_t depth, bool objects = false) {
+  std::string open;
+  std::string close;
+  for (std::size_t level = 1; level < depth; ++level) {
+    open += objects ? R"({"x":)" : "[";
+    close += objects ? "}" : "]";
+  }
+  return R"({"seq":1,"events":[],"pad":)" + open + "0" + close + "}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Frames, ParseFrame,
     testing::Values(
@@ -366,7 +378,14 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"trailing_garbage", R"({"events":[]} x)", kOther},
         FrameCase{"trailing_space", "{\"events\":[]}  \n", events(std::nullopt)},
         FrameCase{"invalid_utf8", "{\"type\":\"welcome\",\"x\":\"\xff\"}", kOther},
-        FrameCase{"truncated", R"({"events":[{"type":"messenger-message","data":{)", kOther}),
+        FrameCase{"truncated", R"({"events":[{"type":"messenger-message","data":{)", kOther},
+        FrameCase{"nested_to_the_limit", nested_batch(kFrameDepthLimit), events(1)},
+        FrameCase{"nested_past_the_limit", nested_batch(kFrameDepthLimit + 1), kOther},
+        FrameCase{"nested_objects_past_the_limit", nested_batch(kFrameDepthLimit + 1, true),
+                  kOther},
+        // Each level would cost a heap allocation: half a million of them must
+        // not be built at all.
+        FrameCase{"nested_half_a_million", nested_batch(500000), kOther}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // ---- change_list ----

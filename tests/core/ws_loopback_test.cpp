@@ -2,15 +2,11 @@
 // redirects, and no event lost while the connection keeps breaking.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/ws/service.hpp"
@@ -29,40 +25,8 @@ using ws_test::CountingClock;
 using ws_test::kWait;
 using ws_test::LiveRun;
 using ws_test::RecordingListener;
-
-// Points SSL_CERT_FILE at a CA for the lifetime of the object.
-class TrustedCa {
- public:
-  explicit TrustedCa(const std::string& pem) {
-    path_ = std::filesystem::temp_directory_path() / ("tavrin-ws-ca-" + std::to_string(::getpid()) +
-                                                      "-" + std::to_string(counter_++) + ".pem");
-    std::ofstream(path_) << pem;
-    if (const char* old = std::getenv("SSL_CERT_FILE")) previous_ = old;
-    ::setenv("SSL_CERT_FILE", path_.c_str(), 1);
-  }
-  ~TrustedCa() {
-    if (previous_) {
-      ::setenv("SSL_CERT_FILE", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("SSL_CERT_FILE");
-    }
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  TrustedCa(const TrustedCa&) = delete;
-  TrustedCa& operator=(const TrustedCa&) = delete;
-
- private:
-  static inline int counter_ = 0;
-  std::filesystem::path path_;
-  std::optional<std::string> previous_;
-};
-
-tavrin_test::ServerOptions tls_options(const tavrin_test::TestPki& pki) {
-  tavrin_test::ServerOptions options;
-  options.tls = tavrin_test::TlsOptions{pki.server_chain_pem(), pki.server_key_pem};
-  return options;
-}
+using ws_test::tls_options;
+using ws_test::TrustedCa;
 
 std::string replace_host(std::string url, const std::string& from, const std::string& to) {
   url.replace(url.find(from), from.size(), to);
@@ -159,6 +123,16 @@ INSTANTIATE_TEST_SUITE_P(Handshake, Redirects,
                                          RedirectCase{"four_relative", 4, true, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The kind and size of the first read that does not time out, within `tries` reads.
+std::pair<ReadKind, std::size_t> read_past_timeouts(tavrin_core::net::ws::WsConnection& connection,
+                                                    int tries) {
+  for (int i = 0; i < tries; ++i) {
+    const auto result = connection.read();
+    if (result.kind != ReadKind::TimedOut) return {result.kind, result.text.size()};
+  }
+  return {ReadKind::TimedOut, 0};
+}
+
 TEST(LiveTransport, ReadTimesOutWithoutLosingTheNextMessage) {
   StandInServer server;
   server.state().add_user({.username = "anna", .display_name = "Anna", .token = "t0k"});
@@ -169,19 +143,49 @@ TEST(LiveTransport, ReadTimesOutWithoutLosingTheNextMessage) {
   EXPECT_EQ(connection->read().kind, ReadKind::TimedOut);
   const std::string big(200000, 'x');
   server.send_raw_live_frame(R"({"events":[],"pad":")" + big + "\"}");
-  ReadKind kind = ReadKind::TimedOut;
-  std::size_t size = 0;
-  for (int i = 0; i < 500 && kind == ReadKind::TimedOut; ++i) {
-    const auto result = connection->read();
-    kind = result.kind;
-    size = result.text.size();
-  }
-  EXPECT_EQ(kind, ReadKind::Text);
-  EXPECT_EQ(size, big.size() + 22);
+  EXPECT_EQ(read_past_timeouts(*connection, 500), std::pair(ReadKind::Text, big.size() + 22));
   server.close_live_connections();
-  kind = ReadKind::TimedOut;
-  for (int i = 0; i < 500 && kind == ReadKind::TimedOut; ++i) kind = connection->read().kind;
-  EXPECT_EQ(kind, ReadKind::Close);
+  EXPECT_EQ(read_past_timeouts(*connection, 500).first, ReadKind::Close);
+}
+
+TEST(LiveTransport, MessageOverTheLimitFailsTheRead) {
+  using tavrin_core::net::ws::kMessageLimit;
+  StandInServer server;
+  server.state().add_user({.username = "anna", .display_name = "Anna", .token = "t0k"});
+  auto connection = connect_websocket(server.live_url() + "?token=t0k");
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->read().kind, ReadKind::Text);  // greeting
+  server.send_raw_live_frame(std::string(kMessageLimit, ' '));
+  EXPECT_EQ(read_past_timeouts(*connection, 60), std::pair(ReadKind::Text, kMessageLimit));
+  server.send_raw_live_frame(std::string(kMessageLimit + 1, ' '));
+  EXPECT_EQ(read_past_timeouts(*connection, 60).first, ReadKind::Failed);
+}
+
+// Once under TLS, the handshake (and the token in its URL) never continues in
+// the clear; a redirect to another wss endpoint is followed.
+TEST(LiveTls, RedirectFromWssToWsIsRefused) {
+  const auto pki = tavrin_test::make_test_pki();
+  StandInServer secure(tls_options(pki));
+  StandInServer plain;
+  for (auto* server : {&secure, &plain})
+    server->state().add_user({.username = "anna", .display_name = "Anna", .token = "t0k"});
+  TrustedCa trust(pki.ca_cert_pem);
+  const std::string https = replace_host(secure.live_url(), "wss://", "https://") + "?token=t0k";
+  const std::string http = replace_host(plain.live_url(), "ws://", "http://") + "?token=t0k";
+  struct Case {
+    std::string location;
+    bool connects;
+  };
+  for (const Case& c :
+       {Case{plain.live_url() + "?token=t0k", false}, Case{http, false}, Case{https, true}}) {
+    secure.requests().clear();
+    plain.requests().clear();
+    secure.script_live_handshake({.redirect_location = c.location, .times = 1});
+    EXPECT_EQ(connect_websocket(secure.live_url() + "?token=t0k") != nullptr, c.connects)
+        << c.location;
+    EXPECT_TRUE(plain.requests().all().empty()) << c.location;
+    EXPECT_EQ(secure.requests().size(), c.connects ? 2u : 1u) << c.location;
+  }
 }
 
 // ---- no event lost ----

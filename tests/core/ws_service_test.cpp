@@ -2,6 +2,7 @@
 // the frames it sends, its cursor, stopping and the pauses between attempts.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -352,6 +353,37 @@ TEST_F(LiveEngine, FailingListenerEndsTheThreadQuietly) {
   EXPECT_TRUE(events[0].is<WsEvent::Connected>());
   EXPECT_TRUE(events[1].is<WsEvent::Typing>());  // no Disconnected
   EXPECT_TRUE(server.live_log().wait_for_connected(0, kWait));
+}
+
+// A real allocation failure cannot be provoked on cue, so a connection of the
+// test's own throws it where a huge frame would: while reading.
+TEST(LiveEngineFailure, AllocationFailureEndsTheAttemptNotTheThread) {
+  class ThrowingConnection final : public tavrin_core::net::ws::WsConnection {
+   public:
+    bool set_read_timeout(std::chrono::milliseconds) override { return true; }
+    tavrin_core::net::ws::ReadResult read() override { throw std::bad_alloc(); }
+    bool send_text(std::string_view) override { return true; }
+    void close_without_status() override {}
+  };
+  auto listener = std::make_shared<RecordingListener>();
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  CountingClock clock;
+  int attempts = 0;
+  tavrin_core::net::ws::Environment environment{
+      [&](const std::string&,
+          const std::atomic<bool>&) -> std::unique_ptr<tavrin_core::net::ws::WsConnection> {
+        if (++attempts == 1) return std::make_unique<ThrowingConnection>();
+        stop->store(true);
+        return nullptr;
+      },
+      &clock};
+  tavrin_core::net::ws::run_resuming(WebSocketService::from_start(std::nullopt, "ws://h/ws", "t"),
+                                     listener, stop, nullptr, environment);
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(listener->events(),
+            (std::vector<WsEvent>{WsEvent{WsEvent::Connected{}}, WsEvent{WsEvent::Disconnected{}},
+                                  WsEvent{WsEvent::Disconnected{}}}));
+  EXPECT_EQ(clock.pauses(), std::vector<std::chrono::milliseconds>{3s});
 }
 
 TEST_F(LiveEngine, UnusableUrlIsAFailedAttempt) {

@@ -1,10 +1,15 @@
 #pragma once
 // Shared pieces of the live connection tests: a listener that records, a clock
-// that only counts, and one engine thread that is stopped and joined on scope
-// exit.
+// that only counts, one engine thread that is stopped and joined on scope exit,
+// and a trusted test CA.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +20,8 @@
 #include <vector>
 
 #include "net/ws/service.hpp"
+#include "server/stand_in_server.hpp"
+#include "server/test_pki.hpp"
 
 namespace ws_test {
 
@@ -144,10 +151,13 @@ class CountingClock final : public tavrin_core::net::ws::PauseClock {
 };
 
 // The real connector, with every attempt marked on the clock.
-inline tavrin_core::net::ws::Environment counting_environment(CountingClock& clock) {
-  return {[&clock](const std::string& url) {
+inline tavrin_core::net::ws::Environment counting_environment(
+    CountingClock& clock, tavrin_core::net::ws::ConnectOptions options = {}) {
+  return {[&clock, options](const std::string& url, const std::atomic<bool>& stop) {
             clock.mark_attempt();
-            return tavrin_core::net::ws::connect_websocket(url);
+            auto with_stop = options;
+            with_stop.stop = &stop;
+            return tavrin_core::net::ws::connect_websocket(url, with_stop);
           },
           &clock};
 }
@@ -157,13 +167,22 @@ class LiveRun {
  public:
   LiveRun(std::optional<std::int64_t> start_seq, std::string url, std::string token,
           std::shared_ptr<RecordingListener> listener, CountingClock& clock,
-          tavrin_core::net::ws::StopFlag stop = std::make_shared<std::atomic<bool>>(false))
+          tavrin_core::net::ws::StopFlag stop = std::make_shared<std::atomic<bool>>(false),
+          tavrin_core::net::ws::ConnectOptions options = {})
       : listener_(std::move(listener)),
         stop_(std::move(stop)),
         seq_cell_(std::make_shared<std::atomic<std::int64_t>>(-1)) {
-    thread_ = tavrin_core::net::ws::start_live_thread(start_seq, std::move(url), std::move(token),
-                                                      listener_, stop_, seq_cell_,
-                                                      counting_environment(clock));
+    auto inner = tavrin_core::net::ws::start_live_thread(
+        start_seq, std::move(url), std::move(token), listener_, stop_, seq_cell_,
+        counting_environment(clock, options));
+    thread_ = std::thread([this, inner = std::move(inner)]() mutable {
+      inner.join();
+      {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+      }
+      ended_changed_.notify_all();
+    });
   }
   ~LiveRun() { stop_and_join(); }
   LiveRun(const LiveRun&) = delete;
@@ -175,6 +194,17 @@ class LiveRun {
   }
   void join() {
     if (thread_.joinable()) thread_.join();
+  }
+
+  // Sets the stop flag; joins and returns true when the engine ends within
+  // `timeout`, else leaves it running.
+  bool stop_and_join_within(std::chrono::milliseconds timeout) {
+    stop_->store(true);
+    std::unique_lock lock(mutex_);
+    if (!ended_changed_.wait_for(lock, timeout, [&] { return ended_; })) return false;
+    lock.unlock();
+    join();
+    return true;
   }
 
   std::int64_t seq() const { return seq_cell_->load(); }
@@ -193,7 +223,44 @@ class LiveRun {
   std::shared_ptr<RecordingListener> listener_;
   tavrin_core::net::ws::StopFlag stop_;
   tavrin_core::net::ws::SeqCell seq_cell_;
-  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable ended_changed_;
+  bool ended_ = false;
+  std::thread thread_;  // waits for the engine's thread, then marks it ended
 };
+
+// Points SSL_CERT_FILE at a CA for the lifetime of the object.
+class TrustedCa {
+ public:
+  explicit TrustedCa(const std::string& pem) {
+    path_ = std::filesystem::temp_directory_path() / ("tavrin-ws-ca-" + std::to_string(::getpid()) +
+                                                      "-" + std::to_string(counter_++) + ".pem");
+    std::ofstream(path_) << pem;
+    if (const char* old = std::getenv("SSL_CERT_FILE")) previous_ = old;
+    ::setenv("SSL_CERT_FILE", path_.c_str(), 1);
+  }
+  ~TrustedCa() {
+    if (previous_) {
+      ::setenv("SSL_CERT_FILE", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("SSL_CERT_FILE");
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  TrustedCa(const TrustedCa&) = delete;
+  TrustedCa& operator=(const TrustedCa&) = delete;
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path path_;
+  std::optional<std::string> previous_;
+};
+
+inline tavrin_test::ServerOptions tls_options(const tavrin_test::TestPki& pki) {
+  tavrin_test::ServerOptions options;
+  options.tls = tavrin_test::TlsOptions{pki.server_chain_pem(), pki.server_key_pem};
+  return options;
+}
 
 }  // namespace ws_test

@@ -1,5 +1,7 @@
 #include "server/live_events.hpp"
 
+#include <algorithm>
+
 namespace tavrin_test {
 
 std::vector<LiveEvent> EventLog::append(std::vector<LiveEvent> events) {
@@ -86,6 +88,8 @@ void LiveLog::clear() {
   std::lock_guard lock(mutex_);
   frames_.clear();
   closes_.clear();
+  pings_ = 0;
+  flood_bytes_ = 0;
 }
 
 bool LiveLog::wait_for_frames(std::size_t count, std::chrono::milliseconds timeout) const {
@@ -109,6 +113,40 @@ std::vector<std::optional<std::uint16_t>> LiveLog::closes() const {
 bool LiveLog::wait_for_closes(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return closes_.size() >= count; });
+}
+
+void LiveLog::record_ping() {
+  {
+    std::lock_guard lock(mutex_);
+    ++pings_;
+  }
+  changed_.notify_all();
+}
+
+bool LiveLog::wait_for_pings(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return pings_ >= count; });
+}
+
+void LiveLog::record_flood(std::size_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    flood_bytes_ += bytes;
+  }
+  changed_.notify_all();
+}
+
+bool LiveLog::wait_for_flood_to_stall(std::chrono::milliseconds quiet,
+                                      std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_until(lock, deadline, [&] { return flood_bytes_ > 0; })) return false;
+  for (;;) {
+    const std::size_t before = flood_bytes_;
+    const auto until = std::min(deadline, std::chrono::steady_clock::now() + quiet);
+    changed_.wait_until(lock, until, [&] { return flood_bytes_ != before; });
+    if (flood_bytes_ == before) return std::chrono::steady_clock::now() < deadline;
+  }
 }
 
 void LiveLog::set_counts(std::size_t connected, std::size_t subscribed) {

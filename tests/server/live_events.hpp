@@ -88,6 +88,17 @@ class LiveLog {
   std::vector<std::optional<std::uint16_t>> closes() const;
   bool wait_for_closes(std::size_t count, std::chrono::milliseconds timeout) const;
 
+  // Pings clients sent (keep-alive).
+  void record_ping();
+  bool wait_for_pings(std::size_t count, std::chrono::milliseconds timeout) const;
+
+  // Bytes of pings a flooding connection got written (LiveFault::PingFlood).
+  void record_flood(std::size_t bytes);
+  // Waits until the flood has written something and then nothing for `quiet`:
+  // the socket buffers on both sides are full, the client's send buffer too.
+  bool wait_for_flood_to_stall(std::chrono::milliseconds quiet,
+                               std::chrono::milliseconds timeout) const;
+
   void set_counts(std::size_t connected, std::size_t subscribed);
   std::size_t subscribed() const;
   // Waits until exactly `count` connections are open (0 waits for all to end).
@@ -99,6 +110,8 @@ class LiveLog {
   mutable std::condition_variable changed_;
   std::vector<ClientFrame> frames_;
   std::vector<std::optional<std::uint16_t>> closes_;
+  std::size_t pings_ = 0;
+  std::size_t flood_bytes_ = 0;
   std::size_t connected_ = 0;
   std::size_t subscribed_ = 0;
 };

@@ -12,6 +12,31 @@ namespace websocket = beast::websocket;
 using Impl = StandInServer::Impl;
 
 constexpr std::size_t kLiveMessageLimit = 16u << 20;
+// Ping frames written per flood write: 125-byte pings make the peer's pongs
+// fill its send buffer quickly.
+constexpr std::size_t kPingsPerFloodWrite = 512;
+
+// A server frame (unmasked) with a short payload.
+std::string raw_frame(unsigned char opcode, std::string_view payload) {
+  std::string frame;
+  frame.push_back(static_cast<char>(0x80 | opcode));
+  frame.push_back(static_cast<char>(payload.size()));
+  frame.append(payload);
+  return frame;
+}
+
+std::string close_frame(std::uint16_t code) {
+  const std::string payload{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  return raw_frame(0x8, payload);
+}
+
+std::string ping_flood_chunk() {
+  const std::string ping = raw_frame(0x9, std::string(125, 'p'));
+  std::string chunk;
+  chunk.reserve(ping.size() * kPingsPerFloodWrite);
+  for (std::size_t i = 0; i < kPingsPerFloodWrite; ++i) chunk += ping;
+  return chunk;
+}
 // How long pushes wait after a subscribe for the client's replay frame.
 constexpr std::chrono::milliseconds kReplayWait{250};
 
@@ -24,7 +49,8 @@ class LiveSession final : public LiveConnection,
       : ws_(std::move(stream)),
         server_(server),
         user_(std::move(user)),
-        hold_timer_(ws_.get_executor()) {}
+        hold_timer_(ws_.get_executor()),
+        park_timer_(ws_.get_executor()) {}
 
   ~LiveSession() override {
     if (id_ != 0) server_.unregister_live(id_);
@@ -36,6 +62,7 @@ class LiveSession final : public LiveConnection,
     // Seen before Beast answers the Close, so a client that hangs up right
     // after its Close frame is recorded too.
     ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::ping) server_.live_log.record_ping();
       if (kind != websocket::frame_type::close) return;
       const auto code = ws_.reason().code;
       server_.live_log.record_close(
@@ -76,6 +103,14 @@ class LiveSession final : public LiveConnection,
       // Linger 0 makes close() send a reset instead of an orderly end.
       socket.set_option(net::socket_base::linger(true, 0), ignored);
       socket.close(ignored);
+    });
+  }
+
+  void misbehave(LiveFault fault) override {
+    net::post(ws_.get_executor(), [self = this->shared_from_this(), fault] {
+      if (self->fault_) return;
+      self->fault_ = fault;
+      if (self->outbox_.empty()) self->start_fault();
     });
   }
 
@@ -156,7 +191,7 @@ class LiveSession final : public LiveConnection,
 
   // Events a replay already carried are not pushed a second time.
   void deliver(const std::vector<LiveEvent>& events) {
-    if (!subscribed_ || holding_) return;  // held events stay in the log
+    if (!subscribed_ || holding_ || fault_) return;  // held events stay in the log
     std::vector<const LiveEvent*> fresh;
     for (const auto& event : events) {
       if (event.seq > last_sent_seq_ && wants(event)) fresh.push_back(&event);
@@ -166,6 +201,32 @@ class LiveSession final : public LiveConnection,
     enqueue(batch_frame(fresh));
   }
 
+  // Raw frames go out only once Beast writes nothing more.
+  void start_fault() {
+    holding_ = false;
+    hold_timer_.cancel();
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().cancel(ignored);  // the pending read ends
+    // The session outlives its ended read on this timer, until the server stops.
+    park_timer_.expires_at(net::steady_timer::time_point::max());
+    park_timer_.async_wait([self = this->shared_from_this()](beast::error_code) {});
+    switch (*fault_) {
+      case LiveFault::CloseKeepingTcp: write_raw(close_frame(1000), false); break;
+      case LiveFault::PingFlood: write_raw(ping_flood_chunk(), true); break;
+      case LiveFault::Silence: break;
+    }
+  }
+
+  void write_raw(std::string bytes, bool again) {
+    raw_ = std::move(bytes);
+    net::async_write(ws_.next_layer(), net::buffer(raw_),
+                     [self = this->shared_from_this(), again](beast::error_code ec, std::size_t) {
+                       if (ec || !again) return;
+                       self->server_.live_log.record_flood(self->raw_.size());
+                       self->write_raw(std::move(self->raw_), true);
+                     });
+  }
+
   // A Close goes out after the frames already queued, never beside a pending write.
   void send_close() {
     ws_.async_close(websocket::close_reason(close_code_),
@@ -173,7 +234,7 @@ class LiveSession final : public LiveConnection,
   }
 
   void enqueue(std::string text) {
-    if (closing_) return;
+    if (closing_ || fault_) return;
     outbox_.push_back(std::move(text));
     if (outbox_.size() == 1) write_next();
   }
@@ -188,6 +249,7 @@ class LiveSession final : public LiveConnection,
                       }
                       self->outbox_.pop_front();
                       if (!self->outbox_.empty()) return self->write_next();
+                      if (self->fault_) return self->start_fault();
                       if (self->closing_) self->send_close();
                     });
   }
@@ -205,6 +267,9 @@ class LiveSession final : public LiveConnection,
   std::int64_t last_sent_seq_ = 0;
   net::steady_timer hold_timer_;
   bool holding_ = false;
+  std::optional<LiveFault> fault_;
+  net::steady_timer park_timer_;
+  std::string raw_;  // the raw frames being written
 };
 
 }  // namespace

@@ -122,12 +122,16 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession<Stream
     if (beast::websocket::is_upgrade(parser_->get()) && request.path == server_.options.live_path) {
       std::optional<User> user;
       if (auto refusal = server_.refuse_handshake(request, user)) {
-        return send(std::move(*refusal), false);
+        return answer(std::move(*refusal), false);
       }
       return start_live_session(std::move(stream_), server_, std::move(*user), parser_->release());
     }
     HttpResponse response = dispatch(server_.tables(), request);
     if (response.drop_connection) return close_now();
+    answer(std::move(response), keep_alive);
+  }
+
+  void answer(HttpResponse response, bool keep_alive) {
     if (response.delay.count() > 0) {
       timer_.expires_after(response.delay);
       timer_.async_wait([self = this->shared_from_this(), response = std::move(response),
@@ -245,6 +249,12 @@ std::optional<HttpResponse> StandInServer::Impl::refuse_handshake(const HttpRequ
     response.status = fault->redirect_status;
     response.headers.emplace_back("Location", fault->redirect_location);
     return response;
+  }
+  if (fault && fault->hang) {
+    // Longer than any test runs; the session waits on its timer, reading nothing.
+    HttpResponse never = envelope_error(503, "Handshake refused.");
+    never.delay = std::chrono::hours(24);
+    return never;
   }
   if (fault && fault->status != 0) return envelope_error(fault->status, "Handshake refused.");
   const auto token = live_token(request.raw_query);
@@ -394,6 +404,10 @@ void StandInServer::close_live_connections(std::uint16_t code) {
 
 void StandInServer::drop_live_connections() {
   for (auto& connection : impl_->open_live_connections()) connection->drop();
+}
+
+void StandInServer::apply_live_fault(LiveFault fault) {
+  for (auto& connection : impl_->open_live_connections()) connection->misbehave(fault);
 }
 
 void StandInServer::stop() {

@@ -49,7 +49,15 @@ struct LiveHandshakeFault {
   unsigned status = 0;            // non-zero: refuse with this HTTP status
   std::string redirect_location;  // non-empty: answer redirect_status with this Location
   unsigned redirect_status = 302;
+  bool hang = false;         // true: take the request and never answer it
   std::optional<int> times;  // handshakes it applies to; unset: all
+};
+
+// Peers that misbehave on an open live connection.
+enum class LiveFault {
+  CloseKeepingTcp,  // a Close frame (1000), then nothing: no reading, TCP stays open
+  Silence,          // reads nothing (so answers no ping) and writes nothing more
+  PingFlood,        // pings as fast as the socket takes them, reading nothing
 };
 
 class StandInServer final : public EventSink {
@@ -96,6 +104,9 @@ class StandInServer final : public EventSink {
   void send_raw_live_frame(std::string text);              // to every open live connection
   void close_live_connections(std::uint16_t code = 1000);  // a Close frame
   void drop_live_connections();  // the TCP connection reset without a Close frame
+  // Every open live connection misbehaves so until the server stops; the
+  // connection stays open (and counted) all the while.
+  void apply_live_fault(LiveFault fault);
 
   // Stops listening and drops every connection; the data, handlers, logs and
   // the port stay, so restart() listens again on the same port.

@@ -49,6 +49,7 @@ class LiveConnection {
   virtual void send_raw(std::string text) = 0;
   virtual void close(std::uint16_t code) = 0;
   virtual void drop() = 0;
+  virtual void misbehave(LiveFault fault) = 0;
   virtual bool subscribed() const = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "net/ws/events.hpp"
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <utility>
 
 #include "json/flex.hpp"
@@ -74,6 +76,53 @@ const EventKind* find_kind(std::string_view type) {
   return nullptr;
 }
 
+// The library's own DOM builder, stopped as soon as the nesting passes the
+// limit, before the deep part costs anything.
+class DepthLimitedBuilder {
+ public:
+  explicit DepthLimitedBuilder(Json& result) : dom_(result, /*allow_exceptions_=*/false) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    return dom_.number_float(value, text);
+  }
+  bool string(Json::string_t& value) { return dom_.string(value); }
+  bool binary(Json::binary_t& value) { return dom_.binary(value); }
+  bool key(Json::string_t& value) { return dom_.key(value); }
+  bool start_object(std::size_t size) { return enter() && dom_.start_object(size); }
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) { return enter() && dom_.start_array(size); }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return dom_.parse_error(position, token, error);
+  }
+
+ private:
+  bool enter() { return ++depth_ <= kFrameDepthLimit; }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  std::size_t depth_ = 0;
+};
+
+// Standard JSON, nothing but white space after the value; discarded when
+// unreadable or nested too deep.
+Json parse_frame_json(std::string_view text) {
+  Json value;
+  DepthLimitedBuilder builder(value);
+  if (!Json::sax_parse(text, &builder)) return Json(Json::value_t::discarded);
+  return value;
+}
+
 void append_events(const Json& elements, std::vector<WsEvent>& events) {
   events.reserve(elements.size());
   for (const auto& element : elements) {
@@ -96,7 +145,7 @@ std::optional<WsEvent> decode_event(std::string_view type, const nlohmann::json&
 }
 
 ServerFrame parse_server_frame(std::string_view text) {
-  const Json frame = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const Json frame = parse_frame_json(text);
   if (!frame.is_object()) return {ServerFrame::Other{}};  // discarded parses land here too
 
   if (const auto type = frame.find("type"); type != frame.end() && type->is_string() &&

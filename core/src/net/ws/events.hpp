@@ -2,6 +2,7 @@
 // Live events: what one pushed frame means (greeting, events batch or
 // anything else) and the typed event of each of the 24 event type strings.
 // Pure and stateless; nothing here fails outwards.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -120,8 +121,14 @@ struct ServerFrame {
   friend bool operator==(const ServerFrame&, const ServerFrame&) = default;
 };
 
+// Arrays and objects nested deeper than this make a frame ServerFrame::Other.
+// Real frames stay below ten; the bound keeps a hostile frame from building
+// millions of nested values.
+inline constexpr std::size_t kFrameDepthLimit = 64;
+
 // Classifies one text frame and decodes the events of a batch; undecodable
-// events are left out. Never fails: anything unusable is ServerFrame::Other.
+// events are left out. Nothing in the text makes it fail: anything unusable is
+// ServerFrame::Other. Only an allocation failure escapes.
 ServerFrame parse_server_frame(std::string_view text);
 
 // The event of one type text and its data; none for an unknown type or data

@@ -34,7 +34,9 @@ class Engine {
         seq_cell_(seq_cell),
         connect_(environment.connect
                      ? std::move(environment.connect)
-                     : Connector([](const std::string& url) { return connect_websocket(url); })),
+                     : Connector([](const std::string& url, const std::atomic<bool>& stop_flag) {
+                         return connect_websocket(url, {.stop = &stop_flag});
+                       })),
         clock_(environment.clock ? *environment.clock : steady_pause_clock()) {}
 
   void run() {
@@ -43,7 +45,7 @@ class Engine {
     for (;;) {
       const bool connected = attempt();
       publish();
-      listener_.on_event(WsEvent::Disconnected{});
+      deliver(WsEvent::Disconnected{});
       if (stopped()) return;
       if (!pause(schedule_.next(connected))) return;
     }
@@ -56,29 +58,54 @@ class Engine {
     if (seq_cell_ != nullptr) seq_cell_->store(cursor_, std::memory_order_release);
   }
 
-  // One connection from connect to release; true when it got connected.
+  // One connection from connect to release; true when it got connected. Only
+  // a failing listener ends the thread; every other failure (an allocation
+  // failure on a huge frame, say) ends just this attempt.
   bool attempt() {
-    auto connection = connect_(live_url_with_token(service_.ws_url, service_.token));
-    if (!connection) return false;
-    (void)connection->set_read_timeout(kReadTimeout);  // a failure only slows down stopping
-    listener_.on_event(WsEvent::Connected{});
+    std::unique_ptr<WsConnection> connection;
+    try {
+      connection = connect_(live_url_with_token(service_.ws_url, service_.token), stop_);
+      if (!connection) return false;
+      serve(*connection);
+    } catch (const ListenerFailed&) {
+      throw;
+    } catch (...) {
+      // The connection is dropped without a Close, as after a read failure.
+    }
+    return connection != nullptr;
+  }
+
+  void serve(WsConnection& connection) {
+    (void)connection.set_read_timeout(kReadTimeout);  // a failure only slows down stopping
+    deliver(WsEvent::Connected{});
     if (stopped()) {
-      connection->close_without_status();
-      return true;
+      connection.close_without_status();
+      return;
     }
     for (;;) {
-      const ReadResult result = connection->read();
+      const ReadResult result = connection.read();
       switch (result.kind) {
-        case ReadKind::Text: on_frame(*connection, result.text); break;
+        case ReadKind::Text: on_frame(connection, result.text); break;
         case ReadKind::Close:
-        case ReadKind::Failed: return true;
+        case ReadKind::Failed: return;
         case ReadKind::Ignored:
         case ReadKind::TimedOut: break;
       }
       if (stopped()) {
-        connection->close_without_status();
-        return true;
+        connection.close_without_status();
+        return;
       }
+    }
+  }
+
+  // What escapes the listener, told apart from the engine's own failures.
+  struct ListenerFailed {};
+
+  void deliver(WsEvent event) {
+    try {
+      listener_.on_event(std::move(event));
+    } catch (...) {
+      throw ListenerFailed{};
     }
   }
 
@@ -107,7 +134,7 @@ class Engine {
 
   void on_batch(ServerFrame::Events& batch) {
     if (batch.seq && *batch.seq >= 1 && *batch.seq > cursor_) cursor_ = *batch.seq;
-    for (auto& event : batch.events) listener_.on_event(std::move(event));
+    for (auto& event : batch.events) deliver(std::move(event));
     publish();
   }
 

@@ -44,7 +44,9 @@ class PauseClock {
 
 PauseClock& steady_pause_clock();
 
-using Connector = std::function<std::unique_ptr<WsConnection>(const std::string& url)>;
+// Connects to `url`; gives up once `stop` reads true.
+using Connector = std::function<std::unique_ptr<WsConnection>(const std::string& url,
+                                                              const std::atomic<bool>& stop)>;
 
 // What the engine runs on; the defaults are the real network and clock.
 struct Environment {
@@ -52,8 +54,10 @@ struct Environment {
   PauseClock* clock = nullptr;  // null: steady_pause_clock()
 };
 
-// The connect/read/reconnect loop; returns only once `stop` is seen set. A
-// failure escaping the listener ends the run quietly (no Disconnected).
+// The connect/read/reconnect loop; returns only once `stop` is seen set, within
+// the read time-out and a short bound in every state. A failure escaping the
+// listener ends the run quietly (no Disconnected); any other failure, an
+// allocation failure included, ends the attempt like a broken connection.
 void run_resuming(WebSocketService service, std::shared_ptr<WsListener> listener, StopFlag stop,
                   SeqCell seq_cell, Environment environment = {});
 

@@ -37,9 +37,13 @@ using beast::error_code;
 using PlainStream = websocket::stream<beast::tcp_stream>;
 using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
-// Bounds connecting and the opening handshake, where the engine does not look
-// at its stop flag; a silent server would otherwise hold the thread for good.
-constexpr std::chrono::seconds kHandshakeTimeout{30};
+using Clock = std::chrono::steady_clock;
+
+// How often waits while connecting look at the owner's stop flag.
+constexpr std::chrono::milliseconds kStopPoll{50};
+// How long a Close frame may take to reach the socket when the owner stops: a
+// server that reads nothing must not hold the stop up.
+constexpr std::chrono::milliseconds kCloseWriteLimit{200};
 
 struct WsUrl {
   bool secure = false;
@@ -161,12 +165,37 @@ std::array<unsigned char, 6> close_frame() {
   return frame;
 }
 
+// Runs the io_context from the calling thread until `done`, the deadline or a
+// seen stop; true only for `done`. Whatever is still pending then is abandoned:
+// it dies with the io_context without running, so its handlers may refer to
+// the caller's locals as long as nothing runs the io_context again.
+template <class Done>
+bool run_until(asio::io_context& io, Clock::time_point deadline, const std::atomic<bool>* stop,
+               Done done) {
+  while (!done()) {
+    if (stop != nullptr && stop->load(std::memory_order_acquire)) return false;
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    if (io.stopped()) io.restart();
+    const auto until = stop != nullptr ? std::min(deadline, now + kStopPoll) : deadline;
+    // No work left: nothing will complete.
+    if (io.run_one_until(until) == 0 && io.stopped() && !done()) return false;
+  }
+  return true;
+}
+
 template <class Stream>
 class BeastConnection final : public WsConnection {
  public:
   BeastConnection(std::unique_ptr<asio::io_context> io, std::unique_ptr<ssl::context> tls,
                   std::unique_ptr<Stream> ws)
-      : io_(std::move(io)), tls_(std::move(tls)), ws_(std::move(ws)) {}
+      : io_(std::move(io)), tls_(std::move(tls)), ws_(std::move(ws)) {
+    // Called as a server Close arrives, before the WebSocket layer answers it
+    // and waits for the server to end TCP, which a server may never do.
+    ws_->control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::close) close_received_ = true;
+    });
+  }
 
   ~BeastConnection() override {
     error_code ignored;
@@ -182,44 +211,55 @@ class BeastConnection final : public WsConnection {
   }
 
   ReadResult read() override {
+    if (finished_) return {ReadKind::Failed, {}};
     if (!read_pending_) start_read();
-    const auto deadline = std::chrono::steady_clock::now() + read_timeout_;
-    while (!read_result_) {
-      if (io_->stopped()) io_->restart();
-      if (io_->run_one_until(deadline) == 0 && !read_result_) {
-        if (std::chrono::steady_clock::now() >= deadline) return {ReadKind::TimedOut, {}};
-      }
-    }
+    // Once the WebSocket layer has begun to close (a server Close, a protocol
+    // error, a message over the limit), what it still does waits on the
+    // server: the connection is over.
+    const bool completed = run_until(*io_, Clock::now() + read_timeout_, nullptr,
+                                     [&] { return read_result_.has_value() || !ws_->is_open(); });
+    if (close_received_) return finish(ReadKind::Close);
+    if (!completed) return {ReadKind::TimedOut, {}};
+    if (!read_result_ || *read_result_) return finish(ReadKind::Failed);
     read_pending_ = false;
-    const error_code ec = *read_result_;
-    if (ec == websocket::error::closed) return {ReadKind::Close, {}};
-    if (ec) return {ReadKind::Failed, {}};
     if (!ws_->got_text()) return {ReadKind::Ignored, {}};
     const auto data = buffer_.cdata();
     return {ReadKind::Text, std::string_view(static_cast<const char*>(data.data()), data.size())};
   }
 
   bool send_text(std::string_view text) override {
-    std::optional<error_code> result;
+    if (finished_) return false;
+    outgoing_.assign(text);
+    send_result_.reset();
     ws_->text(true);
-    ws_->async_write(asio::buffer(text.data(), text.size()),
-                     [&result](error_code ec, std::size_t) { result = ec; });
-    run_until([&] { return result.has_value(); });
-    return result && !*result;
+    ws_->async_write(asio::buffer(outgoing_),
+                     [this](error_code ec, std::size_t) { send_result_ = ec; });
+    if (!run_until(*io_, Clock::now() + read_timeout_, nullptr,
+                   [&] { return send_result_.has_value(); })) {
+      // The server has not taken a few bytes for a whole read time-out: it
+      // reads nothing. The write stays pending until the socket is released.
+      finished_ = true;
+      return false;
+    }
+    return !*send_result_;
   }
 
   void close_without_status() override {
+    if (finished_) return;
+    finished_ = true;
+    const auto deadline = Clock::now() + kCloseWriteLimit;
     if (read_pending_) {
       // The cancelled read leaves the WebSocket layer unusable, so the Close
       // frame goes straight to the layer beneath it.
       error_code ignored;
       beast::get_lowest_layer(*ws_).socket().cancel(ignored);
-      run_until([&] { return read_result_.has_value(); });
+      if (!run_until(*io_, deadline, nullptr, [&] { return read_result_.has_value(); })) return;
       read_pending_ = false;
     }
-    const auto frame = close_frame();
-    error_code ignored;
-    asio::write(ws_->next_layer(), asio::buffer(frame), ignored);
+    close_frame_ = close_frame();
+    asio::async_write(ws_->next_layer(), asio::buffer(close_frame_),
+                      [this](error_code ec, std::size_t) { close_result_ = ec; });
+    (void)run_until(*io_, deadline, nullptr, [&] { return close_result_.has_value(); });
   }
 
  private:
@@ -230,12 +270,9 @@ class BeastConnection final : public WsConnection {
     ws_->async_read(buffer_, [this](error_code ec, std::size_t) { read_result_ = ec; });
   }
 
-  template <class Done>
-  void run_until(Done done) {
-    while (!done()) {
-      if (io_->stopped()) io_->restart();
-      if (io_->run_one() == 0) return;  // no work left: nothing will complete
-    }
+  ReadResult finish(ReadKind kind) {
+    finished_ = true;
+    return {kind, {}};
   }
 
   std::unique_ptr<asio::io_context> io_;
@@ -244,20 +281,15 @@ class BeastConnection final : public WsConnection {
   beast::flat_buffer buffer_;
   bool read_pending_ = false;
   std::optional<error_code> read_result_;
+  bool close_received_ = false;
+  // The connection is over (closed, failed or stopped); nothing more is read or written.
+  bool finished_ = false;
+  std::string outgoing_;  // the text being written; it must outlive a write left pending
+  std::optional<error_code> send_result_;
+  std::array<unsigned char, 6> close_frame_{};
+  std::optional<error_code> close_result_;
   std::chrono::milliseconds read_timeout_{1000};
 };
-
-// Runs the io_context until `done` or the deadline; false on time-out.
-template <class Done>
-bool run_until(asio::io_context& io, std::chrono::steady_clock::time_point deadline, Done done) {
-  while (!done()) {
-    if (io.stopped()) io.restart();
-    if (io.run_one_until(deadline) == 0 && !done()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-    }
-  }
-  return true;
-}
 
 enum class HandshakeOutcome { Done, Redirect, Failed };
 
@@ -266,9 +298,9 @@ struct Handshake {
   std::string location;
 };
 
-// TCP connect for either stream type, bounded by the handshake time-out.
+// TCP connect for either stream type.
 bool connect_tcp(asio::io_context& io, beast::tcp_stream& stream, const WsUrl& url,
-                 std::chrono::steady_clock::time_point deadline) {
+                 Clock::time_point deadline, const std::atomic<bool>* stop) {
   tcp::resolver resolver(io);
   std::optional<error_code> resolved;
   tcp::resolver::results_type endpoints;
@@ -277,20 +309,13 @@ bool connect_tcp(asio::io_context& io, beast::tcp_stream& stream, const WsUrl& u
                            endpoints = std::move(results);
                            resolved = ec;
                          });
-  if (!run_until(io, deadline, [&] { return resolved.has_value(); })) {
-    resolver.cancel();
-    run_until(io, std::chrono::steady_clock::time_point::max(),
-              [&] { return resolved.has_value(); });
+  if (!run_until(io, deadline, stop, [&] { return resolved.has_value(); }) || *resolved)
     return false;
-  }
-  if (*resolved) return false;
 
   std::optional<error_code> connected;
-  stream.expires_at(deadline);
   stream.async_connect(endpoints, [&](error_code ec, const tcp::endpoint&) { connected = ec; });
-  run_until(io, std::chrono::steady_clock::time_point::max(),
-            [&] { return connected.has_value(); });
-  if (*connected) return false;
+  if (!run_until(io, deadline, stop, [&] { return connected.has_value(); }) || *connected)
+    return false;
   error_code ignored;
   stream.socket().set_option(tcp::no_delay(true), ignored);
   return true;
@@ -298,31 +323,26 @@ bool connect_tcp(asio::io_context& io, beast::tcp_stream& stream, const WsUrl& u
 
 template <class Stream>
 Handshake websocket_handshake(asio::io_context& io, Stream& ws, const WsUrl& url,
-                              std::chrono::steady_clock::time_point deadline) {
-  beast::get_lowest_layer(ws).expires_never();
+                              Clock::time_point deadline, const ConnectOptions& options) {
   websocket::stream_base::timeout timeouts{};
-  timeouts.handshake_timeout = std::max<std::chrono::steady_clock::duration>(
-      deadline - std::chrono::steady_clock::now(), std::chrono::seconds(1));
-  timeouts.idle_timeout = websocket::stream_base::none();
-  timeouts.keep_alive_pings = false;
+  timeouts.handshake_timeout = websocket::stream_base::none();  // the deadline bounds it
+  // A peer that vanished without a word is noticed by the missing pong.
+  timeouts.idle_timeout = options.idle_timeout;
+  timeouts.keep_alive_pings = true;
   ws.set_option(timeouts);
+  ws.read_message_max(options.message_limit);
 
   websocket::response_type response;
   std::optional<error_code> done;
   ws.async_handshake(response, url.host_header, url.target, [&](error_code ec) { done = ec; });
-  run_until(io, std::chrono::steady_clock::time_point::max(), [&] { return done.has_value(); });
-  if (!*done) {
-    // Reading needs no deadline of its own: the engine's read time-out covers it.
-    timeouts.handshake_timeout = websocket::stream_base::none();
-    ws.set_option(timeouts);
-    return {HandshakeOutcome::Done, {}};
-  }
+  if (!run_until(io, deadline, options.stop, [&] { return done.has_value(); })) return {};
+  if (!*done) return {HandshakeOutcome::Done, {}};
   if (is_redirect(response.result())) {
     const auto location = response.find(http::field::location);
     if (location != response.end())
       return {HandshakeOutcome::Redirect, std::string(location->value())};
   }
-  return {HandshakeOutcome::Failed, {}};
+  return {};
 }
 
 struct Attempt {
@@ -330,11 +350,13 @@ struct Attempt {
   std::string redirect;
 };
 
-Attempt connect_plain(const WsUrl& url, std::chrono::steady_clock::time_point deadline) {
+// Every early return below abandons what is pending: the stream goes first,
+// then the io_context with the handlers that still refer to it.
+Attempt connect_plain(const WsUrl& url, Clock::time_point deadline, const ConnectOptions& options) {
   auto io = std::make_unique<asio::io_context>(1);
   auto ws = std::make_unique<PlainStream>(*io);
-  if (!connect_tcp(*io, ws->next_layer(), url, deadline)) return {};
-  auto handshake = websocket_handshake(*io, *ws, url, deadline);
+  if (!connect_tcp(*io, ws->next_layer(), url, deadline, options.stop)) return {};
+  auto handshake = websocket_handshake(*io, *ws, url, deadline, options);
   if (handshake.outcome == HandshakeOutcome::Redirect)
     return {nullptr, std::move(handshake.location)};
   if (handshake.outcome != HandshakeOutcome::Done) return {};
@@ -342,7 +364,7 @@ Attempt connect_plain(const WsUrl& url, std::chrono::steady_clock::time_point de
           {}};
 }
 
-Attempt connect_tls(const WsUrl& url, std::chrono::steady_clock::time_point deadline) {
+Attempt connect_tls(const WsUrl& url, Clock::time_point deadline, const ConnectOptions& options) {
   auto io = std::make_unique<asio::io_context>(1);
   auto tls = std::make_unique<ssl::context>(ssl::context::tls_client);
   if (!configure_trust(*tls)) return {};
@@ -357,14 +379,14 @@ Attempt connect_tls(const WsUrl& url, std::chrono::steady_clock::time_point dead
   error_code ec;
   ssl_stream.set_verify_callback(ssl::host_name_verification(url.host), ec);
   if (ec) return {};
-  if (!connect_tcp(*io, beast::get_lowest_layer(*ws), url, deadline)) return {};
+  if (!connect_tcp(*io, beast::get_lowest_layer(*ws), url, deadline, options.stop)) return {};
 
   std::optional<error_code> shaken;
   ssl_stream.async_handshake(ssl::stream_base::client, [&](error_code e) { shaken = e; });
-  run_until(*io, std::chrono::steady_clock::time_point::max(), [&] { return shaken.has_value(); });
-  if (*shaken) return {};
+  if (!run_until(*io, deadline, options.stop, [&] { return shaken.has_value(); }) || *shaken)
+    return {};
 
-  auto handshake = websocket_handshake(*io, *ws, url, deadline);
+  auto handshake = websocket_handshake(*io, *ws, url, deadline, options);
   if (handshake.outcome == HandshakeOutcome::Redirect)
     return {nullptr, std::move(handshake.location)};
   if (handshake.outcome != HandshakeOutcome::Done) return {};
@@ -375,15 +397,19 @@ Attempt connect_tls(const WsUrl& url, std::chrono::steady_clock::time_point dead
 
 }  // namespace
 
-std::unique_ptr<WsConnection> connect_websocket(const std::string& url, int max_redirects) {
+std::unique_ptr<WsConnection> connect_websocket(const std::string& url,
+                                                const ConnectOptions& options) {
   auto target = parse_url(url);
   for (int redirects = 0; target; ++redirects) {
-    const auto deadline = std::chrono::steady_clock::now() + kHandshakeTimeout;
-    Attempt attempt =
-        target->secure ? connect_tls(*target, deadline) : connect_plain(*target, deadline);
+    const auto deadline = Clock::now() + options.handshake_timeout;
+    Attempt attempt = target->secure ? connect_tls(*target, deadline, options)
+                                     : connect_plain(*target, deadline, options);
     if (attempt.connection) return std::move(attempt.connection);
-    if (attempt.redirect.empty() || redirects >= max_redirects) return nullptr;
-    target = redirect_target(*target, attempt.redirect);
+    if (attempt.redirect.empty() || redirects >= options.max_redirects) return nullptr;
+    auto next = redirect_target(*target, attempt.redirect);
+    // The token in the URL never leaves TLS once it has been sent under it.
+    if (next && target->secure && !next->secure) return nullptr;
+    target = std::move(next);
   }
   return nullptr;
 }
