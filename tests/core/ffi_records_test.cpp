@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ffi/api_errors.hpp"
-#include "ffi/message_records.hpp"
+#include "ffi/record_lists.hpp"
 #include "json/record.hpp"
 
 namespace {
@@ -137,6 +137,76 @@ TEST(FfiApiErrorMapping, EveryCaseKeepsItsPayload) {
   }
   const auto required = ffi::to_ffi_error(api::TwoFactor{std::nullopt, login::Required{true}});
   EXPECT_TRUE(std::get<0>(std::get<1>(required.value).state.value).approval_available);
+}
+
+}  // namespace
+
+namespace {
+
+using tavrin_core::json::decode_value;
+
+tavrin_core::ffi::FfiConversation conversation(const char* json_text) {
+  auto decoded = decode_value<tavrin_core::models::Conversation>(nlohmann::json::parse(json_text));
+  EXPECT_TRUE(decoded) << json_text;
+  return tavrin_core::ffi::to_ffi(std::move(decoded).value());
+}
+
+TEST(FfiConversationRecord, TitleFallsBackFromDisplayNameToNameToChat) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"id":1,"type":"group","display_name":"Anzeige","name":"Name"})", "Anzeige"},
+      {R"({"id":1,"type":"group","display_name":"","name":"Name"})", "Name"},
+      {R"({"id":1,"type":"group","name":"Name"})", "Name"},
+      {R"({"id":1,"type":"group","display_name":"","name":""})", ""},
+      {R"({"id":1,"type":"group"})", "Chat"},
+  };
+  for (const auto& [json_text, title] : cases) {
+    EXPECT_EQ(conversation(json_text).title, title) << json_text;
+  }
+}
+
+TEST(FfiConversationRecord, RightsFollowKindAndRoleByteForByte) {
+  struct Case {
+    const char* json;
+    bool send, manage, remove;
+  };
+  const Case cases[] = {
+      {R"({"type":"direct","my_role":"viewer"})", true, false, false},
+      {R"({"type":"direct","my_role":"admin"})", true, false, false},
+      {R"({"type":"group","my_role":"admin"})", true, true, true},
+      {R"({"type":"group","my_role":"moderator"})", true, true, false},
+      {R"({"type":"group","my_role":"Admin"})", true, false, false},
+      {R"({"type":"group","my_role":"member"})", true, false, false},
+      {R"({"type":"group"})", true, false, false},
+      {R"({"type":"group","my_role":"viewer"})", false, false, false},
+      {R"({"type":"channel","my_role":"admin"})", true, false, false},
+      {R"({"type":"channel","my_role":"viewer"})", false, false, false},
+      {R"({"type":"sonstwas","my_role":"viewer"})", false, false, false},
+      {R"({"my_role":"admin"})", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const auto record = conversation(c.json);
+    EXPECT_EQ(record.can_send, c.send);
+    EXPECT_EQ(record.can_manage_participants, c.manage);
+    EXPECT_EQ(record.can_delete_group, c.remove);
+  }
+  EXPECT_EQ(conversation(R"({"type":"sonstwas"})").kind, "unknown");
+}
+
+TEST(FfiConversationRecord, ThreadIdIsTheMasterChannelOfAGroupOnly) {
+  const std::pair<const char*, std::int64_t> cases[] = {
+      {R"({"id":5,"type":"group","master_channel_id":42,"channels_enabled":false})", 42},
+      {R"({"id":5,"type":"group","master_channel_id":0})", 5},
+      {R"({"id":5,"type":"group","master_channel_id":-3})", 5},
+      {R"({"id":5,"type":"group"})", 5},
+      {R"({"id":5,"type":"channel","master_channel_id":42})", 5},
+      {R"({"id":5,"type":"direct","master_channel_id":42})", 5},
+  };
+  for (const auto& [json_text, thread_id] : cases) {
+    EXPECT_EQ(conversation(json_text).thread_id, thread_id) << json_text;
+  }
+  EXPECT_TRUE(conversation(R"({"id":5,"pinned_at":""})").pinned);
+  EXPECT_FALSE(conversation(R"({"id":5})").pinned);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "api/activity.hpp"
 #include "api/messages.hpp"
-#include "ffi/message_records.hpp"
+#include "ffi/record_lists.hpp"
 #include "ffi/server_call.hpp"
 #include "xbind/core_operations.hpp"
 

@@ -1,5 +1,7 @@
 #include "ffi/message_records.hpp"
 
+#include "ffi/record_lists.hpp"
+
 #include <string>
 #include <utility>
 

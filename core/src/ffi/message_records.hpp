@@ -19,15 +19,6 @@ FfiReadStatus to_ffi(api::responses::ReadStatusEntry entry);
 FfiLinkPreview to_ffi(api::responses::LinkPreview preview);
 FfiActivity to_ffi(models::Activity activity);
 
-// Every element converted, in order.
-template <class Wire>
-auto to_ffi_list(std::vector<Wire> wire) {
-  std::vector<decltype(to_ffi(std::move(wire.front())))> records;
-  records.reserve(wire.size());
-  for (auto& element : wire) records.push_back(to_ffi(std::move(element)));
-  return records;
-}
-
 // The card a message's context describes, when it describes one.
 std::optional<FfiCloudCard> cloud_card_of(const std::optional<std::string>& context);
 
