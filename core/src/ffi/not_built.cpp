@@ -90,7 +90,4 @@ TAVRIN_FFI_NOT_BUILT(fficlient, schedule_cancel)
 TAVRIN_FFI_NOT_BUILT(fficlient, schedule_upload_file)
 TAVRIN_FFI_NOT_BUILT(fficlient, schedule_upload_finalize)
 
-TAVRIN_FFI_NOT_BUILT(ffiwebsocket, start)
-TAVRIN_FFI_NOT_BUILT(ffiwebsocket, stop)
-
 }  // namespace tavrin_core::ffi
