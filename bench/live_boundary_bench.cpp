@@ -21,19 +21,7 @@ Fixture& fixture() {
   return instance;
 }
 
-// Both listeners touch what an application would: the ids and the text.
-class CoreListener final : public tavrin_core::net::ws::WsListener {
- public:
-  std::atomic<std::int64_t> events{0};
-  std::int64_t checksum = 0;
-  void on_event(WsEvent event) override {
-    if (const auto* message = event.get_if<WsEvent::Message>()) {
-      checksum += message->message_id + static_cast<std::int64_t>(message->body.size());
-      events.fetch_add(1, std::memory_order_release);
-    }
-  }
-};
-
+// The application's listener touches the same as the core's.
 class AppListener final : public tavrin_app::binding::FfiWsListener {
  public:
   std::atomic<std::int64_t> events{0};
@@ -65,31 +53,7 @@ class AppListener final : public tavrin_app::binding::FfiWsListener {
   void onAdminTransferred(std::int64_t, std::int64_t, std::int64_t, std::string) override {}
 };
 
-template <class Counter>
-void pump(benchmark::State& state, Fixture& f, const Counter& listener) {
-  f.server.live_log().wait_for_subscribed(1, std::chrono::seconds(10));
-  std::int64_t target = 0;
-  for (auto _ : state) {
-    target += kEventsPerIteration;
-    push_frames(f);
-    wait_for(listener.events, target);
-  }
-  state.SetItemsProcessed(state.iterations() * kEventsPerIteration);
-  benchmark::DoNotOptimize(listener.checksum);
-}
-
-void BM_CoreEngine(benchmark::State& state) {
-  auto& f = fixture();
-  auto listener = std::make_shared<CoreListener>();
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  auto thread =
-      tavrin_core::net::ws::start_live_thread(std::nullopt, f.server.live_url(), "t0k", listener,
-                                              stop, std::make_shared<std::atomic<std::int64_t>>(0));
-  pump(state, f, *listener);
-  stop->store(true);
-  thread.join();
-  f.server.live_log().wait_for_connected(0, std::chrono::seconds(10));
-}
+void BM_CoreEngine(benchmark::State& state) { run_core_engine(state, fixture()); }
 
 void BM_ThroughTheBoundary(benchmark::State& state) {
   auto& f = fixture();

@@ -7,6 +7,11 @@
 #include <string>
 #include <thread>
 
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "net/ws/service.hpp"
 #include "server/stand_in_server.hpp"
 
 namespace tavrin_bench::live {
@@ -61,6 +66,47 @@ inline void wait_for(const std::atomic<std::int64_t>& counter, std::int64_t targ
 
 inline void push_frames(Fixture& f) {
   for (int i = 0; i < kFramesPerIteration; ++i) f.server.send_raw_live_frame(f.frame);
+}
+
+// Pushes frames until the listener has counted every event of each iteration.
+template <class Counter>
+void pump(benchmark::State& state, Fixture& f, const Counter& listener) {
+  f.server.live_log().wait_for_subscribed(1, std::chrono::seconds(10));
+  std::int64_t target = 0;
+  for (auto _ : state) {
+    target += kEventsPerIteration;
+    push_frames(f);
+    wait_for(listener.events, target);
+  }
+  state.SetItemsProcessed(state.iterations() * kEventsPerIteration);
+  benchmark::DoNotOptimize(listener.checksum);
+}
+
+// The engine with a listener in the core that touches what an application
+// would: the ids and the text.
+class CoreListener final : public tavrin_core::net::ws::WsListener {
+ public:
+  std::atomic<std::int64_t> events{0};
+  std::int64_t checksum = 0;
+  void on_event(tavrin_core::net::ws::WsEvent event) override {
+    using tavrin_core::net::ws::WsEvent;
+    if (const auto* message = event.get_if<WsEvent::Message>()) {
+      checksum += message->message_id + static_cast<std::int64_t>(message->body.size());
+      events.fetch_add(1, std::memory_order_release);
+    }
+  }
+};
+
+inline void run_core_engine(benchmark::State& state, Fixture& f) {
+  auto listener = std::make_shared<CoreListener>();
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto thread =
+      tavrin_core::net::ws::start_live_thread(std::nullopt, f.server.live_url(), "t0k", listener,
+                                              stop, std::make_shared<std::atomic<std::int64_t>>(0));
+  pump(state, f, *listener);
+  stop->store(true);
+  thread.join();
+  f.server.live_log().wait_for_connected(0, std::chrono::seconds(10));
 }
 
 }  // namespace tavrin_bench::live

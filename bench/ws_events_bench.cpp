@@ -32,39 +32,7 @@ Fixture& fixture() {
   return instance;
 }
 
-// The listener touches what an application would: the ids and the text.
-class CountingListener final : public tavrin_core::net::ws::WsListener {
- public:
-  std::atomic<std::int64_t> events{0};
-  std::int64_t checksum = 0;
-  void on_event(WsEvent event) override {
-    if (const auto* message = event.get_if<WsEvent::Message>()) {
-      checksum += message->message_id + static_cast<std::int64_t>(message->body.size());
-      events.fetch_add(1, std::memory_order_release);
-    }
-  }
-};
-
-void BM_EngineDecodeDeliver(benchmark::State& state) {
-  auto& f = fixture();
-  auto listener = std::make_shared<CountingListener>();
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  auto thread =
-      tavrin_core::net::ws::start_live_thread(std::nullopt, f.server.live_url(), "t0k", listener,
-                                              stop, std::make_shared<std::atomic<std::int64_t>>(0));
-  f.server.live_log().wait_for_subscribed(1, std::chrono::seconds(10));
-  std::int64_t target = 0;
-  for (auto _ : state) {
-    target += kEventsPerIteration;
-    push_frames(f);
-    wait_for(listener->events, target);
-  }
-  state.SetItemsProcessed(state.iterations() * kEventsPerIteration);
-  benchmark::DoNotOptimize(listener->checksum);
-  stop->store(true);
-  thread.join();
-  f.server.live_log().wait_for_connected(0, std::chrono::seconds(10));
-}
+void BM_EngineDecodeDeliver(benchmark::State& state) { run_core_engine(state, fixture()); }
 
 // Reads whole messages and counts them; no JSON is looked at.
 void BM_BareBeastRead(benchmark::State& state) {
