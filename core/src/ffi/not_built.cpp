@@ -4,10 +4,6 @@
 
 namespace tavrin_core::ffi {
 
-TAVRIN_FFI_NOT_BUILT(func, crypto_generate_key_pair)
-TAVRIN_FFI_NOT_BUILT(func, crypto_derive_key)
-TAVRIN_FFI_NOT_BUILT(func, crypto_encrypt)
-TAVRIN_FFI_NOT_BUILT(func, crypto_decrypt)
 TAVRIN_FFI_NOT_BUILT(func, login_texts)
 TAVRIN_FFI_NOT_BUILT(func, login_qr)
 TAVRIN_FFI_NOT_BUILT(func, login_attempt_new)
@@ -22,15 +18,6 @@ TAVRIN_FFI_NOT_BUILT(func, server_accepts_video)
 TAVRIN_FFI_NOT_BUILT(func, server_accepts_video_file)
 TAVRIN_FFI_NOT_BUILT(func, size_text)
 TAVRIN_FFI_NOT_BUILT(func, audio_reduce_peaks)
-TAVRIN_FFI_NOT_BUILT(func, e2e_create_account)
-TAVRIN_FFI_NOT_BUILT(func, e2e_generate_one_time_keys)
-TAVRIN_FFI_NOT_BUILT(func, e2e_mark_otks_published)
-TAVRIN_FFI_NOT_BUILT(func, e2e_one_time_key_count)
-TAVRIN_FFI_NOT_BUILT(func, e2e_safety_number)
-TAVRIN_FFI_NOT_BUILT(func, e2e_session_encrypt)
-TAVRIN_FFI_NOT_BUILT(func, e2e_session_decrypt)
-TAVRIN_FFI_NOT_BUILT(func, e2e_start_outbound_session)
-TAVRIN_FFI_NOT_BUILT(func, e2e_accept_inbound_session)
 
 TAVRIN_FFI_NOT_BUILT(fficlient, login)
 TAVRIN_FFI_NOT_BUILT(fficlient, logout)
