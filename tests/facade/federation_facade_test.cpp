@@ -46,6 +46,8 @@ TEST(FederationFacade, IdentitiesInvitesContactsAndReports) {
   EXPECT_TRUE(ben.fedInviteAccept(*invite.inviteUri));
   const auto clara =
       b::FfiClient::withToken(world.server.base_url(), tavrin_test::support::kClaraToken);
+  ASSERT_TRUE(clara.fedIdentityRegister(b::cryptoGenerateKeyPair().publicKeyB64url, "Clara W.")
+                  .has_value());
   EXPECT_FALSE(clara.fedInviteAccept(*invite.inviteUri)) << "an invite of one use is spent";
 
   const auto contacts = anna.fedContacts();
