@@ -210,3 +210,34 @@ TEST(FfiConversationRecord, ThreadIdIsTheMasterChannelOfAGroupOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FfiMessageRecord, CloudCardComesFromTheContextOrNotAtAll) {
+  using tavrin_core::ffi::cloud_card_of;
+  const auto shared = cloud_card_of(std::string(
+      R"({"kind":"cloud_item","v":1,"item_type":"file","item_id":7,"name":"Plan.pdf",)"
+      R"("owner_id":2,"has_thumbnail":true,"share":{"kind":"link","permission":"view"}})"));
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_EQ(shared->item_id, 7);
+  EXPECT_EQ(shared->name, "Plan.pdf");
+  EXPECT_TRUE(shared->has_thumbnail);
+  EXPECT_EQ(shared->share_kind, "link");
+  EXPECT_EQ(shared->permission, "view");
+  EXPECT_EQ(shared->expires_at, std::nullopt);
+
+  const auto unshared = cloud_card_of(
+      std::string(R"({"kind":"cloud_item","item_type":"folder","item_id":3,"name":"A"})"));
+  ASSERT_TRUE(unshared.has_value());
+  EXPECT_EQ(unshared->share_kind, "");
+  EXPECT_EQ(unshared->permission, "");
+
+  for (const char* context : {"   ", "kein json", R"({"kind":"poll","item_id":3})",
+                              R"({"kind":"cloud_item","item_id":0})",
+                              R"({"kind":"cloud_item","item_id":3,"item_id":4})"}) {
+    EXPECT_EQ(cloud_card_of(std::string(context)), std::nullopt) << context;
+  }
+  EXPECT_EQ(cloud_card_of(std::nullopt), std::nullopt);
+}
+
+}  // namespace
