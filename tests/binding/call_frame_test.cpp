@@ -50,10 +50,10 @@ TEST(CallFrame, TopLevelBytesResultKeepsItsLengthPrefix) {
 
 TEST(CallFrame, OperationOfALaterPartIsAnInternalFailureNamingIt) {
   KoreCallStatus status = fresh_status();
-  const KoreBuffer result = xbind_tavrin_core_fn_func_core_version(&status);
+  const KoreBuffer result = xbind_tavrin_core_fn_func_size_text(1024, &status);
   EXPECT_EQ(status.code, 2);
   EXPECT_EQ(result.data, nullptr);
-  EXPECT_EQ(take_text(status.error_buf), "not built: core_version");
+  EXPECT_EQ(take_text(status.error_buf), "not built: size_text");
 }
 
 struct FailedLift {

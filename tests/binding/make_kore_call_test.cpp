@@ -118,10 +118,10 @@ TEST(BindingProxies, OperationsOfLaterPartsFailOnlyTheCall) {
   const FfiClient client("https://d.example/");
   EXPECT_EQ(client.baseUrl(), "https://d.example");
   try {
-    (void)client.me();
+    (void)client.cloudStatus();
     FAIL();
   } catch (const XbindInternalError& error) {
-    EXPECT_STREQ(error.what(), "not built: me");
+    EXPECT_STREQ(error.what(), "not built: cloud_status");
   }
   // The proxy's own reference survived the failed call.
   EXPECT_EQ(client.token(), std::nullopt);
@@ -158,7 +158,7 @@ TEST(BindingProxiesDeath, ArgumentRecordsWrittenHereAreReadByTheCore) {
 }
 
 TEST(BindingProxiesDeath, OperationWithoutErrorTypeStopsOnAFailure) {
-  EXPECT_DEATH((void)coreVersion(), "Fatal error: not built: core_version");
+  EXPECT_DEATH((void)sizeText(1024), "Fatal error: not built: size_text");
 }
 
 TEST(BindingProxies, MovedProxyHandsItsReferenceOver) {

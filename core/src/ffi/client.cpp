@@ -4,33 +4,31 @@
 #include "xbind/core_operations.hpp"
 
 namespace tavrin_core::ffi {
-namespace {
 
-std::string without_trailing_slashes(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  return url;
-}
-
-}  // namespace
-
+// The REST client removes trailing slashes of the base URL itself.
 FfiClient::FfiClient(std::string base_url, std::optional<std::string> token)
-    : base_url_(without_trailing_slashes(std::move(base_url))), token_(std::move(token)) {}
+    : client_(net::api_client::ApiClient::with_token(base_url, std::move(token))) {}
 
 std::string FfiClient::base_url() const {
   const std::lock_guard lock(mutex_);
-  return base_url_;
+  return client_.base_url();
 }
 
 std::optional<std::string> FfiClient::token() const {
   const std::lock_guard lock(mutex_);
-  return token_;
+  return client_.token();
 }
 
 void FfiClient::set_token(std::optional<std::string> token) {
   const std::lock_guard lock(mutex_);
   // Lock order: the facade's lock, then the log's.
-  if (token_ && token_ != token) diag::leeren();
-  token_ = std::move(token);
+  if (client_.token() && client_.token() != token) diag::leeren();
+  client_.set_token(std::move(token));
+}
+
+net::api_client::ApiClient FfiClient::snapshot() const {
+  const std::lock_guard lock(mutex_);
+  return client_;
 }
 
 std::unique_ptr<FfiClient> fficlient::construct_new(std::string base_url) {

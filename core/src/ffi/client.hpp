@@ -1,11 +1,12 @@
 #pragma once
-// The facade object of one server session: the base URL and the token behind
-// one lock, held only to copy or change them.
+// The facade object of one server session: the REST client's state behind one
+// lock, held only to copy it or change the token, never during an exchange.
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "ffi/boundary/shared_object.hpp"
+#include "net/api_client.hpp"
 
 namespace tavrin_core::ffi {
 
@@ -18,10 +19,12 @@ class FfiClient : public SharedObject {
   // Empties the diagnostics log when a token that was set changes or goes.
   void set_token(std::optional<std::string> token);
 
+  // The state one call works on: its own texts, the shared agent and language.
+  net::api_client::ApiClient snapshot() const;
+
  private:
   mutable std::mutex mutex_;
-  const std::string base_url_;
-  std::optional<std::string> token_;
+  net::api_client::ApiClient client_;
 };
 
 }  // namespace tavrin_core::ffi
