@@ -11,7 +11,9 @@ function(tavrin_set_warnings target)
     -Wno-missing-field-initializers)
   if(TAVRIN_TSAN)
     # ThreadSanitizer's instrumentation makes g++ 12 see null paths inside
-    # inlined Asio code; the AddressSanitizer build keeps the check.
-    target_compile_options(${target} PRIVATE -Wno-null-dereference)
+    # inlined Asio code, and Asio's fenced blocks use the one atomic fence it
+    # cannot model (Asio's own locking around them is instrumented); the
+    # AddressSanitizer build keeps both checks.
+    target_compile_options(${target} PRIVATE -Wno-null-dereference -Wno-tsan)
   endif()
 endfunction()
