@@ -50,10 +50,14 @@ TEST(CallFrame, TopLevelBytesResultKeepsItsLengthPrefix) {
 
 TEST(CallFrame, OperationOfALaterPartIsAnInternalFailureNamingIt) {
   KoreCallStatus status = fresh_status();
-  const KoreBuffer result = xbind_tavrin_core_fn_func_size_text(1024, &status);
+  void* client =
+      xbind_tavrin_core_fn_constructor_fficlient_new(core_buffer("https://a.example"), &status);
+  ASSERT_EQ(status.code, 0);
+  const KoreBuffer result = xbind_tavrin_core_fn_method_fficlient_cloud_status(client, &status);
   EXPECT_EQ(status.code, 2);
   EXPECT_EQ(result.data, nullptr);
-  EXPECT_EQ(take_text(status.error_buf), "not built: size_text");
+  // The call consumed the constructor's reference: the object is gone.
+  EXPECT_EQ(take_text(status.error_buf), "not built: cloud_status");
 }
 
 struct FailedLift {

@@ -86,8 +86,26 @@ TEST(MakeKoreCall, TypedErrorIsLiftedAndThrown) {
     FAIL();
   } catch (const FfiApiError& error) {
     EXPECT_EQ(error, FfiApiError(FfiApiError::Server{"x"}));
-    EXPECT_STREQ(error.what(), "x");
+    EXPECT_STREQ(error.what(), "TavrinCore.FfiApiError.Server(detail: \"x\")");
   }
+}
+
+// The debug texts name module, type and case and show every associated value.
+TEST(ErrorDescriptions, ShowEveryAssociatedValue) {
+  const FfiApproval approval{"abc", 7, "07", "12345678", "1234 5678", "qr-text", 120, "APRabc"};
+  const FfiApiError two_factor(FfiApiError::TwoFactor{
+      FfiTwoFactorState{FfiTwoFactorState::ApprovalRequired{approval}}, std::nullopt});
+  const std::string text = two_factor.what();
+  for (const char* part : {"TavrinCore", "FfiApiError", "TwoFactor", "approvalRequired", "abc",
+                           "\"07\"", "1234 5678", "qr-text", "120", "APRabc", "detail: nil"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
+  EXPECT_NE(std::string(FfiApiError(FfiApiError::Forbidden{std::nullopt}).what()),
+            FfiApiError(FfiApiError::NotFound{std::nullopt}).what());
+  EXPECT_STREQ(FfiE2eError(FfiE2eError::DecryptFailed{"bad mac"}).what(),
+               "TavrinCore.FfiE2eError.DecryptFailed(reason: \"bad mac\")");
+  EXPECT_STREQ(FfiCryptoError(FfiCryptoError::InvalidPeerKey{}).what(),
+               "TavrinCore.FfiCryptoError.InvalidPeerKey");
 }
 
 TEST(MakeKoreCall, TypedErrorWithAnUnknownCaseBecomesTheLiftingError) {
@@ -131,8 +149,8 @@ TEST(BindingProxies, OperationsOfLaterPartsFailOnlyTheCall) {
 
 TEST(BindingProxiesDeath, ArgumentRecordsWrittenHereAreReadByTheCore) {
   // The core lifts both records (a failed lift would name the argument); the
-  // verdict itself is a later part's work, and without an error type the
-  // failure stops the process.
+  // verdict itself is a later part's work, and a failure of an operation
+  // without an error type stops the process.
   const FfiCloudFile file{1,
                           "a.pdf",
                           std::nullopt,
@@ -155,10 +173,6 @@ TEST(BindingProxiesDeath, ArgumentRecordsWrittenHereAreReadByTheCore) {
                               FfiCloudQuota{1, 2, 1, 50.0},
                               FfiCloudLimits{0, std::nullopt, {"pdf"}, {"application/pdf"}, {}}};
   EXPECT_DEATH((void)cloudSendMode(file, status, false), "Fatal error: not built: cloud_send_mode");
-}
-
-TEST(BindingProxiesDeath, OperationWithoutErrorTypeStopsOnAFailure) {
-  EXPECT_DEATH((void)sizeText(1024), "Fatal error: not built: size_text");
 }
 
 TEST(BindingProxies, MovedProxyHandsItsReferenceOver) {

@@ -307,4 +307,29 @@ TEST_F(LiveFacadeTest, AFailingListenerEndsItsConnectionOnly) {
   second.stop();
 }
 
+// Starts and stops from several threads at once, then releases: one current
+// connection at most, and no thread left behind.
+TEST_F(LiveFacadeTest, StartStopAndReleaseRaceWithoutHarm) {
+  for (int round = 0; round < 3; ++round) {
+    auto socket = std::make_unique<FfiWebSocket>(server_.live_url(), "t0k");
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+      threads.emplace_back([&, i] {
+        for (int step = 0; step < 5; ++step) {
+          if ((i + step) % 2 == 0) {
+            socket->start(std::make_shared<RecordingListener>());
+          } else {
+            socket->stop();
+          }
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    socket->stop();
+    socket.reset();
+  }
+  // Every connection was stopped: none is left on the server.
+  EXPECT_TRUE(server_.live_log().wait_for_connected(0, kWait));
+}
+
 }  // namespace

@@ -200,3 +200,25 @@ TEST_F(MessagingFacadeTest, TokenChangesReachOnlyLaterCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UploadFacade, AFileBecomesAMessageOfItsConversation) {
+  tavrin_test::support::MessagingWorld world;
+  world.seed();
+  const auto anna = FfiClient::withToken(world.server.base_url(), kAnnaToken);
+  std::vector<std::uint8_t> pdf(700'000);
+  for (std::size_t i = 0; i < pdf.size(); ++i) pdf[i] = static_cast<std::uint8_t>(i * 31);
+  const auto message =
+      anna.uploadFile(world.group, pdf, "Plan.pdf", "application/pdf", "Der Plan", std::nullopt);
+  EXPECT_EQ(message.kind, "file");
+  ASSERT_EQ(message.attachments.size(), 1u);
+  EXPECT_EQ(message.attachments[0].originalName, "Plan.pdf");
+  EXPECT_EQ(message.attachments[0].size, 700'000);
+  EXPECT_THROW(
+      FfiClient::withToken(world.server.base_url(), "falsch")
+          .uploadFile(world.group, pdf, "Plan.pdf", "application/pdf", std::nullopt, std::nullopt),
+      FfiApiError);
+}
+
+}  // namespace

@@ -48,3 +48,35 @@ TEST(SessionFunctions, DiagnosticsLogShowsServerTextsUntilCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MediaRules, SizesKindsAndVideoFormats) {
+  namespace b = tavrin_app::binding;
+  using b::FfiAttachmentKind;
+  using b::FfiSizeVerdict;
+  EXPECT_EQ(b::uploadMaxBytes(), 26'214'400);
+  EXPECT_EQ(b::e2eMaxBytes(), 3'400'000);
+  EXPECT_EQ(b::sizeVerdict(26'214'400, "image/png"), FfiSizeVerdict::ok);
+  EXPECT_EQ(b::sizeVerdict(26'214'401, "video/mp4"), FfiSizeVerdict::shrinkVideo);
+  EXPECT_EQ(b::sizeVerdict(26'214'401, "Video/mp4"), FfiSizeVerdict::tooLarge);
+  EXPECT_EQ(b::sizeVerdict(26'214'401, "video"), FfiSizeVerdict::tooLarge);
+  EXPECT_EQ(b::sizeVerdict(-1, "video"), FfiSizeVerdict::ok);
+  EXPECT_EQ(b::e2eSizeVerdict(3'400'001, "video/webm"), FfiSizeVerdict::shrinkVideo);
+  const std::vector<std::uint8_t> waveform(64, 7);
+  EXPECT_EQ(b::attachmentKind("audio/m4a", waveform), FfiAttachmentKind::voice);
+  EXPECT_EQ(b::attachmentKind("audio/m4a", std::vector<std::uint8_t>{}), FfiAttachmentKind::file);
+  EXPECT_EQ(b::attachmentKind("audio/m4a", std::nullopt), FfiAttachmentKind::file);
+  EXPECT_EQ(b::attachmentKind("image/png", waveform), FfiAttachmentKind::image);
+  EXPECT_EQ(b::attachmentKind("IMAGE/PNG", std::nullopt), FfiAttachmentKind::file);
+  EXPECT_EQ(b::attachmentKind("audio", waveform), FfiAttachmentKind::file);
+  EXPECT_EQ(b::attachmentKind("video/mp4", std::nullopt), FfiAttachmentKind::video);
+  EXPECT_TRUE(b::serverAcceptsVideo("video/webm"));
+  EXPECT_FALSE(b::serverAcceptsVideo("video/MP4"));
+  EXPECT_TRUE(b::serverAcceptsVideoFile("video/mp4", "Urlaub.MP4"));
+  EXPECT_FALSE(b::serverAcceptsVideoFile("video/mp4", "Urlaub.mov"));
+  EXPECT_FALSE(b::sizeText(1536).empty());
+  EXPECT_EQ(b::audioReducePeaks(std::vector<float>(1000, 0.5F), 64).size(), 64u);
+}
+
+}  // namespace
