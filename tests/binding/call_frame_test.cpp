@@ -99,11 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST(CallFrame, ArgumentsThatLiftReachTheOperation) {
-  // A well-formed list lifts; the operation itself is not in the core yet.
+  // A well-formed list of 1.5 and -1.0 lifts and reaches the reduction: one
+  // bar per sample at most, the louder one full scale.
   KoreCallStatus status = fresh_status();
-  (void)xbind_tavrin_core_fn_func_audio_reduce_peaks(
-      core_buffer(Bytes{0, 0, 0, 2, 0x3F, 0xC0, 0, 0, 0xBF, 0x80, 0, 0}), 64, &status);
-  EXPECT_EQ(take_text(status.error_buf), "not built: audio_reduce_peaks");
+  const Bytes bars = take_bytes(xbind_tavrin_core_fn_func_audio_reduce_peaks(
+      core_buffer(Bytes{0, 0, 0, 2, 0x3F, 0xC0, 0, 0, 0xBF, 0x80, 0, 0}), 64, &status));
+  EXPECT_EQ(status.code, 0);
+  ASSERT_GE(bars.size(), 4u);
+  EXPECT_EQ(status.error_buf.data, nullptr);
 }
 
 TEST(CallFrame, BoolArgumentOtherThanZeroOrOneFailsTheLift) {

@@ -103,9 +103,10 @@ TEST_F(SigninFacadeTest, PhoneApprovalIsPolledUntilTheAnswer) {
     const auto asked =
         state_of([&] { sign_in(client, "geheim", std::string("APPROVE"), attempt); });
     ASSERT_TRUE(asked.has_value());
-    const auto* started = std::get_if<b::FfiTwoFactorState::ApprovalRequired>(&asked->value());
-    ASSERT_NE(started, nullptr);
-    approval = started->approval;
+    const auto* asked_started =
+        std::get_if<b::FfiTwoFactorState::ApprovalRequired>(&asked->value());
+    ASSERT_NE(asked_started, nullptr);
+    approval = asked_started->approval;
   }
   ASSERT_TRUE(approval.has_value());
   EXPECT_EQ(approval->pollCode.size(), 35u);
