@@ -31,4 +31,13 @@ void check_decoding(const tavrin_core::net::api_client::Json& value) {
   if (first && !(first.value() == second.value())) std::abort();
 }
 
+// The whole body of an answer-decoding target: the input read as one JSON
+// value (anything else is skipped), then every answer type checked on it.
+template <class... Answers>
+int check_all(const std::uint8_t* data, std::size_t size) {
+  const auto input = json_input(data, size);
+  if (input) (check_decoding<Answers>(*input), ...);
+  return 0;
+}
+
 }  // namespace tavrin_fuzz

@@ -11,25 +11,11 @@
 #include "decode_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using tavrin_fuzz::check_decoding;
-  const auto input = tavrin_fuzz::json_input(data, size);
-  if (!input) return 0;
-  const auto& value = *input;
   using namespace tavrin_core::api::responses;
-  check_decoding<E2eAccountStatusResponse>(value);
-  check_decoding<E2ePublishKeysResponse>(value);
-  check_decoding<E2eClaimPrekeyResponse>(value);
-  check_decoding<E2eGetIdentityResponse>(value);
-  check_decoding<E2eMessagesResponse>(value);
-  check_decoding<E2eSendResponse>(value);
-  check_decoding<E2eAckResponse>(value);
-  check_decoding<FederationStatus>(value);
-  check_decoding<FederationIdentityResponse>(value);
-  check_decoding<FederationDirectoryResponse>(value);
-  check_decoding<FederationInviteResponse>(value);
-  check_decoding<FederationInvitesResponse>(value);
-  check_decoding<FederationOkResponse>(value);
-  check_decoding<FederationAcceptResponse>(value);
-  check_decoding<FederationContactsResponse>(value);
-  return 0;
+  return tavrin_fuzz::check_all<
+      E2eAccountStatusResponse, E2ePublishKeysResponse, E2eClaimPrekeyResponse,
+      E2eGetIdentityResponse, E2eMessagesResponse, E2eSendResponse, E2eAckResponse,
+      FederationStatus, FederationIdentityResponse, FederationDirectoryResponse,
+      FederationInviteResponse, FederationInvitesResponse, FederationOkResponse,
+      FederationAcceptResponse, FederationContactsResponse>(data, size);
 }

@@ -6,13 +6,7 @@
 #include "decode_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using tavrin_fuzz::check_decoding;
-  const auto input = tavrin_fuzz::json_input(data, size);
-  if (!input) return 0;
-  const auto& value = *input;
   using namespace tavrin_core::api::responses;
-  check_decoding<MessagesResponse>(value);
-  check_decoding<ThreadRepliesResponse>(value);
-  check_decoding<SendMessageResponse>(value);
-  return 0;
+  return tavrin_fuzz::check_all<MessagesResponse, ThreadRepliesResponse, SendMessageResponse>(data,
+                                                                                              size);
 }
