@@ -62,8 +62,7 @@ Result<FfiTheme, FfiApiError> fficlient::theme(FfiClient& self) {
 
 Result<std::vector<std::uint8_t>, FfiApiError> fficlient::brand_logo(FfiClient& self) {
   return server_call(
-      self, [](const ApiClient& client) { return api::brand_logo(client); },
-      [](std::vector<std::uint8_t> bytes) { return bytes; });
+      self, [](const ApiClient& client) { return api::brand_logo(client); }, as_is);
 }
 
 Result<std::vector<FfiTokenInfo>, FfiApiError> fficlient::tokens(FfiClient& self) {
@@ -98,7 +97,7 @@ Result<std::string, FfiApiError> fficlient::profile_avatar(FfiClient& self,
       [&](const ApiClient& client) {
         return api::profile_avatar(client, file_data, filename, mime_type);
       },
-      [](std::string url) { return url; });
+      as_is);
 }
 
 Result<Unit, FfiApiError> fficlient::push_register(FfiClient& self, std::string push_token,

@@ -139,7 +139,7 @@ Result<std::string, FfiApiError> fficlient::conversation_avatar(FfiClient& self,
       [&](const ApiClient& client) {
         return api::conversation_avatar(client, conversation_id, file_data, filename, mime_type);
       },
-      [](std::string url) { return url; });
+      as_is);
 }
 
 Result<Unit, FfiApiError> fficlient::add_participant(FfiClient& self, std::int64_t conversation_id,

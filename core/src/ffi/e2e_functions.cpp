@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "e2e/e2e.hpp"
+#include "ffi/server_call.hpp"
 #include "xbind/core_operations.hpp"
 
 namespace tavrin_core::ffi {
@@ -66,8 +67,7 @@ Result<FfiE2eGeneratedOtks, FfiE2eError> func::e2e_generate_one_time_keys(
 
 Result<std::string, FfiE2eError> func::e2e_mark_otks_published(
     std::string account_pickle, std::vector<std::uint8_t> pickle_key) {
-  return converted(e2e::mark_otks_published(account_pickle, pickle_key),
-                   [](std::string pickle) { return pickle; });
+  return converted(e2e::mark_otks_published(account_pickle, pickle_key), as_is);
 }
 
 // Keys still held, published or not and not used up by an inbound session;
@@ -82,8 +82,7 @@ Result<std::uint32_t, FfiE2eError> func::e2e_one_time_key_count(
 
 Result<std::string, FfiE2eError> func::e2e_safety_number(std::string my_identity_curve25519,
                                                          std::string peer_identity_curve25519) {
-  return converted(e2e::safety_number(my_identity_curve25519, peer_identity_curve25519),
-                   [](std::string number) { return number; });
+  return converted(e2e::safety_number(my_identity_curve25519, peer_identity_curve25519), as_is);
 }
 
 Result<FfiE2eRoundtrip, FfiE2eError> func::e2e_session_encrypt(

@@ -92,7 +92,7 @@ Result<std::int64_t, FfiApiError> fficlient::e2e_send(FfiClient& self,
       [&](const ApiClient& client) {
         return api::e2e_send(client, recipient_account_id, message_type, ciphertext_b64);
       },
-      [](std::int64_t id) { return id; });
+      as_is);
 }
 
 Result<std::vector<FfiE2eInboxMessage>, FfiApiError> fficlient::e2e_messages(FfiClient& self) {
@@ -114,8 +114,7 @@ Result<std::vector<FfiE2eInboxMessage>, FfiApiError> fficlient::e2e_messages(Ffi
 Result<std::int64_t, FfiApiError> fficlient::e2e_ack(FfiClient& self,
                                                      std::vector<std::int64_t> message_ids) {
   return server_call(
-      self, [&](const ApiClient& client) { return api::e2e_ack(client, message_ids); },
-      [](std::int64_t acknowledged) { return acknowledged; });
+      self, [&](const ApiClient& client) { return api::e2e_ack(client, message_ids); }, as_is);
 }
 
 Result<FfiE2ePublishKeysResponse, FfiApiError> fficlient::e2e_refill_otks(
@@ -150,7 +149,7 @@ Result<bool, FfiApiError> fficlient::e2e_zustand_gehoert_mir(FfiClient& self,
       [&](const ApiClient& client) {
         return api::e2e_zustand_gehoert_mir(client, account_pickle, pickle_key, eigene_user_id);
       },
-      [](bool owned) { return owned; });
+      as_is);
 }
 
 }  // namespace tavrin_core::ffi

@@ -173,13 +173,12 @@ Result<std::int64_t, FfiApiError> fficlient::mark_activity_read(FfiClient& self,
                                                                 std::int64_t activity_id) {
   return server_call(
       self, [&](const ApiClient& client) { return api::mark_activity_read(client, activity_id); },
-      [](std::int64_t unread) { return unread; });
+      as_is);
 }
 
 Result<std::int64_t, FfiApiError> fficlient::mark_all_activities_read(FfiClient& self) {
   return server_call(
-      self, [](const ApiClient& client) { return api::mark_all_activities_read(client); },
-      [](std::int64_t unread) { return unread; });
+      self, [](const ApiClient& client) { return api::mark_all_activities_read(client); }, as_is);
 }
 
 }  // namespace tavrin_core::ffi

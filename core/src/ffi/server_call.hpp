@@ -11,6 +11,9 @@
 
 namespace tavrin_core::ffi {
 
+// For answers the application takes as they are (a flag, a count, a text).
+inline constexpr auto as_is = [](auto answer) { return answer; };
+
 template <class Exchange, class Convert>
 auto server_call(const FfiClient& self, Exchange&& exchange, Convert&& convert) {
   using Answer = decltype(std::forward<Exchange>(exchange)(self.snapshot()).value());
