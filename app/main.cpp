@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include "session/session_model.hpp"
 #include "shell/first_frame_probe.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
@@ -31,11 +32,14 @@ int main(int argc, char* argv[]) {
   arguments.process(application);
 
   QQuickStyle::setStyle(QStringLiteral("Basic"));
+  // Made before the engine, so it outlives every view that reads it.
+  tavrin_app::SessionModel session;
   QQmlApplicationEngine engine;
   QObject::connect(
       &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
       [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-  engine.setInitialProperties({{QStringLiteral("vorgabeServer"), arguments.value(server)}});
+  engine.setInitialProperties({{QStringLiteral("vorgabeServer"), arguments.value(server)},
+                               {QStringLiteral("session"), QVariant::fromValue(&session)}});
   engine.load(QUrl(QStringLiteral("qrc:/Tavrin/Views/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
   tavrin_app::watchFirstFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));

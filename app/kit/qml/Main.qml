@@ -17,6 +17,8 @@ ApplicationWindow {
 
     // The server address given on the command line, offered at sign-in.
     property string vorgabeServer: ""
+    // The one session of the run, made by main.
+    required property SessionModel session
 
     menuBar: MenuBar {
         Menu {

@@ -1,0 +1,204 @@
+#pragma once
+// The one session object of the application: the servers signed in to, the
+// signed-in user and core client of the current server, the sign-in in
+// progress, the live connection and the window lock. Created once by main and
+// handed to the views; every state change happens on the main thread, blocking
+// core calls run on the session's own pool (see tasks/core_task.hpp).
+//
+// The operations live in files of their own: restore, sign-out and server
+// switching; sign-in and approval; live-connection supervision; push hooks;
+// the revocation catch-up.
+#include <QtQml/qqmlregistration.h>
+#include <QColor>
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+#include "app_appearance.hpp"
+#include "chat_event.hpp"
+#include "xbind/app_proxies.hpp"
+#include "xbind/app_types.hpp"
+
+namespace tavrin_app {
+
+class WsBridge;
+
+class SessionModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The application creates the one session.")
+
+  // What the views read. Typed values stay on the C++ side; QML sees plain
+  // texts, flags and maps.
+  Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY signedInChanged)
+  Q_PROPERTY(QVariantMap user READ userMap NOTIFY signedInChanged)
+  Q_PROPERTY(QString serverURL READ serverURL NOTIFY serverURLChanged)
+  Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+  Q_PROPERTY(
+      QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+  Q_PROPERTY(bool hasErrorMessage READ hasErrorMessage NOTIFY errorMessageChanged)
+  Q_PROPERTY(int zweiterFaktorVersuch READ zweiterFaktorVersuch NOTIFY zweiterFaktorVersuchChanged)
+  Q_PROPERTY(bool wsConnected READ wsConnected NOTIFY wsConnectedChanged)
+  Q_PROPERTY(QStringList servers READ servers NOTIFY serversChanged)
+  Q_PROPERTY(bool switching READ switching NOTIFY switchingChanged)
+  Q_PROPERTY(QString appearance READ appearanceRaw WRITE setAppearanceRaw NOTIFY appearanceChanged)
+  Q_PROPERTY(bool biometricEnabled READ biometricEnabled WRITE setBiometricEnabled NOTIFY
+                 biometricEnabledChanged)
+  Q_PROPERTY(bool biometricAvailable READ biometricAvailable CONSTANT)
+  Q_PROPERTY(bool locked READ locked NOTIFY lockedChanged)
+  Q_PROPERTY(bool verbindungGestoert READ verbindungGestoert NOTIFY verbindungGestoertChanged)
+  Q_PROPERTY(QString stoerung READ stoerungRaw NOTIFY verbindungGestoertChanged)
+  Q_PROPERTY(bool stelltWiederHer READ stelltWiederHer NOTIFY stelltWiederHerChanged)
+  Q_PROPERTY(
+      bool hatGespeicherteSitzung READ hatGespeicherteSitzung NOTIFY hatGespeicherteSitzungChanged)
+  Q_PROPERTY(QString brandName READ brandName NOTIFY serverInfoChanged)
+  Q_PROPERTY(QColor accentColor READ accentColor NOTIFY serverInfoChanged)
+  Q_PROPERTY(bool hasAccentColor READ hasAccentColor NOTIFY serverInfoChanged)
+  Q_PROPERTY(QVariantMap anmeldeTexte READ anmeldeTexteMap CONSTANT)
+
+ public:
+  enum class Stoerung { leitung, schluesselbund };
+
+  explicit SessionModel(QObject* parent = nullptr);
+  ~SessionModel() override;
+
+  // Typed state for the C++ side.
+  const std::optional<binding::FfiUser>& user() const { return user_; }
+  // Shared so that a running call keeps its client alive after a sign-out.
+  std::shared_ptr<const binding::FfiClient> client() const { return client_; }
+  const std::optional<binding::FfiServerInfo>& serverInfo() const { return serverInfo_; }
+  const std::optional<binding::FfiTwoFactorState>& zweiterFaktor() const { return zweiterFaktor_; }
+  const std::optional<binding::FfiApproval>& freigabe() const { return freigabe_; }
+  const binding::FfiLoginTexts& anmeldeTexte() const { return anmeldeTexte_; }
+  std::optional<std::int64_t> openConversationRequest() const { return openConversationRequest_; }
+  Stoerung stoerung() const { return stoerung_; }
+  AppAppearance appearance() const { return appearance_; }
+  // Blocking core calls of the session and of the view models built on it.
+  QThreadPool& tasks() { return tasks_; }
+
+  bool isLoggedIn() const { return user_.has_value() && client_ != nullptr; }
+  QVariantMap userMap() const;
+  QString serverURL() const { return serverURL_; }
+  bool isWorking() const { return isWorking_; }
+  QString errorMessage() const { return errorMessage_.value_or(QString()); }
+  bool hasErrorMessage() const { return errorMessage_.has_value(); }
+  int zweiterFaktorVersuch() const { return zweiterFaktorVersuch_; }
+  bool wsConnected() const { return wsConnected_; }
+  QStringList servers() const { return servers_; }
+  bool switching() const { return switching_; }
+  QString appearanceRaw() const { return rawValue(appearance_); }
+  bool biometricEnabled() const { return biometricEnabled_; }
+  bool biometricAvailable() const;
+  bool locked() const { return locked_; }
+  bool verbindungGestoert() const { return verbindungGestoert_; }
+  QString stoerungRaw() const;
+  bool stelltWiederHer() const { return stelltWiederHer_; }
+  bool hatGespeicherteSitzung() const { return hatGespeicherteSitzung_; }
+  QString brandName() const;
+  std::optional<QColor> accentColorValue() const;
+  QColor accentColor() const { return accentColorValue().value_or(QColor()); }
+  bool hasAccentColor() const { return accentColorValue().has_value(); }
+  QVariantMap anmeldeTexteMap() const;
+
+  // Assigned from outside the session.
+  void setAppearance(AppAppearance appearance);
+  void setAppearanceRaw(const QString& raw);
+  void setBiometricEnabled(bool enabled);
+  void setUser(std::optional<binding::FfiUser> user);
+  void setOpenConversationRequest(std::optional<std::int64_t> conversationId);
+  void setErrorMessage(const QString& text);
+  Q_INVOKABLE void clearErrorMessage() { setErrorMessageValue(std::nullopt); }
+  void setZweiterFaktor(std::optional<binding::FfiTwoFactorState> state);
+  void setServerInfo(std::optional<binding::FfiServerInfo> info);
+
+  // Lifts the window lock; on a device without owner check at once.
+  Q_INVOKABLE void unlock();
+
+  // The listener for a connection started now: its closures hop to the main
+  // thread and drop everything once a newer connection (or a stop) raised the
+  // generation.
+  std::shared_ptr<WsBridge> newBridge();
+  int wsGeneration() const { return wsGeneration_; }
+
+ signals:
+  void signedInChanged();
+  void serverURLChanged();
+  void isWorkingChanged();
+  void errorMessageChanged();
+  void zweiterFaktorChanged();
+  void zweiterFaktorVersuchChanged();
+  void wsConnectedChanged();
+  void serverInfoChanged();
+  void openConversationRequestChanged();
+  void serversChanged();
+  void switchingChanged();
+  void appearanceChanged();
+  void biometricEnabledChanged();
+  void lockedChanged();
+  void verbindungGestoertChanged();
+  void stelltWiederHerChanged();
+  void hatGespeicherteSitzungChanged();
+  void freigabeChanged();
+  // Every live event of the current connection, on the main thread, in the
+  // order the server sent them. Nothing is kept for late subscribers.
+  void chatEvents(const tavrin_app::ChatEvent& event);
+  // Asks the conversation list to reload.
+  void conversationsChanged();
+
+ protected:
+  // Small setters that announce a change only when there is one.
+  void setErrorMessageValue(std::optional<QString> text);
+  void setIsWorking(bool working);
+  void setWsConnected(bool connected);
+  void setLocked(bool locked);
+  void setSignedIn(std::optional<binding::FfiUser> user,
+                   std::shared_ptr<const binding::FfiClient> client);
+  void setServerURL(const QString& url);
+  void setServers(const QStringList& servers);
+  void setSwitching(bool switching);
+  void setVerbindungGestoert(bool gestoert, Stoerung stoerung);
+  void setStelltWiederHer(bool running);
+  void setHatGespeicherteSitzung(bool saved);
+  void setFreigabe(std::optional<binding::FfiApproval> approval);
+  void raiseZweiterFaktorVersuch();
+  // Raised at every start and every stop of the live connection.
+  void raiseWsGeneration() { ++wsGeneration_; }
+  // The current connection went up or down.
+  void liveConnectionChanged(bool connected);
+
+  QSettings& settings() { return settings_; }
+
+ private:
+  QSettings settings_;
+  QThreadPool tasks_;
+
+  std::optional<binding::FfiUser> user_;
+  std::shared_ptr<const binding::FfiClient> client_;
+  QString serverURL_;
+  bool isWorking_ = false;
+  std::optional<QString> errorMessage_;
+  std::optional<binding::FfiTwoFactorState> zweiterFaktor_;
+  int zweiterFaktorVersuch_ = 0;
+  bool wsConnected_ = false;
+  std::optional<binding::FfiServerInfo> serverInfo_;
+  std::optional<std::int64_t> openConversationRequest_;
+  QStringList servers_;
+  bool switching_ = false;
+  AppAppearance appearance_ = AppAppearance::system;
+  bool biometricEnabled_ = false;
+  bool locked_ = false;
+  int wsGeneration_ = 0;
+  bool verbindungGestoert_ = false;
+  Stoerung stoerung_ = Stoerung::leitung;
+  bool stelltWiederHer_ = false;
+  bool hatGespeicherteSitzung_ = false;
+  std::optional<binding::FfiApproval> freigabe_;
+  binding::FfiLoginTexts anmeldeTexte_;
+};
+
+}  // namespace tavrin_app
