@@ -15,6 +15,7 @@ Dialog {
             font.pixelSize: 18
         }
         Label {
+            objectName: "version"
             text: "Version " + Qt.application.version
         }
     }
