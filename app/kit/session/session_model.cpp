@@ -1,6 +1,8 @@
 #include "session/session_model.hpp"
 
+#include <array>
 #include <utility>
+#include <variant>
 
 #include "session/ws_bridge.hpp"
 #include "shell/owner_check.hpp"
@@ -98,6 +100,32 @@ std::optional<QColor> SessionModel::accentColorValue() const {
 
 QVariantMap SessionModel::anmeldeTexteMap() const { return textsMap(anmeldeTexte_); }
 
+QString SessionModel::zweiterFaktorArt() const {
+  if (!zweiterFaktor_) return {};
+  static constexpr std::array kNames{
+      "required",        "invalid",        "notSetUp",        "approvalRequired",
+      "approvalPending", "approvalDenied", "approvalExpired", "phoneSetupRequired",
+      "totpNotAllowed",  "throttled"};
+  static_assert(kNames.size() == std::variant_size_v<binding::FfiTwoFactorState::Value>);
+  return QString::fromLatin1(kNames.at(zweiterFaktor_->value().index()));
+}
+
+QVariantMap SessionModel::freigabeMap() const {
+  if (!freigabe_) return {};
+  return {{"id", qt(freigabe_->id)},
+          {"number", freigabe_->number},
+          {"numberText", qt(freigabe_->numberText)},
+          {"code", qt(freigabe_->code)},
+          {"codeGrouped", qt(freigabe_->codeGrouped)},
+          {"qr", qt(freigabe_->qr)},
+          {"expiresIn", freigabe_->expiresIn}};
+}
+
+QVariant SessionModel::openConversationRequestValue() const {
+  if (!openConversationRequest_) return {};
+  return QVariant::fromValue(*openConversationRequest_);
+}
+
 void SessionModel::setAppearance(AppAppearance appearance) {
   if (appearance_ == appearance) return;
   appearance_ = appearance;
@@ -190,6 +218,18 @@ void SessionModel::setHatGespeicherteSitzung(bool saved) {
 
 void SessionModel::setFreigabe(std::optional<binding::FfiApproval> approval) {
   assignIfChanged(freigabe_, std::move(approval), this, &SessionModel::freigabeChanged);
+}
+
+void SessionModel::setFreigabeAbgelaufen(bool expired) {
+  assignIfChanged(freigabeAbgelaufen_, expired, this, &SessionModel::freigabeChanged);
+}
+
+void SessionModel::setFreigabeBestaetigt(bool confirmed) {
+  assignIfChanged(freigabeBestaetigt_, confirmed, this, &SessionModel::freigabeChanged);
+}
+
+void SessionModel::setHandyMoeglich(bool possible) {
+  assignIfChanged(handyMoeglich_, possible, this, &SessionModel::freigabeChanged);
 }
 
 void SessionModel::raiseZweiterFaktorVersuch() {

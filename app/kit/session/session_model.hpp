@@ -60,6 +60,19 @@ class SessionModel : public QObject {
   Q_PROPERTY(QColor accentColor READ accentColor NOTIFY serverInfoChanged)
   Q_PROPERTY(bool hasAccentColor READ hasAccentColor NOTIFY serverInfoChanged)
   Q_PROPERTY(QVariantMap anmeldeTexte READ anmeldeTexteMap CONSTANT)
+  // The second factor of the pending sign-in: the case's name ("required",
+  // "invalid", "notSetUp", "approvalRequired", "approvalPending",
+  // "approvalDenied", "approvalExpired", "phoneSetupRequired",
+  // "totpNotAllowed", "throttled"), empty without one.
+  Q_PROPERTY(QString zweiterFaktor READ zweiterFaktorArt NOTIFY zweiterFaktorChanged)
+  Q_PROPERTY(QVariantMap freigabe READ freigabeMap NOTIFY freigabeChanged)
+  Q_PROPERTY(bool hasFreigabe READ hasFreigabe NOTIFY freigabeChanged)
+  Q_PROPERTY(bool freigabeAbgelaufen READ freigabeAbgelaufen NOTIFY freigabeChanged)
+  Q_PROPERTY(bool freigabeBestaetigt READ freigabeBestaetigt NOTIFY freigabeChanged)
+  Q_PROPERTY(bool handyMoeglich READ handyMoeglich NOTIFY freigabeChanged)
+  // A conversation id the main window should open, or undefined.
+  Q_PROPERTY(QVariant openConversationRequest READ openConversationRequestValue NOTIFY
+                 openConversationRequestChanged)
 
  public:
   enum class Stoerung { leitung, schluesselbund };
@@ -104,6 +117,13 @@ class SessionModel : public QObject {
   QColor accentColor() const { return accentColorValue().value_or(QColor()); }
   bool hasAccentColor() const { return accentColorValue().has_value(); }
   QVariantMap anmeldeTexteMap() const;
+  QString zweiterFaktorArt() const;
+  QVariantMap freigabeMap() const;
+  bool hasFreigabe() const { return freigabe_.has_value(); }
+  bool freigabeAbgelaufen() const { return freigabeAbgelaufen_; }
+  bool freigabeBestaetigt() const { return freigabeBestaetigt_; }
+  bool handyMoeglich() const { return handyMoeglich_; }
+  QVariant openConversationRequestValue() const;
 
   // Assigned from outside the session.
   void setAppearance(AppAppearance appearance);
@@ -165,6 +185,9 @@ class SessionModel : public QObject {
   void setStelltWiederHer(bool running);
   void setHatGespeicherteSitzung(bool saved);
   void setFreigabe(std::optional<binding::FfiApproval> approval);
+  void setFreigabeAbgelaufen(bool expired);
+  void setFreigabeBestaetigt(bool confirmed);
+  void setHandyMoeglich(bool possible);
   void raiseZweiterFaktorVersuch();
   // Raised at every start and every stop of the live connection.
   void raiseWsGeneration() { ++wsGeneration_; }
@@ -198,6 +221,9 @@ class SessionModel : public QObject {
   bool stelltWiederHer_ = false;
   bool hatGespeicherteSitzung_ = false;
   std::optional<binding::FfiApproval> freigabe_;
+  bool freigabeAbgelaufen_ = false;
+  bool freigabeBestaetigt_ = false;
+  bool handyMoeglich_ = false;
   binding::FfiLoginTexts anmeldeTexte_;
 };
 
