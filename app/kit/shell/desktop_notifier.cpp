@@ -1,0 +1,118 @@
+#include "shell/desktop_notifier.hpp"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QVariantMap>
+
+#include "session/session_model.hpp"
+#include "xbind/app_proxies.hpp"
+
+namespace tavrin_app {
+
+namespace {
+
+constexpr auto kService = "org.freedesktop.Notifications";
+constexpr auto kPath = "/org/freedesktop/Notifications";
+constexpr auto kInterface = "org.freedesktop.Notifications";
+constexpr auto kLauncherPath = "/de/tavrin/messenger";
+constexpr auto kLauncherInterface = "com.canonical.Unity.LauncherEntry";
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+bool applicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
+}  // namespace
+
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, IsActive isActive, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), isActive_(std::move(isActive)) {
+  if (!isActive_) isActive_ = applicationActive;
+  bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+               SLOT(onActionInvoked(uint, QString)));
+  bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+               SLOT(onNotificationClosed(uint, uint)));
+}
+
+// The desktop asks no permission of applications, so there is nothing to
+// request before the first notification.
+void DesktopNotifier::start(SessionModel* session, qint64 eigeneId) {
+  eigeneId_ = eigeneId;
+  if (subscribedTo_ || session == nullptr) return;
+  subscribedTo_ = session;
+  connect(session, &SessionModel::chatEvents, this, [this](const ChatEvent& event) {
+    if (const auto* message = std::get_if<chat_events::Message>(&event)) melde(message->message);
+  });
+}
+
+void DesktopNotifier::setStummIds(const QVariantList& ids) {
+  QSet<std::int64_t> stumm;
+  for (const auto& id : ids) stumm.insert(id.toLongLong());
+  setStumm(std::move(stumm));
+}
+
+QString DesktopNotifier::vorschau(const binding::FfiWsMessage& message) {
+  if (!message.attachment) return qt(message.body);
+  const auto& attachment = *message.attachment;
+  if (attachment.mimeType.starts_with("image/")) return QStringLiteral("Bild");
+  switch (binding::attachmentKind(attachment.mimeType, attachment.waveform)) {
+    case binding::FfiAttachmentKind::voice: return QStringLiteral("Sprachnachricht");
+    case binding::FfiAttachmentKind::video: return QStringLiteral("Video");
+    case binding::FfiAttachmentKind::image:
+    case binding::FfiAttachmentKind::file: break;
+  }
+  if (!attachment.originalName.empty()) return qt(attachment.originalName);
+  return QStringLiteral("Datei");
+}
+
+void DesktopNotifier::melde(const binding::FfiWsMessage& message) {
+  if (message.userId == eigeneId_) return;
+  if (message.kind == "system") return;
+  if (stumm_.contains(message.conversationId)) return;
+  if (isActive_()) return;
+
+  const QString title =
+      message.userName.empty() ? QStringLiteral("Neue Nachricht") : qt(message.userName);
+  // D-Bus knows qlonglong, not long: numbers in hints go in as qlonglong.
+  const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("tavrin-messenger")},
+                          {QStringLiteral("category"), QStringLiteral("im.received")},
+                          {QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
+                          {QStringLiteral("x-tavrin-message-id"),
+                           QStringLiteral("tavrin-msg-%1").arg(message.messageId)},
+                          {QStringLiteral("x-tavrin-conversation-id"),
+                           QVariant::fromValue(qlonglong{message.conversationId})}};
+  auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+  call << QStringLiteral("TAVRIN Messenger") << uint{0} << QString() << title << vorschau(message)
+       << QStringList{QStringLiteral("default"), QStringLiteral("Öffnen")} << hints << -1;
+  // Not awaited: the main thread never waits for the desktop. The id that
+  // comes back ties a later click to its conversation.
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);  // owned by this
+  const std::int64_t conversationId = message.conversationId;
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, conversationId](QDBusPendingCallWatcher* finished) {
+            const QDBusPendingReply<uint> reply = *finished;
+            if (reply.isValid()) conversationOf_.insert(reply.value(), conversationId);
+            finished->deleteLater();
+          });
+}
+
+void DesktopNotifier::onActionInvoked(uint notificationId, const QString& actionKey) {
+  const auto found = conversationOf_.constFind(notificationId);
+  if (found == conversationOf_.constEnd() || actionKey != QStringLiteral("default")) return;
+  emit conversationRequested(*found);
+}
+
+void DesktopNotifier::onNotificationClosed(uint notificationId, uint /*reason*/) {
+  conversationOf_.remove(notificationId);
+}
+
+void DesktopNotifier::setzeAbzeichen(int anzahl) {
+  auto signal =
+      QDBusMessage::createSignal(kLauncherPath, kLauncherInterface, QStringLiteral("Update"));
+  const QVariantMap properties{{QStringLiteral("count"), QVariant::fromValue(qlonglong{anzahl})},
+                               {QStringLiteral("count-visible"), anzahl >= 1}};
+  signal << QString::fromLatin1(kLauncherUri) << properties;
+  bus_.send(signal);
+}
+
+}  // namespace tavrin_app
