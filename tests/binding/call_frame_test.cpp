@@ -48,16 +48,20 @@ TEST(CallFrame, TopLevelBytesResultKeepsItsLengthPrefix) {
   EXPECT_EQ(status.code, 0);
 }
 
-TEST(CallFrame, OperationOfALaterPartIsAnInternalFailureNamingIt) {
+// A failure inside the entry that is not a refused argument: code 2, its own
+// text, the zero result, and the handle reference given with the call is spent.
+TEST(CallFrame, InternalFailureOfAMethodIsCodeTwoWithItsText) {
   KoreCallStatus status = fresh_status();
   void* client =
       xbind_tavrin_core_fn_constructor_fficlient_new(core_buffer("https://a.example"), &status);
   ASSERT_EQ(status.code, 0);
-  const KoreBuffer result = xbind_tavrin_core_fn_method_fficlient_cloud_status(client, &status);
+  std::uint8_t placeholder = 0;
+  const KoreBuffer result = xbind_tavrin_core_fn_method_fficlient_cloud_mkdir(
+      client, KoreBuffer{1, 2, &placeholder}, core_buffer(Bytes{0}), &status);
   EXPECT_EQ(status.code, 2);
   EXPECT_EQ(result.data, nullptr);
   // The call consumed the constructor's reference: the object is gone.
-  EXPECT_EQ(take_text(status.error_buf), "not built: cloud_status");
+  EXPECT_EQ(take_text(status.error_buf), "KoreBuffer length exceeds its capacity");
 }
 
 struct FailedLift {

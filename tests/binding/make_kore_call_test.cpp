@@ -132,14 +132,14 @@ TEST(BindingProxies, TypedErrorThroughTheCore) {
   }
 }
 
-TEST(BindingProxies, OperationsOfLaterPartsFailOnlyTheCall) {
-  const FfiClient client("https://d.example/");
-  EXPECT_EQ(client.baseUrl(), "https://d.example");
+TEST(BindingProxies, AFailedCallFailsOnlyTheCall) {
+  const FfiClient client("http://127.0.0.1:9/");
+  EXPECT_EQ(client.baseUrl(), "http://127.0.0.1:9");
   try {
     (void)client.cloudStatus();
     FAIL();
-  } catch (const XbindInternalError& error) {
-    EXPECT_STREQ(error.what(), "not built: cloud_status");
+  } catch (const FfiApiError& error) {
+    EXPECT_NE(error.as<FfiApiError::Network>(), nullptr) << error.what();
   }
   // The proxy's own reference survived the failed call.
   EXPECT_EQ(client.token(), std::nullopt);
@@ -147,10 +147,8 @@ TEST(BindingProxies, OperationsOfLaterPartsFailOnlyTheCall) {
   EXPECT_EQ(client.token(), "geheim");
 }
 
-TEST(BindingProxiesDeath, ArgumentRecordsWrittenHereAreReadByTheCore) {
-  // The core lifts both records (a failed lift would name the argument); the
-  // verdict itself is a later part's work, and a failure of an operation
-  // without an error type stops the process.
+TEST(BindingProxies, ArgumentRecordsWrittenHereAreReadByTheCore) {
+  // A failed lift would name the argument; a verdict means both records arrived.
   const FfiCloudFile file{1,
                           "a.pdf",
                           std::nullopt,
@@ -172,7 +170,8 @@ TEST(BindingProxiesDeath, ArgumentRecordsWrittenHereAreReadByTheCore) {
                               true,
                               FfiCloudQuota{1, 2, 1, 50.0},
                               FfiCloudLimits{0, std::nullopt, {"pdf"}, {"application/pdf"}, {}}};
-  EXPECT_DEATH((void)cloudSendMode(file, status, false), "Fatal error: not built: cloud_send_mode");
+  EXPECT_EQ(cloudSendMode(file, status, false),
+            (FfiCloudSendVerdict{FfiCloudSendMode::copy, std::nullopt, false}));
 }
 
 TEST(BindingProxies, MovedProxyHandsItsReferenceOver) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "ffi/cloud_records.hpp"
 #include "ffi/conversation_records.hpp"
 #include "ffi/message_records.hpp"
 
