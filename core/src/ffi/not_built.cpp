@@ -15,11 +15,5 @@ TAVRIN_FFI_NOT_BUILT(fficlient, cloud_mkdir)
 TAVRIN_FFI_NOT_BUILT(fficlient, cloud_save)
 TAVRIN_FFI_NOT_BUILT(fficlient, cloud_share)
 TAVRIN_FFI_NOT_BUILT(fficlient, cloud_attach)
-TAVRIN_FFI_NOT_BUILT(fficlient, scheduled_messages)
-TAVRIN_FFI_NOT_BUILT(fficlient, schedule_create)
-TAVRIN_FFI_NOT_BUILT(fficlient, schedule_update)
-TAVRIN_FFI_NOT_BUILT(fficlient, schedule_cancel)
-TAVRIN_FFI_NOT_BUILT(fficlient, schedule_upload_file)
-TAVRIN_FFI_NOT_BUILT(fficlient, schedule_upload_finalize)
 
 }  // namespace tavrin_core::ffi

@@ -6,6 +6,7 @@
 
 #include "ffi/conversation_records.hpp"
 #include "ffi/message_records.hpp"
+#include "ffi/scheduled_records.hpp"
 
 namespace tavrin_core::ffi {
 
