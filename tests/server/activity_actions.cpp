@@ -1,7 +1,6 @@
 // Search, user lists, blocking, the activity feed and scheduled messages.
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "server/conversation_store.hpp"
 #include "server/default_handlers.hpp"
 #include "server/message_store.hpp"
+#include "server/schedule_delivery.hpp"
 
 namespace tavrin_test {
 namespace {
@@ -27,8 +27,6 @@ std::string lower(std::string text) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
-
-std::int64_t now_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 ActionResult search(ActionContext& ctx) {
   const std::string query = ctx.param("query").value_or("");
@@ -171,10 +169,11 @@ ActionResult scheduled_messages(ActionContext& ctx) {
   });
 }
 
-std::optional<ActionResult> check_time(std::int64_t scheduled_at) {
-  if (scheduled_at <= now_seconds())
-    return ActionResult::error(400, "scheduled_at must be in the future.");
-  if (scheduled_at > now_seconds() + kLongestSchedule)
+// Judged by the schedule clock, which tests move instead of waiting.
+std::optional<ActionResult> check_time(StateData& data, std::int64_t scheduled_at) {
+  const std::int64_t now = schedule_now(data);
+  if (scheduled_at <= now) return ActionResult::error(400, "scheduled_at must be in the future.");
+  if (scheduled_at > now + kLongestSchedule)
     return ActionResult::error(400, "scheduled_at is too far in the future.");
   return std::nullopt;
 }
@@ -191,14 +190,14 @@ ActionResult schedule_create(ActionContext& ctx) {
   const std::string body = body_text(ctx, "body").value_or("");
   const json attachments = list_member(ctx, "attachments");
   if (!scheduled_at) return ActionResult::error(400, "scheduled_at must be in the future.");
-  if (auto refused = check_time(*scheduled_at)) return *refused;
-  if (body.empty() && attachments.empty())
-    return ActionResult::error(400, "Message must not be empty.");
-  if (body.size() > 10000) return ActionResult::error(400, "Message too long (max 10000 chars).");
-  for (const auto& staged : attachments)
-    if (!staged.is_object() || !staged.contains("filename") || !staged["filename"].is_string())
-      return ActionResult::error(400, "Invalid or unknown attachment.");
   return ctx.state.with([&](StateData& data) {
+    if (auto refused = check_time(data, *scheduled_at)) return *refused;
+    if (body.empty() && attachments.empty())
+      return ActionResult::error(400, "Message must not be empty.");
+    if (body.size() > 10000) return ActionResult::error(400, "Message too long (max 10000 chars).");
+    for (const auto& staged : attachments)
+      if (!staged.is_object() || !staged.contains("filename") || !staged["filename"].is_string())
+        return ActionResult::error(400, "Invalid or unknown attachment.");
     if (!conversation_id || !is_participant(data, *conversation_id, ctx.user->id))
       return ActionResult::error(403, "Cannot schedule a message to this conversation.");
     auto& entry =
@@ -218,9 +217,9 @@ ActionResult schedule_update(ActionContext& ctx) {
   const auto id = body_int(ctx, "schedule_id");
   const auto scheduled_at = body_int(ctx, "scheduled_at");
   const auto body = body_text(ctx, "body");
-  if (scheduled_at)
-    if (auto refused = check_time(*scheduled_at)) return *refused;
   return ctx.state.with([&](StateData& data) {
+    if (scheduled_at)
+      if (auto refused = check_time(data, *scheduled_at)) return *refused;
     StoredScheduled* entry = id ? data.area<ActivityData>().find_scheduled(*id) : nullptr;
     if (!entry || entry->user_id != ctx.user->id)
       return ActionResult::error(404, "Scheduled message not found.");

@@ -76,6 +76,8 @@ ActionResult upload_init(ActionContext& ctx) {
       return ActionResult::error(403, "Cannot send message to this conversation.");
     auto& uploads = data.area<UploadData>();
     const UploadSettings& settings = uploads.settings;
+    if (settings.max_total_size && *total_size > *settings.max_total_size)
+      return ActionResult::error(413, "File too large.");
     PendingUpload upload{.id = "upload-" + std::to_string(uploads.next_id++),
                          .user_id = ctx.user->id,
                          .conversation_id = *conversation_id,

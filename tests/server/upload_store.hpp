@@ -22,6 +22,8 @@ struct UploadSettings {
   bool answer_total_chunks = true;               // false: "total_chunks" is left out
   std::optional<std::int64_t> fail_chunk_index;  // this chunk gets a 500
   bool fail_finish = false;                      // both finishing actions get a 500
+  // Larger announced files are refused before any chunk; unset: no limit.
+  std::optional<std::int64_t> max_total_size;
   // How long a chunk request stays in its handler, so that requests overlap.
   std::chrono::milliseconds chunk_hold{0};
 };

@@ -297,9 +297,7 @@ def op_parameters(interface: Interface, op: Operation, named: bool = True) -> li
 
 def operations_header(interface: Interface) -> str:
     out = [HEADER, "#pragma once",
-           "// One declaration per operation. Each is defined once by hand in core/src/ffi;",
-           "// until then a line TAVRIN_FFI_NOT_BUILT(namespace, name) in not_built.cpp makes",
-           "// it an internal failure that names the operation.",
+           "// One declaration per operation. Each is defined once by hand in core/src/ffi.",
            '#include "ffi/boundary/call_frame.hpp"', '#include "result.hpp"',
            '#include "xbind/core_types.hpp"', "", "namespace tavrin_core::ffi {", ""]
     ops = [op for op in interface.all_operations() if op.kind != "listener"]
@@ -313,12 +311,6 @@ def operations_header(interface: Interface) -> str:
         out.append("")
     out.append("}  // namespace tavrin_core::ffi")
     out.append("")
-    out.append("#define TAVRIN_FFI_NOT_BUILT(space, name) TAVRIN_FFI_NOT_BUILT_##space##_##name")
-    for op in ops:
-        out.append(f"#define TAVRIN_FFI_NOT_BUILT_{op_namespace(op)}_{op_function(op)} "
-                   f"{op_return(interface, op)} {op_namespace(op)}::{op_function(op)}("
-                   f"{', '.join(op_parameters(interface, op, named=False))}) "
-                   f"{{ throw NotBuilt(\"{op.name}\"); }}")
     return "\n".join(out) + "\n"
 
 

@@ -10,14 +10,15 @@
 
 #include "models/cloud_item.hpp"
 #include "models/cloud_status.hpp"
+#include "uploads/size_rules.hpp"
 
 namespace tavrin_core::cloud {
 
 // The largest copy sent into an end-to-end encrypted chat, whatever the server
 // allows: the relay's payload bound.
-inline constexpr std::int64_t kEncryptedCopyMaxBytes = 3'400'000;
+inline constexpr std::int64_t kEncryptedCopyMaxBytes = uploads::kE2eMaxBytes;
 // The largest copy sent into another chat when the server names no positive limit.
-inline constexpr std::int64_t kDefaultCopyMaxBytes = 25 * 1'048'576;
+inline constexpr std::int64_t kDefaultCopyMaxBytes = uploads::kUploadMaxBytes;
 
 // Numbered as the application's records number them.
 enum class CloudSendMode { Copy = 1, Share = 2, Blocked = 3 };

@@ -7,6 +7,7 @@
 #include "ffi/cloud_records.hpp"
 #include "ffi/conversation_records.hpp"
 #include "ffi/message_records.hpp"
+#include "ffi/scheduled_records.hpp"
 
 namespace tavrin_core::ffi {
 

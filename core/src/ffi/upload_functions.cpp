@@ -1,12 +1,13 @@
-// Uploads through the facade and the media rules the application asks before
-// and after one: attachment kinds, size verdicts, the two limits, video
-// formats, size texts and the voice waveform.
+// Uploads through the facade (sent at once, or staged for a scheduled message)
+// and the media rules the application asks before and after one: attachment kinds, size verdicts,
+// the two limits, video formats, size texts and the voice waveform.
 #include <string>
 #include <utility>
 
 #include "api/uploads.hpp"
 #include "audio/waveform.hpp"
 #include "ffi/message_records.hpp"
+#include "ffi/scheduled_records.hpp"
 #include "ffi/server_call.hpp"
 #include "uploads/size_rules.hpp"
 #include "xbind/core_operations.hpp"
@@ -45,6 +46,30 @@ Result<FfiMessage, FfiApiError> fficlient::upload_file(FfiClient& self,
                                 upload_media);
       },
       [](models::Message message) { return to_ffi(std::move(message)); });
+}
+
+Result<FfiStagedAttachment, FfiApiError> fficlient::schedule_upload_file(
+    FfiClient& self, std::int64_t conversation_id, std::vector<std::uint8_t> file_data,
+    std::string filename, std::string mime_type, std::optional<std::string> caption,
+    std::optional<FfiUploadMedia> media) {
+  const auto upload_media = media_of(std::move(media));
+  return server_call(
+      self,
+      [&](const net::api_client::ApiClient& client) {
+        return api::upload_file_staged(client, conversation_id, file_data, filename, mime_type,
+                                       caption, upload_media);
+      },
+      [](models::StagedAttachment staged) { return to_ffi(std::move(staged)); });
+}
+
+Result<FfiStagedAttachment, FfiApiError> fficlient::schedule_upload_finalize(
+    FfiClient& self, std::string upload_id) {
+  return server_call(
+      self,
+      [&](const net::api_client::ApiClient& client) {
+        return api::schedule_upload_finalize(client, upload_id);
+      },
+      [](models::StagedAttachment staged) { return to_ffi(std::move(staged)); });
 }
 
 // Raw bytes of the MIME type, exact letter case, the first rule that applies.

@@ -27,13 +27,6 @@ class LiftFailure : public std::exception {
   std::string text_;
 };
 
-// The operation's work is done by a later part of the core.
-class NotBuilt : public InternalFailure {
- public:
-  explicit NotBuilt(std::string_view operation)
-      : InternalFailure("not built: " + std::string(operation)) {}
-};
-
 // The debug record with the operation's name; one comparison while logging is off.
 void debug_record(std::string_view operation);
 
