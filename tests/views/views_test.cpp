@@ -3,7 +3,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QTemporaryDir>
 #include <QtQuickTest>
+
+#include "test_session.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
@@ -12,8 +15,16 @@ class ViewsSetup : public QObject {
   Q_OBJECT
 
  public slots:
-  void applicationAvailable() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+  void applicationAvailable() {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The sessions the tests make keep their settings in a folder of this run.
+    qputenv("XDG_CONFIG_HOME", settingsHome_.path().toUtf8());
+    qmlRegisterType<tavrin_app::testing::TestSession>("Tavrin.Test", 1, 0, "TestSession");
+  }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+
+ private:
+  QTemporaryDir settingsHome_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(views, ViewsSetup)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Tavrin.Kit
 
 // The main window: the menu commands and, below them, whatever the session
@@ -61,19 +60,10 @@ ApplicationWindow {
         }
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 8
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: "TAVRIN Messenger"
-            font.pixelSize: 22
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            visible: mainWindow.vorgabeServer.length > 0
-            text: "Server: " + mainWindow.vorgabeServer
-        }
+    RootView {
+        anchors.fill: parent
+        session: mainWindow.session
+        vorgabeServer: mainWindow.vorgabeServer
     }
 
     // Built on first use: nothing of them delays the first frame.

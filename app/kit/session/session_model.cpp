@@ -126,6 +126,12 @@ QVariant SessionModel::openConversationRequestValue() const {
   return QVariant::fromValue(*openConversationRequest_);
 }
 
+QVariantMap SessionModel::serverInfoMap() const {
+  if (!serverInfo_) return {};
+  return {{"companyName", qt(serverInfo_->companyName)},
+          {"logoUrl", serverInfo_->logoUrl ? qt(*serverInfo_->logoUrl) : QVariant()}};
+}
+
 void SessionModel::setAppearance(AppAppearance appearance) {
   if (appearance_ == appearance) return;
   appearance_ = appearance;

@@ -73,6 +73,10 @@ class SessionModel : public QObject {
   // A conversation id the main window should open, or undefined.
   Q_PROPERTY(QVariant openConversationRequest READ openConversationRequestValue NOTIFY
                  openConversationRequestChanged)
+  // The server found by discovery, for the sign-in screen: "companyName" and
+  // "logoUrl" (undefined without one); an empty map before discovery.
+  Q_PROPERTY(bool hasServerInfo READ hasServerInfo NOTIFY serverInfoChanged)
+  Q_PROPERTY(QVariantMap serverInfo READ serverInfoMap NOTIFY serverInfoChanged)
 
  public:
   enum class Stoerung { leitung, schluesselbund };
@@ -124,6 +128,8 @@ class SessionModel : public QObject {
   bool freigabeBestaetigt() const { return freigabeBestaetigt_; }
   bool handyMoeglich() const { return handyMoeglich_; }
   QVariant openConversationRequestValue() const;
+  bool hasServerInfo() const { return serverInfo_.has_value(); }
+  QVariantMap serverInfoMap() const;
 
   // Assigned from outside the session.
   void setAppearance(AppAppearance appearance);
@@ -135,6 +141,10 @@ class SessionModel : public QObject {
   Q_INVOKABLE void clearErrorMessage() { setErrorMessageValue(std::nullopt); }
   void setZweiterFaktor(std::optional<binding::FfiTwoFactorState> state);
   void setServerInfo(std::optional<binding::FfiServerInfo> info);
+  // The sign-in screens reset these themselves ("Anderer Server", the phone
+  // button).
+  Q_INVOKABLE void clearServerInfo() { setServerInfo(std::nullopt); }
+  Q_INVOKABLE void clearZweiterFaktor() { setZweiterFaktor(std::nullopt); }
 
   // Lifts the window lock; on a device without owner check at once.
   Q_INVOKABLE void unlock();

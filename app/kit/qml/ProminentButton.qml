@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+
+// The prominent button: filled with the tint, white label. While `busy` a
+// small spinner stands in place of the label.
+Button {
+    id: control
+
+    property bool busy: false
+    // The label takes up to this width when there is room for it.
+    property real labelWidth: 0
+
+    font.pixelSize: TextStyles.body
+    topPadding: 6
+    bottomPadding: 6
+    leftPadding: 14
+    rightPadding: 14
+
+    contentItem: Item {
+        implicitWidth: control.busy ? spinner.implicitWidth : Math.max(label.implicitWidth,
+                                                                       control.labelWidth)
+        implicitHeight: Math.max(label.implicitHeight, 16)
+
+        Label {
+            id: label
+            anchors.fill: parent
+            visible: !control.busy
+            text: control.text
+            font: control.font
+            color: "white"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+        BusyIndicator {
+            id: spinner
+            objectName: "spinner"
+            anchors.centerIn: parent
+            visible: control.busy
+            running: control.busy
+            implicitWidth: 16
+            implicitHeight: 16
+            padding: 0
+            palette.dark: "white"
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: 28
+        radius: 6
+        color: control.down ? Qt.darker(control.palette.highlight, 1.2) : control.palette.highlight
+        opacity: control.enabled ? 1 : 0.45
+    }
+}
