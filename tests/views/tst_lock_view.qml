@@ -24,7 +24,8 @@ Item {
         when: windowShown
 
         function makeView() {
-            const session = createTemporaryObject(sessionComponent, root)
+            // Outlives the view, which reads it until it is gone.
+            const session = sessionComponent.createObject(root)
             session.signIn()
             session.setLockedState(true)
             const view = createTemporaryObject(viewComponent, root, {session: session})

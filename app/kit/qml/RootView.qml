@@ -50,7 +50,6 @@ Pane {
     palette.base: schemed("#ffffff", "#2c2c2e", systemColours.base)
     palette.alternateBase: schemed("#f5f5f5", "#323234", systemColours.alternateBase)
     palette.text: schemed("#1d1d1f", "#f2f2f7", systemColours.text)
-    palette.placeholderText: schemed("#8e8e93", "#8e8e93", systemColours.placeholderText)
     palette.button: schemed("#ffffff", "#3a3a3c", systemColours.button)
     palette.buttonText: schemed("#1d1d1f", "#f2f2f7", systemColours.buttonText)
     palette.light: schemed("#ffffff", "#48484a", systemColours.light)
@@ -61,13 +60,19 @@ Pane {
     palette.highlight: session.hasAccentColor ? session.accentColor : systemColours.highlight
     palette.highlightedText: "#ffffff"
 
+    // The first value of the state arrives as a change while the root is
+    // still being made; the first sight has its own restore below.
+    property bool firstShown: false
     onApplicationStateChanged: {
-        if (applicationState !== Qt.ApplicationActive)
+        if (!firstShown || applicationState !== Qt.ApplicationActive)
             return
         becameActive()
         session.restoreSession()
     }
-    Component.onCompleted: session.restoreSession()
+    Component.onCompleted: {
+        firstShown = true
+        session.restoreSession()
+    }
 
     Loader {
         id: screen
