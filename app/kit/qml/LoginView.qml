@@ -154,7 +154,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                 }
-                TextField {
+                RoundedTextField {
                     objectName: "serverField"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.fillWidth: true
@@ -211,7 +211,7 @@ Item {
                         Layout.maximumWidth: 320
                         spacing: 10
 
-                        TextField {
+                        RoundedTextField {
                             objectName: "usernameField"
                             Layout.fillWidth: true
                             placeholderText: "Benutzername"
@@ -219,7 +219,7 @@ Item {
                             text: view.username
                             onTextChanged: view.username = text
                         }
-                        TextField {
+                        RoundedTextField {
                             objectName: "passwordField"
                             Layout.fillWidth: true
                             placeholderText: "Passwort"
@@ -228,7 +228,7 @@ Item {
                             onTextChanged: view.password = text
                             onAccepted: if (view.canSubmit) view.submit()
                         }
-                        TextField {
+                        RoundedTextField {
                             objectName: "codeField"
                             Layout.fillWidth: true
                             visible: view.brauchtCode
