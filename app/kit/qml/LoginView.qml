@@ -58,9 +58,11 @@ Item {
             server = SignInText.hostLabel(session.serverURL)
     }
 
-    // A rejected code is cleared for the next one; other answers keep it.
+    // On the credentials step a rejected code is cleared for the next one;
+    // other answers keep it.
     Connections {
         target: view.session
+        enabled: view.step2
         function onZweiterFaktorVersuchChanged() {
             if (view.session.zweiterFaktor === "invalid")
                 view.totpCode = ""
