@@ -28,6 +28,7 @@ class TestSession : public SessionModel {
   Q_INVOKABLE void restoreSession() { record({"restoreSession"}); }
   Q_INVOKABLE void logout() { record({"logout"}); }
   Q_INVOKABLE void unlock() { record({"unlock"}); }
+  Q_INVOKABLE void becameActive() { record({"becameActive"}); }
 
   // The states.
   Q_INVOKABLE void signIn();

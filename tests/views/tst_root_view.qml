@@ -148,16 +148,13 @@ Item {
         function test_becomingActiveAgainRestores() {
             const session = makeSession()
             const view = makeView(session)
-            const order = []
-            view.becameActive.connect(() => order.push(session.calls.length))
             session.clearCalls()
             view.applicationState = Qt.ApplicationInactive
             view.applicationState = Qt.ApplicationHidden
             compare(session.calls, [])
             view.applicationState = Qt.ApplicationActive
             // The push hand-over hears of it before the restore starts.
-            compare(order, [0])
-            compare(session.calls, [["restoreSession"]])
+            compare(session.calls, [["becameActive"], ["restoreSession"]])
         }
 
         function test_colourSchemeFromTheAppearance_data() {

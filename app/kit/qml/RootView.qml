@@ -29,9 +29,6 @@ Pane {
     // state the root is first shown in.
     property int applicationState: Qt.application.state
 
-    // The application became active again, just before the restore starts.
-    signal becameActive
-
     padding: 0
 
     SystemPalette {
@@ -66,7 +63,8 @@ Pane {
     onApplicationStateChanged: {
         if (!firstShown || applicationState !== Qt.ApplicationActive)
             return
-        becameActive()
+        // The push hand-over hears of it before the restore starts.
+        session.becameActive()
         session.restoreSession()
     }
     Component.onCompleted: {
