@@ -85,6 +85,14 @@ ActionResult change_preferences(ActionContext& ctx) {
   });
 }
 
+// The badge counter goes back to zero; the count of resets is what tests see.
+ActionResult reset_badge(ActionContext& ctx) {
+  return ctx.state.with([&](StateData& data) {
+    ++data.area<PushRegistrationData>().badge_resets[ctx.user->id];
+    return ActionResult::ok();
+  });
+}
+
 }  // namespace
 
 void register_push_registration_actions(ActionRegistry& actions) {
@@ -93,6 +101,7 @@ void register_push_registration_actions(ActionRegistry& actions) {
   actions.add(kModule, "push_unregister", {true, unregister_token});
   actions.add(kModule, "push_preferences_get", {true, read_preferences});
   actions.add(kModule, "push_preferences_set", {true, change_preferences});
+  actions.add(kModule, "push_badge_reset", {true, reset_badge});
 }
 
 }  // namespace tavrin_test

@@ -29,6 +29,7 @@ struct StoredPushPreferences {
 struct PushRegistrationData {
   std::vector<StoredPushRegistration> registrations;
   std::map<std::int64_t, StoredPushPreferences> preferences;  // by user; absent: all on
+  std::map<std::int64_t, int> badge_resets;                   // by user
 };
 
 }  // namespace tavrin_test

@@ -1,7 +1,140 @@
+// The one live connection of a signed-in session: set up from the server's
+// push configuration, watched through its listener, retried with a growing
+// pause when the set-up fails, and replaced (resuming after its last event)
+// when it stayed down too long.
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
 #include "session/session_model.hpp"
+#include "session/ws_bridge.hpp"
 
 namespace tavrin_app {
 
-void SessionModel::liveConnectionChanged(bool connected) { setWsConnected(connected); }
+namespace {
+
+namespace b = binding;
+using std::chrono::seconds;
+
+// The core reconnects by itself after a drop; the session replaces the
+// connection only when that has not helped within this time.
+constexpr seconds kRefreshAfterDrop{45};
+
+// 5, 10, 20, 40, then 60 seconds for every further failed set-up in a row.
+seconds retryDelay(int failures) {
+  const int step = std::clamp(failures, 1, 5) - 1;
+  return std::min(seconds(60), seconds(5) * (1 << step));
+}
+
+// The credential of the connection. In ticket mode only the ticket counts:
+// the sign-in token is never sent where the server asked for a ticket.
+std::optional<std::string> credential(const b::FfiPushConfig& config, const b::FfiClient& client) {
+  if (config.wsAuth.value_or("token") == "ticket") return config.wsTicket;
+  if (config.wsTicket) return config.wsTicket;
+  return client.token();
+}
+
+}  // namespace
+
+void SessionModel::startWebSocket(std::int64_t fortsetzenAb) {
+  if (ws_) return;
+  const auto client = this->client();
+  if (!client) return;
+  raiseWsGeneration();
+  const int generation = wsGeneration();
+  auto bridge = newBridge();
+  // Null: the set-up failed before a connection existed.
+  runCoreTask(
+      tasks(), this,
+      [client, bridge, seq = fortsetzenAb]() -> std::shared_ptr<LiveConnection> {
+        const auto config = client->pushConfig();
+        if (!config.wsUrl || config.wsUrl->empty()) return nullptr;
+        const auto token = credential(config, *client);
+        if (!token || token->empty()) return nullptr;
+        auto connection = std::make_shared<LiveConnection>();
+        connection->ws = seq > 0 ? b::FfiWebSocket::newFortsetzend(*config.wsUrl, *token, seq)
+                                 : b::FfiWebSocket(*config.wsUrl, *token);
+        connection->bridge = bridge;
+        connection->ws->start(bridge);
+        return connection;
+      },
+      [generation](SessionModel& model, CoreResult<std::shared_ptr<LiveConnection>> result) {
+        model.wsAufbauErgebnis(generation, std::move(result));
+      });
+}
+
+void SessionModel::wsAufbauErgebnis(int generation,
+                                    CoreResult<std::shared_ptr<LiveConnection>> result) {
+  const bool current = wsGeneration() == generation;
+  if (!result.ok() || !result.value()) {
+    if (current) planeErneutenAufbau();
+    return;
+  }
+  if (current) {
+    ws_ = std::move(result.value());
+  } else {
+    stopImHintergrund(std::move(result.value()));
+  }
+}
+
+// Runs the stop in the pool: a closing socket may take a moment.
+void SessionModel::stopImHintergrund(std::shared_ptr<LiveConnection> connection) {
+  if (!connection) return;
+  runCoreTask(
+      tasks(), this, [connection = std::move(connection)] { connection->stop(); },
+      [](SessionModel&, auto&&) {});
+}
+
+void SessionModel::stopWebSocket() {
+  stopImHintergrund(std::move(ws_));
+  setWsConnected(false);
+  raiseWsGeneration();
+}
+
+void SessionModel::wsWiederholungZuruecksetzen() {
+  wsAufbauFehler_ = 0;
+  wsRefreshTask_.reset();
+}
+
+void SessionModel::liveConnectionChanged(bool connected) {
+  setWsConnected(connected);
+  if (connected) {
+    wsWiederholungZuruecksetzen();
+  } else {
+    scheduleWsRefresh();
+  }
+}
+
+void SessionModel::scheduleWsRefresh() {
+  if (wsRefreshTask_ || !client()) return;
+  wsRefreshTask_ = timers().after(kRefreshAfterDrop, [this] { wsRefreshFaellig(); });
+}
+
+// The old connection is stopped and replaced by one that resumes after the
+// last event it saw; without one, a fresh start.
+void SessionModel::wsRefreshFaellig() {
+  wsRefreshTask_.reset();
+  if (wsConnected()) return;
+  if (!ws_) {
+    startWebSocket(0);
+    return;
+  }
+  const std::int64_t seq = ws_->ws->lastSeq();
+  stopImHintergrund(std::move(ws_));
+  raiseWsGeneration();
+  startWebSocket(seq);
+}
+
+void SessionModel::planeErneutenAufbau() {
+  if (wsRefreshTask_ || !client()) return;
+  ++wsAufbauFehler_;
+  wsRefreshTask_ = timers().after(retryDelay(wsAufbauFehler_), [this] { wsNeuAufbauFaellig(); });
+}
+
+// A retry always starts fresh.
+void SessionModel::wsNeuAufbauFaellig() {
+  wsRefreshTask_.reset();
+  if (!wsConnected() && !ws_) startWebSocket(0);
+}
 
 }  // namespace tavrin_app

@@ -61,6 +61,7 @@ SessionModel::SessionModel(QObject* parent) : QObject(parent) {
   biometricEnabled_ = stored.biometricEnabled;
   serverURL_ = stored.serverURL;
   servers_ = stored.servers;
+  attachPush();
 }
 
 // Running calls hold the session only weakly; wait for them so that none

@@ -21,6 +21,9 @@
 
 #include "app_appearance.hpp"
 #include "chat_event.hpp"
+#include "push_handover.hpp"
+#include "tasks/core_task.hpp"
+#include "tasks/timer_source.hpp"
 #include "xbind/app_proxies.hpp"
 #include "xbind/app_types.hpp"
 
@@ -235,6 +238,114 @@ class SessionModel : public QObject {
   bool freigabeBestaetigt_ = false;
   bool handyMoeglich_ = false;
   binding::FfiLoginTexts anmeldeTexte_;
+
+  // ---- Sign-in, second factor and phone approval (session_signin.cpp) ----
+ public:
+  // Checks a typed server address and takes over its branding.
+  Q_INVOKABLE void discover(const QString& input);
+  // A code of only spaces counts as none.
+  Q_INVOKABLE void login(const QString& server, const QString& username, const QString& password,
+                         const QString& totpCode = QString());
+  // A new phone approval for the running sign-in.
+  Q_INVOKABLE void freigabeErneuern();
+  // Gives up the phone approval and asks for a code instead.
+  Q_INVOKABLE void codeStattHandy();
+  // Abandons the running sign-in: no attempt, no credentials, no second factor.
+  Q_INVOKABLE void anmeldungZuruecksetzen();
+
+ private:
+  // The credentials of the running sign-in, in memory only, so that an
+  // approved phone sign-in can be completed.
+  struct Zugang {
+    std::string server;
+    std::string username;
+    std::string password;
+  };
+  struct Freigabeabfrage;
+
+  void anmelden(const QString& server, const QString& username, const QString& password,
+                const QString& totpCode);
+  void angemeldet(std::shared_ptr<const binding::FfiClient> client, const QString& server,
+                  binding::FfiLoginResult result);
+  void anmeldungFehlgeschlagen(const std::exception_ptr& error);
+  void zweiterFaktorGefragt(const binding::FfiApiError& error,
+                            const binding::FfiTwoFactorState& state);
+  void freigabeAbfragen(const binding::FfiApproval& approval);
+  void naechsteFreigabeabfrage(std::shared_ptr<const Freigabeabfrage> abfrage);
+  void freigabeAntwort(const std::shared_ptr<const Freigabeabfrage>& abfrage,
+                       CoreResult<binding::FfiLoginResult> result);
+  void freigabeTaskAbbrechen();
+
+  std::optional<std::string> anmeldeVersuch_;
+  std::optional<Zugang> zugang_;
+  // The pending poll of the approval; `freigabeLauf_` is raised at every
+  // cancellation, so an answer already on its way is dropped.
+  std::unique_ptr<ScheduledCall> freigabeTask_;
+  int freigabeLauf_ = 0;
+
+  // ---- Saved servers and the revocation catch-up, as sign-in needs them
+  // (session_signin_hooks.cpp, to be replaced by the restore work) ----
+ private:
+  void rememberServer(const QString& server);
+  void saveServers();
+  void widerrufeNachholen();
+
+  // ---- Live connection supervision (session_live.cpp) ----
+ public:
+  // Time for the retry, refresh and approval timers; tests hand in their own.
+  void useTimers(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
+  TimerSource& timers() { return *timers_; }
+
+ protected:
+  // Opens the live connection unless one runs; a sequence number above 0
+  // resumes after that event.
+  void startWebSocket(std::int64_t fortsetzenAb);
+  // Gives up the running connection (stopped off the main thread), clears
+  // the connected flag and raises the generation so late callbacks drop.
+  void stopWebSocket();
+  // Clears the count of failed set-ups and the pending retry or refresh.
+  void wsWiederholungZuruecksetzen();
+  void scheduleWsRefresh();
+  void planeErneutenAufbau();
+
+ private:
+  // A started connection with its listener. Dropping it stops the
+  // connection, so none keeps running after the session let go of it.
+  struct LiveConnection {
+    std::optional<binding::FfiWebSocket> ws;
+    std::shared_ptr<WsBridge> bridge;
+    void stop() {
+      if (ws) ws->stop();
+      ws.reset();
+    }
+    ~LiveConnection() { stop(); }
+  };
+  void wsAufbauErgebnis(int generation, CoreResult<std::shared_ptr<LiveConnection>> result);
+  void wsRefreshFaellig();
+  void wsNeuAufbauFaellig();
+  void stopImHintergrund(std::shared_ptr<LiveConnection> connection);
+
+  std::shared_ptr<TimerSource> timers_ = systemTimers();
+  std::shared_ptr<LiveConnection> ws_;
+  // The one slot for the retry after a failed set-up or the refresh after a
+  // drop; whichever is armed first wins.
+  std::unique_ptr<ScheduledCall> wsRefreshTask_;
+  int wsAufbauFehler_ = 0;
+
+  // ---- Push hand-over (push_handover.cpp) ----
+ public:
+  // The hand-over a platform push handler calls; shared so that it may
+  // outlive the session.
+  std::shared_ptr<PushRegistrar> pushRegistrar() const { return pushRegistrar_; }
+  // The application became active: the server's badge counter is reset.
+  Q_INVOKABLE void becameActive();
+
+ private:
+  void attachPush();
+  void registerPushTokenIfPossible();
+  void resetBadge();
+
+  std::shared_ptr<PushRegistrar> pushRegistrar_ = std::make_shared<PushRegistrar>();
 };
 
 }  // namespace tavrin_app
