@@ -159,7 +159,7 @@ class DiscoveryLoopback : public testing::Test {
 TEST_F(DiscoveryLoopback, ReadsTheServersDocumentWithoutToken) {
   const auto result = api::discover(client("held-token"));
   ASSERT_TRUE(result) << describe(result.error());
-  EXPECT_EQ(result->system, "TAVRIN Groupware");
+  EXPECT_EQ(result->system, "TAVRIN");
   EXPECT_EQ(result->config.company_name, "TAVRIN Demo");
   EXPECT_EQ(result->theme.colors.light.primary_dark, "#0b3d91");
   EXPECT_EQ(result->theme.colors.dark.brown, "#a47551");

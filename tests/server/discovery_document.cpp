@@ -25,7 +25,7 @@ std::string document_text(const DiscoveryData& discovery) {
 }  // namespace
 
 nlohmann::json DiscoveryData::default_discovery_document() {
-  return {{"system", "TAVRIN Groupware"},
+  return {{"system", "TAVRIN"},
           {"config",
            {{"company_name", "TAVRIN Demo"},
             {"logo_url", "/media/branding/logo.svg"},
