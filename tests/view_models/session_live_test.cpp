@@ -1,0 +1,340 @@
+// The session's live connection against the stand-in server's live endpoint:
+// the credential the configuration asks for, the back-off after failed
+// set-ups, server restarts and refused handshakes, the refresh that resumes
+// after the last event, and stops that leave no connection behind. Every
+// event arrives once, in order. The session's timers move only when the test
+// says so; the core's own reconnect pause is real (a few seconds).
+#include <QSignalSpy>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+
+#include "core/message_test_support.hpp"
+#include "server/stand_in_server.hpp"
+#include "session/session_model.hpp"
+#include "session/ws_bridge.hpp"
+#include "session_test_support.hpp"
+
+using tavrin_app::ChatEvent;
+using tavrin_app::SessionModel;
+using tavrin_test::ActionContext;
+using tavrin_test::ActionResult;
+using tavrin_test::support::MessagingWorld;
+namespace ev = tavrin_app::chat_events;
+namespace b = tavrin_app::binding;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kReconnect = 20s;  // bound for the core's own reconnect
+
+// The session as the sign-in and sign-out leave it, with the supervision's
+// operations reachable.
+class LiveSession : public SessionModel {
+ public:
+  using SessionModel::startWebSocket;
+  using SessionModel::stopWebSocket;
+
+  void signIn(const std::string& baseUrl, const std::string& token) {
+    auto client = std::make_shared<b::FfiClient>(baseUrl);
+    client->setToken(token);
+    setSignedIn(b::FfiUser{.id = 1, .name = "Anna Berger"}, std::move(client));
+  }
+
+  // Lets every call the session started finish and hand in its result.
+  // Twice: a result may start another call (the stop of an overtaken start).
+  void settle() {
+    for (int round = 0; round < 2; ++round) {
+      QVERIFY(tasks().waitForDone(10000));
+      QCoreApplication::sendPostedEvents();
+    }
+  }
+};
+
+// The message ids of every deletion event the session published, in order.
+struct Received {
+  explicit Received(SessionModel& session) {
+    QObject::connect(&session, &SessionModel::chatEvents, &session, [this](const ChatEvent& event) {
+      if (const auto* deleted = std::get_if<ev::Deleted>(&event)) ids.push_back(deleted->messageId);
+    });
+  }
+  std::vector<std::int64_t> ids;
+};
+
+void emitDeleted(tavrin_test::StandInServer& server, std::int64_t messageId) {
+  server.emit_event("messenger-message-delete",
+                    {{"conversation_id", 1}, {"message_id", messageId}, {"user_id", 2}});
+}
+
+std::vector<std::int64_t> upTo(std::int64_t last) {
+  std::vector<std::int64_t> ids;
+  for (std::int64_t id = 1; id <= last; ++id) ids.push_back(id);
+  return ids;
+}
+
+// The push configuration the server answers from now on.
+void answerPushConfig(tavrin_test::StandInServer& server, nlohmann::json config) {
+  server.actions().add("messenger-external", "push_config",
+                       {true, [config](ActionContext&) { return ActionResult::ok(config); }});
+}
+
+std::size_t pushConfigRequests(tavrin_test::StandInServer& server) {
+  return server.requests().for_action("messenger-external", "push_config").size();
+}
+
+}  // namespace
+
+class SessionLiveTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(folders_.valid()); }
+
+  void init() {
+    session_.reset();
+    world_ = std::make_unique<MessagingWorld>();
+    world_->seed();
+    timers_ = std::make_shared<session_test::FakeTimers>();
+    session_ = std::make_unique<LiveSession>();
+    session_->useTimers(timers_);
+    received_ = std::make_unique<Received>(*session_);
+  }
+
+  void cleanup() {
+    received_.reset();
+    session_.reset();
+    world_.reset();
+  }
+
+  // No client, no connection; a running connection is never doubled. The
+  // events then arrive once each, in the server's order.
+  void startsOnceAndOnlySignedIn() {
+    const int generation = session_->wsGeneration();
+    session_->startWebSocket(0);
+    session_->settle();
+    QCOMPARE(session_->wsGeneration(), generation);
+    QCOMPARE(pushConfigRequests(world_->server), std::size_t{0});
+
+    goLive();
+    const int running = session_->wsGeneration();
+    session_->startWebSocket(0);
+    session_->settle();
+    QCOMPARE(session_->wsGeneration(), running);
+    QCOMPARE(pushConfigRequests(world_->server), std::size_t{1});
+
+    for (std::int64_t id = 1; id <= 5; ++id) emitDeleted(world_->server, id);
+    QTRY_COMPARE(received_->ids, upTo(5));
+    QCOMPARE(timers_->pending(), std::size_t{0});
+  }
+
+  // Which credential the connection carries, by the server's configuration;
+  // the live endpoint tells who connected. Without a usable one the set-up
+  // counts as failed.
+  void theConfigurationChoosesTheCredential() {
+    struct Case {
+      const char* name;
+      nlohmann::json wsAuth;
+      nlohmann::json wsTicket;
+      const char* connectsAs;  // null: no connection, retry
+    };
+    const Case cases[] = {
+        {"ticket mode with a ticket", "ticket", tavrin_test::support::kBenToken, "ben"},
+        {"ticket mode never falls back to the token", "ticket", nullptr, nullptr},
+        {"ticket mode with an empty ticket", "ticket", "", nullptr},
+        {"no mode, a ticket", nullptr, tavrin_test::support::kBenToken, "ben"},
+        {"no mode, no ticket: the sign-in token", nullptr, nullptr, "anna"},
+        {"token mode, a ticket", "token", tavrin_test::support::kBenToken, "ben"},
+    };
+    for (const auto& row : cases) {
+      init();
+      answerPushConfig(world_->server, {{"enabled", true},
+                                        {"ws_url", world_->server.live_url()},
+                                        {"ws_auth", row.wsAuth},
+                                        {"ws_ticket", row.wsTicket}});
+      session_->signIn(world_->server.base_url(), tavrin_test::support::kAnnaToken);
+      session_->startWebSocket(0);
+      session_->settle();
+      if (!row.connectsAs) {
+        QVERIFY2(timers_->nextDelay() == 5000ms, row.name);
+        QCOMPARE(world_->server.live_log().subscribed(), std::size_t{0});
+        continue;
+      }
+      QVERIFY2(world_->server.live_log().wait_for_frames(1, 10s), row.name);
+      const auto frames = world_->server.live_log().frames();
+      QVERIFY(!frames.empty());
+      const auto user = world_->server.state().user_by_id(frames.front().user_id);
+      QCOMPARE(user->username, std::string(row.connectsAs));
+      QTRY_VERIFY(session_->wsConnected());
+    }
+  }
+
+  void noLiveAddressIsAFailedSetUp() {
+    for (const nlohmann::json& url : {nlohmann::json(nullptr), nlohmann::json("")}) {
+      init();
+      answerPushConfig(world_->server, {{"enabled", true}, {"ws_url", url}});
+      session_->signIn(world_->server.base_url(), tavrin_test::support::kAnnaToken);
+      session_->startWebSocket(0);
+      session_->settle();
+      QCOMPARE(timers_->nextDelay(), std::optional(5000ms));
+    }
+  }
+
+  // 5, 10, 20, 40, then 60 s for every further failure; a connection that
+  // came up starts the sequence over. A retry starts fresh, and a drop
+  // reported meanwhile arms no second timer.
+  void failedSetUpsBackOff() {
+    auto failures = std::make_shared<std::atomic<int>>(7);
+    const std::string liveUrl = world_->server.live_url();
+    world_->server.actions().add(
+        "messenger-external", "push_config",
+        {true, [failures, liveUrl](ActionContext&) {
+           if (failures->fetch_sub(1) > 0) return ActionResult::error(500, "Wartung.");
+           return ActionResult::ok({{"enabled", true}, {"ws_url", liveUrl}});
+         }});
+    session_->signIn(world_->server.base_url(), tavrin_test::support::kAnnaToken);
+    session_->startWebSocket(0);
+    for (int failure = 1; failure <= 7; ++failure) {
+      QTRY_COMPARE(timers_->pending(), std::size_t{1});
+      if (failure == 1) {
+        session_->newBridge()->onDisconnected();
+        session_->settle();
+        QCOMPARE(timers_->pending(), std::size_t{1});
+      }
+      QVERIFY(timers_->fireNext());
+    }
+    QTRY_VERIFY(session_->wsConnected());
+    using session_test::milliseconds;
+    const std::vector<milliseconds> delays{5s, 10s, 20s, 40s, 60s, 60s, 60s};
+    QCOMPARE(timers_->requested(), delays);
+    QVERIFY(world_->server.live_log().wait_for_subscribed(1, 10s));
+    for (const auto& frame : world_->server.live_log().frames()) {
+      QVERIFY(frame.action != std::optional<std::string>("replay"));
+    }
+
+    failures->store(1);
+    session_->stopWebSocket();
+    session_->startWebSocket(0);
+    QTRY_COMPARE(timers_->pending(), std::size_t{1});
+    QCOMPARE(timers_->nextDelay(), std::optional(5000ms));
+  }
+
+  // The server goes away and comes back: the core reconnects by itself and
+  // replays what it missed; the session's refresh stays unused.
+  void aServerRestartIsBridgedByTheCore() {
+    goLive();
+    emitDeleted(world_->server, 1);
+    QTRY_COMPARE(received_->ids, upTo(1));
+
+    world_->server.stop();
+    QTRY_VERIFY(!session_->wsConnected());
+    QCOMPARE(timers_->nextDelay(), std::optional<session_test::milliseconds>(45s));
+    emitDeleted(world_->server, 2);
+    emitDeleted(world_->server, 3);
+    world_->server.restart();
+
+    QTRY_VERIFY_WITH_TIMEOUT(session_->wsConnected(), kReconnect.count() * 1000);
+    QCOMPARE(timers_->pending(), std::size_t{0});
+    emitDeleted(world_->server, 4);
+    QTRY_COMPARE(received_->ids, upTo(4));
+  }
+
+  // The connection stayed down: 45 s later the session replaces it with one
+  // that resumes after the last event the old one saw. Nothing is lost and
+  // nothing comes twice.
+  void aLongDropIsRefreshedAfterTheLastEvent() {
+    goLive();
+    for (std::int64_t id = 1; id <= 3; ++id) emitDeleted(world_->server, id);
+    QTRY_COMPARE(received_->ids, upTo(3));
+    const int generation = session_->wsGeneration();
+
+    // Back, but refusing live connections: the core's own reconnect cannot
+    // come first, while the refresh can ask for the configuration.
+    world_->server.stop();
+    QTRY_VERIFY(!session_->wsConnected());
+    emitDeleted(world_->server, 4);
+    emitDeleted(world_->server, 5);
+    world_->server.script_live_handshake({.status = 503});
+    world_->server.restart();
+    world_->server.live_log().clear();
+    QVERIFY(timers_->fireNext());
+    QVERIFY(session_->wsGeneration() >= generation + 2);  // the old stopped, a new one started
+    session_->settle();
+    world_->server.clear_live_handshake_faults();
+
+    QTRY_VERIFY_WITH_TIMEOUT(session_->wsConnected(), kReconnect.count() * 1000);
+    emitDeleted(world_->server, 6);
+    QTRY_COMPARE(received_->ids, upTo(6));
+    QCOMPARE(pushConfigRequests(world_->server), std::size_t{2});
+    std::optional<std::int64_t> resumedAfter;
+    for (const auto& frame : world_->server.live_log().frames()) {
+      if (frame.action == std::optional<std::string>("replay")) resumedAfter = frame.since_seq;
+    }
+    QCOMPARE(resumedAfter, std::optional<std::int64_t>(3));
+    // Only the new connection is left.
+    QVERIFY(world_->server.live_log().wait_for_connected(1, 10s));
+  }
+
+  // A refused handshake is the core's to retry, not a failed set-up: the
+  // session only arms its refresh, and the connection comes up later.
+  void aRefusedHandshakeIsRetriedByTheCore() {
+    world_->server.script_live_handshake({.status = 401, .times = 1});
+    session_->signIn(world_->server.base_url(), tavrin_test::support::kAnnaToken);
+    session_->startWebSocket(0);
+    QTRY_COMPARE(timers_->pending(), std::size_t{1});
+    QCOMPARE(timers_->nextDelay(), std::optional<session_test::milliseconds>(45s));
+    QVERIFY(!session_->wsConnected());
+
+    QTRY_VERIFY_WITH_TIMEOUT(session_->wsConnected(), kReconnect.count() * 1000);
+    QCOMPARE(timers_->pending(), std::size_t{0});
+    const std::vector<session_test::milliseconds> onlyTheRefresh{45s};
+    QCOMPARE(timers_->requested(), onlyTheRefresh);
+  }
+
+  // A stop ends the connection on the server and silences it at once; a
+  // start overtaken by a stop is stopped too; so is the connection of a
+  // session that goes away.
+  void stopsLeaveNoConnectionBehind() {
+    goLive();
+    const int generation = session_->wsGeneration();
+    session_->stopWebSocket();
+    QVERIFY(!session_->wsConnected());
+    QCOMPARE(session_->wsGeneration(), generation + 1);
+    QVERIFY(world_->server.live_log().wait_for_connected(0, 10s));
+    emitDeleted(world_->server, 1);
+    session_->settle();
+    QVERIFY(received_->ids.empty());
+
+    session_->startWebSocket(0);
+    session_->stopWebSocket();
+    session_->settle();
+    QVERIFY(world_->server.live_log().wait_for_connected(0, 10s));
+    QVERIFY(!session_->wsConnected());
+    // Nothing was kept of the overtaken start: a new start goes ahead.
+    goLive();
+    QCOMPARE(pushConfigRequests(world_->server), std::size_t{3});
+
+    received_.reset();
+    session_.reset();
+    QVERIFY(world_->server.live_log().wait_for_connected(0, 10s));
+  }
+
+ private:
+  // Signs Anna in and waits until the connection is up and subscribed.
+  void goLive() {
+    if (!session_->client()) {
+      session_->signIn(world_->server.base_url(), tavrin_test::support::kAnnaToken);
+    }
+    session_->startWebSocket(0);
+    QTRY_VERIFY(session_->wsConnected());
+    QVERIFY(world_->server.live_log().wait_for_subscribed(1, 10s));
+  }
+
+  session_test::PrivateFolders folders_;
+  std::unique_ptr<MessagingWorld> world_;
+  std::shared_ptr<session_test::FakeTimers> timers_;
+  std::unique_ptr<LiveSession> session_;
+  std::unique_ptr<Received> received_;
+};
+
+QTEST_GUILESS_MAIN(SessionLiveTest)
+#include "session_live_test.moc"
