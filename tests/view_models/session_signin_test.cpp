@@ -160,6 +160,30 @@ class SessionSigninTest : public QObject {
     QTRY_VERIFY(session_->wsConnected());
   }
 
+  // Signing in to a second server (added in the settings) while the first is
+  // live: the connection moves to the new server, the old one is closed, and
+  // its events no longer reach the session.
+  void aSecondServersSignInMovesTheLiveConnection() {
+    session_->login(world_->url(), "anna", "anna-pw");
+    QTRY_VERIFY(session_->wsConnected());
+    QVERIFY(world_->server.live_log().wait_for_subscribed(1, 10s));
+
+    SigninWorld second;
+    int events = 0;
+    connect(session_.get(), &SessionModel::chatEvents, this, [&](const auto&) { ++events; });
+    session_->login(second.url(), "anna", "anna-pw");
+    QTRY_COMPARE(session_->serverURL(), second.url());
+    QVERIFY(second.server.live_log().wait_for_subscribed(1, 10s));
+    QVERIFY(world_->server.live_log().wait_for_connected(0, 10s));
+    QCOMPARE(session_->servers(), (QStringList{world_->url(), second.url()}));
+
+    world_->server.emit_event("messenger-typing", {{"conversation_id", 1}, {"user_id", 2}});
+    second.server.emit_event("messenger-typing", {{"conversation_id", 1}, {"user_id", 2}});
+    QTRY_COMPARE(events, 1);
+    QTRY_VERIFY(session_->wsConnected());
+    session_.reset();  // closes its connection before the second server goes
+  }
+
   void aWrongPasswordShowsTheTextAndKeepsNothing() {
     session_->login(world_->url(), "anna", "falsch");
     QTRY_VERIFY(!session_->isWorking());

@@ -113,6 +113,10 @@ void SessionModel::angemeldet(std::shared_ptr<const b::FfiClient> client, const 
   anmeldungZuruecksetzen();
   setIsWorking(false);
   widerrufeNachholen();
+  // A sign-in while another session is up (a server added in the settings)
+  // must not leave the old server's connection running for the new client.
+  if (ws_) stopWebSocket();
+  wsWiederholungZuruecksetzen();
   startWebSocket(0);
   registerPushTokenIfPossible();
 }
