@@ -21,6 +21,8 @@
 
 #include "app_appearance.hpp"
 #include "chat_event.hpp"
+#include "keychain.hpp"
+#include "tasks/core_task.hpp"
 #include "xbind/app_proxies.hpp"
 #include "xbind/app_types.hpp"
 
@@ -235,6 +237,48 @@ class SessionModel : public QObject {
   bool freigabeBestaetigt_ = false;
   bool handyMoeglich_ = false;
   binding::FfiLoginTexts anmeldeTexte_;
+
+  // --- restore, sign-out and server switching ---
+ public:
+  // Brings back the saved session of the server in the settings, if any;
+  // does nothing while signed in or while a restore runs.
+  Q_INVOKABLE void restoreSession();
+  // Signs out of the current server and goes on with the oldest other saved
+  // server, if any. The server side is left to the revocation queue.
+  Q_INVOKABLE void logout();
+  // Makes another saved server current and restores its session.
+  Q_INVOKABLE void switchServer(const QString& server);
+  // Forgets a saved server, signing it out first.
+  Q_INVOKABLE void removeServer(const QString& server);
+  // One pass of the revocation queue, off the main thread.
+  void widerrufeNachholen();
+  // The secret-store account of a server's sign-in token.
+  static std::string tokenKonto(const QString& server);
+  // Where the revocation work runs; tests wait for it to finish.
+  QThreadPool& widerrufsTasks() { return widerrufsTasks_; }
+
+ private:
+  struct GespeicherteSitzung;
+  struct Wiederhergestellt;
+  // Off the main thread: the store may be slow, and the client is the core's.
+  static GespeicherteSitzung liesSitzung(const QString& server);
+  void restoreGelesen(const QString& server, GespeicherteSitzung gelesen);
+  void restoreBeendet(const QString& server, CoreResult<Wiederhergestellt> result);
+  void restoreFehlgeschlagen(const std::exception_ptr& error);
+  void switchGelesen(GespeicherteSitzung gelesen);
+  // No usable token was read: none saved, or the store refused.
+  void keineSitzung(const keychain::Lesung& lesung);
+  void signOutLocal();
+  void rememberServer(const QString& server);
+  void saveServers();
+  void widerrufVormerken(const QString& server);
+  // The live connection of the current client, started from the beginning;
+  // and its end (connection, listener, pending reconnect, failure count).
+  void startLive();
+  void stopLive();
+
+  // The revocation work: slow, never urgent, so it has threads of its own.
+  QThreadPool widerrufsTasks_;
 };
 
 }  // namespace tavrin_app
