@@ -99,8 +99,8 @@ class KeyringDaemon {
     SecretCollection* collection = secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
     GList* objects = collection != nullptr ? g_list_append(nullptr, collection) : nullptr;
-    const int locked =
-        objects != nullptr ? secret_service_lock_sync(service, objects, nullptr, nullptr, &error)
+    const int locked = objects != nullptr
+                           ? secret_service_lock_sync(service, objects, nullptr, nullptr, &error)
                            : 0;
     g_clear_error(&error);
     g_list_free(objects);

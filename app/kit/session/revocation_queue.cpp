@@ -111,13 +111,14 @@ WiderrufsWarteschlange::WiderrufsWarteschlange(Leser lesen, Schreiber schreiben)
 std::shared_ptr<WiderrufsWarteschlange> WiderrufsWarteschlange::geteilt() {
   std::lock_guard lock(geteiltSperre);
   if (!geteiltInstanz) {
-    geteiltInstanz = std::make_shared<WiderrufsWarteschlange>(
-        [] { return keychain::lies(ablauf::kKonto); },
-        [](const std::optional<std::string>& text) {
-          if (text) return keychain::set(*text, ablauf::kKonto);
-          keychain::loesche(ablauf::kKonto);
-          return true;
-        });
+    geteiltInstanz =
+        std::make_shared<WiderrufsWarteschlange>([] { return keychain::lies(ablauf::kKonto); },
+                                                 [](const std::optional<std::string>& text) {
+                                                   if (text)
+                                                     return keychain::set(*text, ablauf::kKonto);
+                                                   keychain::loesche(ablauf::kKonto);
+                                                   return true;
+                                                 });
   }
   return geteiltInstanz;
 }
@@ -183,7 +184,7 @@ void WiderrufsWarteschlange::entferneErledigte(const std::vector<std::string>& t
 ablauf::Ergebnis WiderrufsWarteschlange::widerrufeAmServer(const OffenerWiderruf& eintrag) {
   const auto vorlaeufig = [] {
     return ablauf::istVorlaeufig(std::current_exception()) ? ablauf::Ergebnis::nochOffen
-                                                          : ablauf::Ergebnis::erledigt;
+                                                           : ablauf::Ergebnis::erledigt;
   };
   try {
     // Never the session's own client: this token may belong to another server.
