@@ -18,6 +18,7 @@
 #include "core/message_test_support.hpp"
 #include "session/keychain.hpp"
 #include "session/revocation_queue.hpp"
+#include "view_models/private_home.hpp"
 #include "xbind/app_types.hpp"
 
 using tavrin_app::OffenerWiderruf;
@@ -63,9 +64,7 @@ class RevocationQueueTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(home_.isValid());
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      qputenv(name, home_.filePath(name).toUtf8());
-    }
+    tavrin_test::usePrivateHome(home_);
   }
 
   void init() {

@@ -17,6 +17,7 @@
 #include "session/keychain.hpp"
 #include "session/revocation_queue.hpp"
 #include "session/session_model.hpp"
+#include "view_models/private_home.hpp"
 
 using tavrin_app::SessionModel;
 using tavrin_app::WiderrufsWarteschlange;
@@ -53,9 +54,7 @@ class SessionRestoreTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(home_.isValid());
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      qputenv(name, home_.filePath(name).toUtf8());
-    }
+    tavrin_test::usePrivateHome(home_);
   }
 
   void init() {

@@ -14,6 +14,7 @@
 
 #include "session/friendly_message.hpp"
 #include "session/session_model.hpp"
+#include "view_models/private_home.hpp"
 
 using tavrin_app::SessionModel;
 namespace binding = tavrin_app::binding;
@@ -45,9 +46,7 @@ class SessionStateTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(home_.isValid());
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      qputenv(name, home_.filePath(name).toUtf8());
-    }
+    tavrin_test::usePrivateHome(home_);
     // Every session looks for sign-outs left over; they find an empty store.
     daemon_.emplace();
   }

@@ -269,6 +269,10 @@ class SessionModel : public QObject {
   // No usable token was read: none saved, or the store refused.
   void keineSitzung(const keychain::Lesung& lesung);
   void signOutLocal();
+  // Signs a server out for good: revocation queued, token and entry gone.
+  void vergissServer(const QString& server);
+  // Drops the current server and goes on with the oldest saved one, if any.
+  void verlasseServer();
   void rememberServer(const QString& server);
   void saveServers();
   void widerrufVormerken(const QString& server);

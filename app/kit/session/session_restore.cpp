@@ -141,22 +141,9 @@ void SessionModel::signOutLocal() {
 void SessionModel::logout() {
   setVerbindungGestoert(false, stoerung_);
   const QString server = serverURL_;
-  stopLive();
-  // Queued while the token can still be read; deleted right after.
-  widerrufVormerken(server);
-  widerrufeNachholen();
-  if (!server.isEmpty()) keychain::loesche(tokenKonto(server));
+  vergissServer(server);
   setHatGespeicherteSitzung(false);
-  QStringList remaining = servers_;
-  remaining.removeAll(server);
-  setServers(remaining);
-  saveServers();
-  setWsConnected(false);
-  raiseWsGeneration();
-  setSignedIn(std::nullopt, nullptr);
-  setServerURL(QString());
-  if (!servers_.isEmpty()) return switchServer(servers_.first());
-  settings_.remove(kServerKey);
+  verlasseServer();
 }
 
 void SessionModel::switchServer(const QString& server) {
@@ -203,16 +190,27 @@ void SessionModel::switchGelesen(GespeicherteSitzung gelesen) {
 }
 
 void SessionModel::removeServer(const QString& server) {
+  const bool current = server == serverURL_;
+  vergissServer(server);
+  if (!current) return;
+  setHatGespeicherteSitzung(false);
+  verlasseServer();
+}
+
+// Queued while the token can still be read, deleted right after: the user
+// never waits for the server to confirm.
+void SessionModel::vergissServer(const QString& server) {
   widerrufVormerken(server);
   widerrufeNachholen();
   keychain::loesche(tokenKonto(server));
-  const bool current = server == serverURL_;
-  if (current) setHatGespeicherteSitzung(false);
   QStringList remaining = servers_;
   remaining.removeAll(server);
   setServers(remaining);
   saveServers();
-  if (!current) return;
+}
+
+// Late callbacks of the old connection see a newer generation and are dropped.
+void SessionModel::verlasseServer() {
   stopLive();
   setWsConnected(false);
   raiseWsGeneration();
