@@ -367,6 +367,37 @@ class SessionRestoreTest : public QObject {
     QCOMPARE(callsOf(*a_, "auth_logout"), std::size_t{1});
   }
 
+  // Offline at sign-out: the token is gone here at once, its revocation
+  // waits in the queue and reaches the server at the next start.
+  void aSignOutWhileOfflineReachesTheServerLater() {
+    const QString server = urlOf(*a_);
+    storeToken(server, tavrin_test::support::kAnnaToken);
+    storeSettings(server, {server});
+    {
+      SessionModel session;
+      session.restoreSession();
+      QTRY_VERIFY(session.isLoggedIn());
+      session.widerrufsTasks().waitForDone();
+      a_->server.stop();
+      session.logout();
+      QVERIFY(!tokenStored(server));
+      session.widerrufsTasks().waitForDone();
+    }
+    const tavrin_app::OffenerWiderruf queued{server.toStdString(), tavrin_test::support::kAnnaToken,
+                                             std::nullopt};
+    const auto stored = keychain::lies("widerruf.offen");
+    QVERIFY(std::holds_alternative<keychain::Wert>(stored));
+    QCOMPARE(tavrin_app::widerrufs_ablauf::dekodiere(std::get<keychain::Wert>(stored).text),
+             std::vector{queued});
+
+    a_->server.restart();
+    SessionModel nextRun;
+    nextRun.widerrufsTasks().waitForDone();
+    QCOMPARE(callsOf(*a_, "auth_logout"), std::size_t{1});
+    QVERIFY(!a_->server.state().user_by_token(tavrin_test::support::kAnnaToken));
+    QCOMPARE(keychain::auskunft("widerruf.offen"), keychain::Auskunft::fehlt);
+  }
+
   // A sign-out queued in an earlier run reaches its server when the session
   // starts.
   void revocationsLeftOverAreSentAtStart() {
