@@ -86,6 +86,29 @@ class KeyringDaemon {
     std::filesystem::remove_all(folder_, ignored);
   }
 
+  // Locks the login keyring as the desktop does on screen lock. Only a new
+  // daemon brings it back unlocked: unlocking would ask for the password.
+  void lock() const {
+    GError* error = nullptr;
+    SecretService* service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
+                                                      SECRET_SERVICE_NONE, nullptr, &error);
+    if (service == nullptr) {
+      g_clear_error(&error);
+      throw std::runtime_error("keyring daemon: no secret service to lock");
+    }
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    GList* objects = collection != nullptr ? g_list_append(nullptr, collection) : nullptr;
+    const int locked = objects != nullptr
+                           ? secret_service_lock_sync(service, objects, nullptr, nullptr, &error)
+                           : 0;
+    g_clear_error(&error);
+    g_list_free(objects);
+    if (collection != nullptr) g_object_unref(collection);
+    g_object_unref(service);
+    if (locked != 1) throw std::runtime_error("keyring daemon: the keyring did not lock");
+  }
+
  private:
   void start() {
     std::vector<std::string> env_texts;

@@ -8,6 +8,7 @@ void register_default_handlers(ActionRegistry& actions, PathRegistry& paths) {
   register_activity_actions(actions);
   register_message_actions(actions);
   register_account_actions(actions);
+  register_signout_actions(actions);
   register_pairing_actions(actions);
   register_theme_actions(actions);
   register_push_registration_actions(actions);

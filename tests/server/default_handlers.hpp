@@ -21,6 +21,8 @@ void register_upload_actions(ActionRegistry& actions);
 
 // messenger-external signed-in devices and profile (auth_tokens, auth_revoke, profile_*).
 void register_account_actions(ActionRegistry& actions);
+// messenger-external/auth_logout: the request's own token stops working.
+void register_signout_actions(ActionRegistry& actions);
 // messenger-external pair_create and pair_status.
 void register_pairing_actions(ActionRegistry& actions);
 // messenger-external theme and the raw brand_logo.

@@ -1,10 +1,15 @@
 // The live bridge as the session installs it: every callback of the core's
 // connection thread becomes one ChatEvent on the main thread, in order, and
 // nothing of a replaced connection gets through.
+
+// GLib names a struct member "signals": its headers come before Qt's.
+#include "keychain/keyring_daemon.hpp"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <optional>
 #include <thread>
 
 #include "session/session_model.hpp"
@@ -51,7 +56,11 @@ class WsBridgeTest : public QObject {
   void initTestCase() {
     QVERIFY(config_.isValid());
     qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    // Every session looks for sign-outs left over; they find an empty store.
+    daemon_.emplace();
   }
+
+  void cleanupTestCase() { daemon_.reset(); }
 
   void aBridgeWithoutClosuresIgnoresEveryCallback() {
     WsBridge bridge;
@@ -130,6 +139,7 @@ class WsBridgeTest : public QObject {
   };
 
   QTemporaryDir config_;
+  std::optional<tavrin_test::keyring::KeyringDaemon> daemon_;
 };
 
 QTEST_GUILESS_MAIN(WsBridgeTest)

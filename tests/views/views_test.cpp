@@ -1,10 +1,15 @@
 // Runs the views' Qt Quick tests (tst_*.qml) with the application's QML
 // modules linked in, offscreen.
+
+// GLib names a struct member "signals": its headers come before Qt's.
+#include "keychain/keyring_daemon.hpp"
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QtQuickTest>
+#include <optional>
 
 #include "test_session.hpp"
 
@@ -19,12 +24,18 @@ class ViewsSetup : public QObject {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // The sessions the tests make keep their settings in a folder of this run.
     qputenv("XDG_CONFIG_HOME", settingsHome_.path().toUtf8());
+    // Every session looks for sign-outs left over, in a keyring of this run.
+    qputenv("HOME", settingsHome_.filePath("home").toUtf8());
+    qputenv("XDG_DATA_HOME", settingsHome_.filePath("data").toUtf8());
+    keyring_.emplace();
     qmlRegisterType<tavrin_app::testing::TestSession>("Tavrin.Test", 1, 0, "TestSession");
   }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+  void cleanupTestCase() { keyring_.reset(); }
 
  private:
   QTemporaryDir settingsHome_;
+  std::optional<tavrin_test::keyring::KeyringDaemon> keyring_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(views, ViewsSetup)

@@ -53,6 +53,28 @@ class Items {
   GList* list_;
 };
 
+// libsecret's proxies leave the clean-up of their signal subscriptions to idle
+// callbacks on the calling thread's default main context. A pool thread never
+// runs its own, so that memory would pile up with every call: each operation
+// brings a context of its own and drains it before it returns.
+class OwnMainContext {
+ public:
+  OwnMainContext() : context_(g_main_context_new()) {
+    g_main_context_push_thread_default(context_);
+  }
+  OwnMainContext(const OwnMainContext&) = delete;
+  OwnMainContext& operator=(const OwnMainContext&) = delete;
+  ~OwnMainContext() {
+    while (g_main_context_iteration(context_, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+  }
+
+ private:
+  GMainContext* context_;
+};
+
 // A fresh connection per operation: no shared state survives a daemon restart,
 // and the store keeps nothing for us between calls.
 GPtr<SecretService> open_service() {
@@ -147,6 +169,7 @@ Lesung read_item(SecretItem* item) {
 }  // namespace
 
 Lesung lies(std::string_view key) {
+  const OwnMainContext context;
   auto service = open_service();
   if (!service) return Gesperrt{};
   auto items = search(service.get(), key, true);
@@ -156,6 +179,7 @@ Lesung lies(std::string_view key) {
 }
 
 bool set(std::string_view value, std::string_view key) {
+  const OwnMainContext context;
   auto service = open_service();
   if (!service) return false;
   delete_items(service.get(), key);
@@ -163,6 +187,7 @@ bool set(std::string_view value, std::string_view key) {
 }
 
 Auskunft auskunft(std::string_view key) {
+  const OwnMainContext context;
   auto service = open_service();
   if (!service) return Auskunft::fehler;
   auto items = search(service.get(), key, false);
@@ -173,12 +198,14 @@ Auskunft auskunft(std::string_view key) {
 }
 
 bool legeAnWennFrei(std::string_view value, std::string_view key) {
+  const OwnMainContext context;
   if (auskunft(key) != Auskunft::fehlt) return false;
   auto service = open_service();
   return service && add_item(service.get(), value, key);
 }
 
 std::optional<std::vector<std::string>> kontenMitPraefix(std::string_view prefix) {
+  const OwnMainContext context;
   auto service = open_service();
   if (!service || store_locked(service.get())) return std::nullopt;
   auto items = search(service.get(), std::nullopt, false);
@@ -199,6 +226,7 @@ std::optional<std::vector<std::string>> kontenMitPraefix(std::string_view prefix
 }
 
 void loesche(std::string_view key) {
+  const OwnMainContext context;
   auto service = open_service();
   if (service) delete_items(service.get(), key);
 }

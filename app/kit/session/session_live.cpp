@@ -137,4 +137,15 @@ void SessionModel::wsNeuAufbauFaellig() {
   if (!wsConnected() && !ws_) startWebSocket(0);
 }
 
+// The current client's connection from the first event on.
+void SessionModel::startLive() { startWebSocket(0); }
+
+// Connection, listener, pending retry or refresh and the failure count: a
+// later start begins without a back-off left over from this one. The raised
+// generation also drops a start still on its way.
+void SessionModel::stopLive() {
+  stopWebSocket();
+  wsWiederholungZuruecksetzen();
+}
+
 }  // namespace tavrin_app

@@ -1,5 +1,6 @@
 #include "session/session_model.hpp"
 
+#include <QThread>
 #include <array>
 #include <utility>
 #include <variant>
@@ -62,6 +63,9 @@ SessionModel::SessionModel(QObject* parent) : QObject(parent) {
   serverURL_ = stored.serverURL;
   servers_ = stored.servers;
   attachPush();
+  widerrufsTasks_.setThreadPriority(QThread::LowPriority);
+  // Sign-outs left over from the last run.
+  widerrufeNachholen();
 }
 
 // Running calls hold the session only weakly; wait for them so that none

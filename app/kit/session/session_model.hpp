@@ -21,6 +21,7 @@
 
 #include "app_appearance.hpp"
 #include "chat_event.hpp"
+#include "keychain.hpp"
 #include "push_handover.hpp"
 #include "tasks/core_task.hpp"
 #include "tasks/timer_source.hpp"
@@ -283,13 +284,6 @@ class SessionModel : public QObject {
   std::unique_ptr<ScheduledCall> freigabeTask_;
   int freigabeLauf_ = 0;
 
-  // ---- Saved servers and the revocation catch-up, as sign-in needs them
-  // (session_signin_hooks.cpp, to be replaced by the restore work) ----
- private:
-  void rememberServer(const QString& server);
-  void saveServers();
-  void widerrufeNachholen();
-
   // ---- Live connection supervision (session_live.cpp) ----
  public:
   // Time for the retry, refresh and approval timers; tests hand in their own.
@@ -346,6 +340,52 @@ class SessionModel : public QObject {
   void resetBadge();
 
   std::shared_ptr<PushRegistrar> pushRegistrar_ = std::make_shared<PushRegistrar>();
+
+  // ---- Restore, sign-out and server switching (session_restore.cpp) ----
+ public:
+  // Brings back the saved session of the server in the settings, if any;
+  // does nothing while signed in or while a restore runs.
+  Q_INVOKABLE void restoreSession();
+  // Signs out of the current server and goes on with the oldest other saved
+  // server, if any. The server side is left to the revocation queue.
+  Q_INVOKABLE void logout();
+  // Makes another saved server current and restores its session.
+  Q_INVOKABLE void switchServer(const QString& server);
+  // Forgets a saved server, signing it out first.
+  Q_INVOKABLE void removeServer(const QString& server);
+  // One pass of the revocation queue, off the main thread.
+  void widerrufeNachholen();
+  // The secret-store account of a server's sign-in token.
+  static std::string tokenKonto(const QString& server);
+  // Where the revocation work runs; tests wait for it to finish.
+  QThreadPool& widerrufsTasks() { return widerrufsTasks_; }
+
+ private:
+  struct GespeicherteSitzung;
+  struct Wiederhergestellt;
+  // Off the main thread: the store may be slow, and the client is the core's.
+  static GespeicherteSitzung liesSitzung(const QString& server);
+  void restoreGelesen(const QString& server, GespeicherteSitzung gelesen);
+  void restoreBeendet(const QString& server, CoreResult<Wiederhergestellt> result);
+  void restoreFehlgeschlagen(const std::exception_ptr& error);
+  void switchGelesen(GespeicherteSitzung gelesen);
+  // No usable token was read: none saved, or the store refused.
+  void keineSitzung(const keychain::Lesung& lesung);
+  void signOutLocal();
+  // Signs a server out for good: revocation queued, token and entry gone.
+  void vergissServer(const QString& server);
+  // Drops the current server and goes on with the oldest saved one, if any.
+  void verlasseServer();
+  void rememberServer(const QString& server);
+  void saveServers();
+  void widerrufVormerken(const QString& server);
+  // The live connection of the current client, started from the beginning;
+  // and its end (connection, listener, pending reconnect, failure count).
+  void startLive();
+  void stopLive();
+
+  // The revocation work: slow, never urgent, so it has threads of its own.
+  QThreadPool widerrufsTasks_;
 };
 
 }  // namespace tavrin_app

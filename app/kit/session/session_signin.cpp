@@ -35,8 +35,6 @@ b::FfiLoginResult signIn(const b::FfiClient& client, const std::string& username
   return client.login(username, password, kSignInDeviceName, kSignInPlatform, code, attempt);
 }
 
-std::string tokenAccount(const QString& server) { return "token." + server.toStdString(); }
-
 }  // namespace
 
 // One approval being polled: everything the poll needs, fixed when it began.
@@ -104,7 +102,7 @@ void SessionModel::anmelden(const QString& server, const QString& username, cons
 void SessionModel::angemeldet(std::shared_ptr<const b::FfiClient> client, const QString& server,
                               b::FfiLoginResult result) {
   // A failed write is not reported: this run works, the next one asks again.
-  (void)keychain::set(result.token, tokenAccount(server));
+  (void)keychain::set(result.token, tokenKonto(server));
   settings().setValue(kServerKey, server);
   setHatGespeicherteSitzung(true);
   setServerURL(server);
@@ -115,9 +113,8 @@ void SessionModel::angemeldet(std::shared_ptr<const b::FfiClient> client, const 
   widerrufeNachholen();
   // A sign-in while another session is up (a server added in the settings)
   // must not leave the old server's connection running for the new client.
-  if (ws_) stopWebSocket();
-  wsWiederholungZuruecksetzen();
-  startWebSocket(0);
+  stopLive();
+  startLive();
   registerPushTokenIfPossible();
 }
 

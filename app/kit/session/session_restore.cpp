@@ -1,0 +1,250 @@
+// Restoring the saved session, signing out, and switching between saved
+// servers. A token lives in the secret store under "token." plus the server's
+// base URL; the server-side sign-out is always left to the revocation queue.
+#include <utility>
+#include <variant>
+
+#include "session/friendly_message.hpp"
+#include "session/revocation_queue.hpp"
+#include "session/session_model.hpp"
+#include "tasks/core_task.hpp"
+
+namespace tavrin_app {
+
+namespace {
+
+std::optional<std::string> gespeichertesToken(const keychain::Lesung& lesung) {
+  const auto* wert = std::get_if<keychain::Wert>(&lesung);
+  if (!wert || wert->text.empty()) return std::nullopt;
+  return wert->text;
+}
+
+// A revocation attempt whose outcome nobody waits for.
+void ohneAntwort(SessionModel&, CoreResult<std::monostate>) {}
+
+}  // namespace
+
+// What the secret store gave for a server: the read, and a client carrying
+// the token when there was one.
+struct SessionModel::GespeicherteSitzung {
+  keychain::Lesung lesung;
+  std::shared_ptr<const binding::FfiClient> client;
+};
+
+struct SessionModel::Wiederhergestellt {
+  binding::FfiUser user;
+  std::optional<binding::FfiServerInfo> serverInfo;
+};
+
+SessionModel::GespeicherteSitzung SessionModel::liesSitzung(const QString& server) {
+  auto lesung = keychain::lies(SessionModel::tokenKonto(server));
+  std::shared_ptr<const binding::FfiClient> client;
+  if (const auto token = gespeichertesToken(lesung)) {
+    client = std::make_shared<const binding::FfiClient>(server.toStdString());
+    client->setToken(*token);
+  }
+  return {std::move(lesung), std::move(client)};
+}
+
+std::string SessionModel::tokenKonto(const QString& server) {
+  return "token." + server.toStdString();
+}
+
+void SessionModel::restoreSession() {
+  if (user_ || stelltWiederHer_) return;
+  // The stored value, not serverURL_: a switch or sign-out may have changed it.
+  const QString server = settings_.value(kServerKey).toString();
+  if (server.isEmpty()) return;
+  setStelltWiederHer(true);
+  runCoreTask(
+      tasks_, this, [server] { return liesSitzung(server); },
+      [server](SessionModel& session, CoreResult<GespeicherteSitzung> result) {
+        if (!result.ok()) return session.restoreFehlgeschlagen(result.error());
+        session.restoreGelesen(server, std::move(result.value()));
+      });
+}
+
+void SessionModel::restoreGelesen(const QString& server, GespeicherteSitzung gelesen) {
+  if (!gelesen.client) {
+    setStelltWiederHer(false);
+    return keineSitzung(gelesen.lesung);
+  }
+  setHatGespeicherteSitzung(true);
+  setSignedIn(user_, gelesen.client);
+  setServerURL(server);
+  runCoreTask(
+      tasks_, this,
+      [client = gelesen.client] {
+        Wiederhergestellt restored{client->me(), std::nullopt};
+        // Branding is a nicety: without it the previous one stays.
+        try {
+          restored.serverInfo = client->discover();
+        } catch (...) {
+        }
+        return restored;
+      },
+      [server](SessionModel& session, CoreResult<Wiederhergestellt> result) {
+        session.restoreBeendet(server, std::move(result));
+      });
+}
+
+void SessionModel::restoreBeendet(const QString& server, CoreResult<Wiederhergestellt> result) {
+  if (!result.ok()) return restoreFehlgeschlagen(result.error());
+  setStelltWiederHer(false);
+  setVerbindungGestoert(false, Stoerung::leitung);
+  setErrorMessageValue(std::nullopt);
+  setSignedIn(std::move(result.value().user), client_);
+  if (result.value().serverInfo) setServerInfo(std::move(result.value().serverInfo));
+  rememberServer(server);
+  if (biometricEnabled_) setLocked(true);
+  startLive();
+  // No push token source on this desktop: nothing to register.
+}
+
+void SessionModel::restoreFehlgeschlagen(const std::exception_ptr& error) {
+  setStelltWiederHer(false);
+  try {
+    std::rethrow_exception(error);
+  } catch (const binding::FfiApiError& apiError) {
+    if (apiError.as<binding::FfiApiError::Unauthorized>()) return signOutLocal();
+  } catch (...) {
+  }
+  // The token stays: the server may be back later.
+  setErrorMessageValue(friendlyMessage(error));
+  setVerbindungGestoert(true, Stoerung::leitung);
+  setSignedIn(std::nullopt, nullptr);
+}
+
+void SessionModel::keineSitzung(const keychain::Lesung& lesung) {
+  if (std::holds_alternative<keychain::Gesperrt>(lesung)) {
+    // A locked store says nothing about the token: wait, never sign out.
+    setHatGespeicherteSitzung(true);
+    setVerbindungGestoert(true, Stoerung::schluesselbund);
+    setErrorMessageValue(std::nullopt);
+    return;
+  }
+  setHatGespeicherteSitzung(false);
+}
+
+// The server refused the saved token: forget it here, keep the server, and
+// let the sign-in screen ask again. Nothing to revoke: the server already
+// refused it.
+void SessionModel::signOutLocal() {
+  if (!serverURL_.isEmpty()) keychain::loesche(tokenKonto(serverURL_));
+  setHatGespeicherteSitzung(false);
+  setWsConnected(false);
+  setVerbindungGestoert(false, stoerung_);
+  raiseWsGeneration();
+  setSignedIn(std::nullopt, nullptr);
+}
+
+void SessionModel::logout() {
+  setVerbindungGestoert(false, stoerung_);
+  const QString server = serverURL_;
+  vergissServer(server);
+  setHatGespeicherteSitzung(false);
+  verlasseServer();
+}
+
+void SessionModel::switchServer(const QString& server) {
+  if (server == serverURL_) return;
+  stopLive();
+  setWsConnected(false);
+  setServerURL(server);
+  settings_.setValue(kServerKey, server);
+  raiseWsGeneration();
+  setSignedIn(std::nullopt, nullptr);
+  setSwitching(true);
+  runCoreTask(
+      tasks_, this, [server] { return liesSitzung(server); },
+      [](SessionModel& session, CoreResult<GespeicherteSitzung> result) {
+        if (!result.ok()) {
+          session.setSwitching(false);
+          return session.keineSitzung(keychain::Fehlt{});
+        }
+        session.switchGelesen(std::move(result.value()));
+      });
+}
+
+// A switch never shows an error: a server that cannot sign in now just shows
+// its sign-in screen.
+void SessionModel::switchGelesen(GespeicherteSitzung gelesen) {
+  if (!gelesen.client) {
+    setSwitching(false);
+    return keineSitzung(gelesen.lesung);
+  }
+  setHatGespeicherteSitzung(true);
+  setSignedIn(user_, gelesen.client);
+  runCoreTask(
+      tasks_, this, [client = gelesen.client] { return client->me(); },
+      [](SessionModel& session, CoreResult<binding::FfiUser> result) {
+        if (!result.ok()) {
+          session.setSignedIn(std::nullopt, nullptr);
+          session.setSwitching(false);
+          return;
+        }
+        session.setSignedIn(std::move(result.value()), session.client_);
+        session.setSwitching(false);
+        session.startLive();
+      });
+}
+
+void SessionModel::removeServer(const QString& server) {
+  const bool current = server == serverURL_;
+  vergissServer(server);
+  if (!current) return;
+  setHatGespeicherteSitzung(false);
+  verlasseServer();
+}
+
+// Queued while the token can still be read, deleted right after: the user
+// never waits for the server to confirm.
+void SessionModel::vergissServer(const QString& server) {
+  widerrufVormerken(server);
+  widerrufeNachholen();
+  keychain::loesche(tokenKonto(server));
+  QStringList remaining = servers_;
+  remaining.removeAll(server);
+  setServers(remaining);
+  saveServers();
+}
+
+// Late callbacks of the old connection see a newer generation and are dropped.
+void SessionModel::verlasseServer() {
+  stopLive();
+  setWsConnected(false);
+  raiseWsGeneration();
+  setSignedIn(std::nullopt, nullptr);
+  setServerURL(QString());
+  if (!servers_.isEmpty()) return switchServer(servers_.first());
+  settings_.remove(kServerKey);
+}
+
+void SessionModel::rememberServer(const QString& server) {
+  if (server.isEmpty() || servers_.contains(server)) return;
+  setServers(servers_ + QStringList{server});
+  saveServers();
+}
+
+void SessionModel::saveServers() { settings_.setValue(kServersKey, servers_); }
+
+void SessionModel::widerrufVormerken(const QString& server) {
+  if (server.isEmpty()) return;
+  const auto token = gespeichertesToken(keychain::lies(tokenKonto(server)));
+  if (!token) return;
+  // Without a push token (none on this desktop) there is nothing to unregister.
+  OffenerWiderruf eintrag{server.toStdString(), *token, pushRegistrar_->deviceTokenHex()};
+  if (WiderrufsWarteschlange::geteilt()->vormerken(eintrag)) return;
+  // The queue could not keep it: one attempt now, or the token stays valid.
+  runCoreTask(
+      widerrufsTasks_, this,
+      [eintrag = std::move(eintrag)] { WiderrufsWarteschlange::widerrufeAmServer(eintrag); },
+      ohneAntwort);
+}
+
+void SessionModel::widerrufeNachholen() {
+  runCoreTask(
+      widerrufsTasks_, this, [] { WiderrufsWarteschlange::geteilt()->nachholen(); }, ohneAntwort);
+}
+
+}  // namespace tavrin_app
