@@ -292,7 +292,7 @@ void ConversationListModel::handle(const ChatEvent& event) {
       event);
 }
 
-void ConversationListModel::applyIncoming(const binding::FfiWsMessage& message) {
+void ConversationListModel::applyIncoming(const binding::FfiWsMessage& message, bool counted) {
   const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const FfiConversation& row) {
     return row.threadId == message.conversationId;
   });
@@ -317,7 +317,7 @@ void ConversationListModel::applyIncoming(const binding::FfiWsMessage& message) 
   }
   row.lastMessage = std::move(preview);
   row.lastMessageAt = message.createdAt;
-  if (message.userId != currentUserId_ && activeId_ != row.id) ++row.unreadCount;
+  if (!counted && message.userId != currentUserId_ && activeId_ != row.id) ++row.unreadCount;
 
   // The rest of the list stays sorted, so the row only has to find its place.
   const std::size_t to = placeFor(row, time, from);
@@ -369,7 +369,9 @@ void ConversationListModel::holeUnbekannte(const binding::FfiWsMessage& message)
         // without end.
         if (result.value().threadId == key) model.nachladeSperre_.erase(key);
         model.prepend(std::move(result.value()));
-        model.applyIncoming(message);
+        // The server stored the message before it sent the event, so the
+        // count it just gave already holds it.
+        model.applyIncoming(message, /*counted=*/true);
       });
 }
 

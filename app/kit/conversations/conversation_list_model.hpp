@@ -166,7 +166,8 @@ class ConversationListModel : public QAbstractListModel {
   std::int64_t now() const;
   ClientPtr sessionClient() const;
 
-  void applyIncoming(const binding::FfiWsMessage& message);
+  // `counted`: the row's unread count already includes the message.
+  void applyIncoming(const binding::FfiWsMessage& message, bool counted = false);
   void holeUnbekannte(const binding::FfiWsMessage& message);
   binding::FfiConversation mitVorschau(binding::FfiConversation conversation);
   TimePoint sortierZeit(const std::optional<std::string>& text);
