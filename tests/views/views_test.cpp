@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
+#include "conversation_fixture.hpp"
 #include "test_session.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
@@ -20,11 +21,13 @@ class ViewsSetup : public QObject {
     // The sessions the tests make keep their settings in a folder of this run.
     qputenv("XDG_CONFIG_HOME", settingsHome_.path().toUtf8());
     qmlRegisterType<tavrin_app::testing::TestSession>("Tavrin.Test", 1, 0, "TestSession");
+    qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ConversationFixture", &fixture_);
   }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
 
  private:
   QTemporaryDir settingsHome_;
+  ConversationFixture fixture_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(views, ViewsSetup)

@@ -26,12 +26,11 @@
 #include <vector>
 
 #include "session/chat_event.hpp"
+#include "session/session_model.hpp"
 #include "xbind/app_proxies.hpp"
 #include "xbind/app_types.hpp"
 
 namespace tavrin_app {
-
-class SessionModel;
 
 class ConversationListModel : public QAbstractListModel {
   Q_OBJECT

@@ -15,6 +15,7 @@ Item {
     property var selectedId
 
     readonly property alias list: list
+    property color rowColor: "white"
 
     function archive(conversationId) {
         if (view.selectedId === conversationId)
@@ -66,10 +67,15 @@ Item {
                 muted: entry.muted
                 pinned: entry.pinned
                 isOnline: entry.isOnline
-                background: entry.palette.window
+                background: view.rowColor
             }
 
             onClicked: view.selectedId = conversationId
+
+            background: Rectangle {
+                color: entry.highlighted ? Qt.rgba(0.18, 0.44, 0.87, 0.16)
+                                         : entry.down ? Qt.rgba(0, 0, 0, 0.06) : view.rowColor
+            }
 
             swipe.right: Rectangle {
                 objectName: "archivieren"
