@@ -163,16 +163,17 @@ void ConversationListModel::load(ClientPtr client) {
       pool(), this, [client] { return client->conversations(); },
       [](ConversationListModel& model, CoreResult<std::vector<FfiConversation>> result) {
         if (result.ok()) {
-          std::vector<FfiConversation> rows;
-          rows.reserve(result.value().size());
-          for (auto& conversation : result.value())
-            rows.push_back(model.mitVorschau(std::move(conversation)));
-          model.replaceAll(std::move(rows));
+          model.applyLoaded(std::move(result.value()));
         } else {
           model.setErrorMessage(friendlyMessage(result.error()));
         }
         model.setIsLoading(false);
       });
+}
+
+void ConversationListModel::applyLoaded(std::vector<FfiConversation> conversations) {
+  for (auto& conversation : conversations) conversation = mitVorschau(std::move(conversation));
+  replaceAll(std::move(conversations));
 }
 
 void ConversationListModel::start(SessionModel& events, std::int64_t currentUserId,

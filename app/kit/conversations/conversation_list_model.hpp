@@ -123,6 +123,8 @@ class ConversationListModel : public QAbstractListModel {
   Q_INVOKABLE void ensureConversation(qint64 id);
   Q_INVOKABLE void archive(qint64 id);
 
+  // A full load's answer, in the server's order.
+  void applyLoaded(std::vector<binding::FfiConversation> conversations);
   // Puts a conversation at its place in the list, replacing a row of the same id.
   void prepend(binding::FfiConversation conversation);
   // The row id for a conversation id or thread id; the number itself when no
