@@ -61,7 +61,11 @@ struct Figures {
 
 Figures scroll(QQmlEngine& engine, ConversationListModel& model, const char* source) {
   QQmlComponent component(&engine);
-  component.setData(source, QUrl(QStringLiteral("memory:/list.qml")));
+  component.setData(source, QUrl(QStringLiteral("qrc:/measure/list.qml")));
+  if (component.isError()) {
+    std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    return {};
+  }
   std::unique_ptr<QObject> root(component.createWithInitialProperties(
       {{QStringLiteral("listModel"), QVariant::fromValue(&model)}}));
   if (!root) {
