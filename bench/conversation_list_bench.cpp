@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "chat/server_dates.hpp"
 #include "conversations/conversation_list_model.hpp"
-#include "conversations/list_time.hpp"
 #include "server/conversation_store.hpp"
 #include "server/message_store.hpp"
 #include "server/stand_in_server.hpp"
@@ -113,7 +113,7 @@ struct PlainRow {
 
 std::int64_t plainTime(const std::optional<std::string>& text) {
   if (!text || text->empty()) return INT64_MIN;
-  const auto read = tavrin_app::readServerTime(QString::fromStdString(*text));
+  const auto read = tavrin_app::parseServerDate(QString::fromStdString(*text));
   return read ? read->toMSecsSinceEpoch() : INT64_MIN;
 }
 

@@ -132,33 +132,6 @@ class ConversationRowsTest : public QObject {
     QCOMPARE(QString::fromStdString(vorschau::fuerEreignis(message)), preview);
   }
 
-  void serverTimesAreRead_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qint64>("msecs");  // -1: unreadable
-    const qint64 at =
-        QDateTime(QDate(2024, 5, 7), QTime(9, 5), QTimeZone::utc()).toMSecsSinceEpoch();
-    QTest::newRow("fraction and zone") << "2024-05-07T09:05:00.250Z" << at + 250;
-    QTest::newRow("zone") << "2024-05-07T09:05:00Z" << at;
-    QTest::newRow("offset") << "2024-05-07T11:05:00+02:00" << at;
-    QTest::newRow("plain is UTC") << "2024-05-07 09:05:00" << at;
-    QTest::newRow("offset behind") << "2024-05-07T04:05:00-05:00" << at;
-    QTest::newRow("long fraction") << "2024-05-07T09:05:00.1239Z" << at + 123;
-    QTest::newRow("without zone") << "2024-05-07T09:05:00" << qint64{-1};
-    QTest::newRow("empty fraction") << "2024-05-07T09:05:00.Z" << qint64{-1};
-    QTest::newRow("no such day") << "2024-02-30 10:00:00" << qint64{-1};
-    QTest::newRow("hour 24") << "2024-05-07 24:00:00" << qint64{-1};
-    QTest::newRow("trailing text") << "2024-05-07 09:05:00Z" << qint64{-1};
-    QTest::newRow("empty") << "" << qint64{-1};
-    QTest::newRow("word") << "gestern" << qint64{-1};
-    QTest::newRow("slashes") << "2024/05/07 09:05:00" << qint64{-1};
-  }
-  void serverTimesAreRead() {
-    QFETCH(QString, text);
-    QFETCH(qint64, msecs);
-    const auto read = tavrin_app::readServerTime(text);
-    QCOMPARE(read ? read->toMSecsSinceEpoch() : qint64{-1}, msecs);
-  }
-
   void rowTimes_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");

@@ -6,8 +6,8 @@
 #include <numeric>
 #include <utility>
 
+#include "chat/server_dates.hpp"
 #include "conversations/conversation_preview.hpp"
-#include "conversations/list_time.hpp"
 #include "session/friendly_message.hpp"
 #include "session/session_model.hpp"
 #include "tasks/core_task.hpp"
@@ -450,7 +450,7 @@ ConversationListModel::TimePoint ConversationListModel::sortierZeit(
   if (!text || text->empty()) return kDistantPast;
   const auto cached = zeitGedaechtnis_.find(*text);
   if (cached != zeitGedaechtnis_.end()) return cached->second;
-  const auto parsed = readServerTime(QString::fromStdString(*text));
+  const auto parsed = parseServerDate(QString::fromStdString(*text));
   const TimePoint time = parsed ? parsed->toMSecsSinceEpoch() : kDistantPast;
   zeitGedaechtnis_.emplace(*text, time);
   return time;

@@ -8,14 +8,6 @@
 
 namespace tavrin_app {
 
-// A server time text as a point in time: ISO 8601 with a zone (fractional
-// seconds optional), else "yyyy-MM-dd HH:mm:ss" read as UTC. Nothing for any
-// other text.
-//
-// The one place the list reads server times: it stands in for the
-// application-wide reader until that exists, and then forwards to it.
-std::optional<QDateTime> readServerTime(const QString& text);
-
 // The time shown in a row: "HH:mm" today, "Gestern", the German weekday within
 // the last six days, else "dd.MM.yy"; empty for an unreadable text.
 QString listenZeit(const QString& text, const QDateTime& now);
