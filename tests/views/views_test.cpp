@@ -11,6 +11,7 @@
 #include <QtQuickTest>
 #include <optional>
 
+#include "conversation_fixture.hpp"
 #include "test_session.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
@@ -29,6 +30,7 @@ class ViewsSetup : public QObject {
     qputenv("XDG_DATA_HOME", settingsHome_.filePath("data").toUtf8());
     keyring_.emplace();
     qmlRegisterType<tavrin_app::testing::TestSession>("Tavrin.Test", 1, 0, "TestSession");
+    qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ConversationFixture", &fixture_);
   }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
   void cleanupTestCase() { keyring_.reset(); }
@@ -36,6 +38,7 @@ class ViewsSetup : public QObject {
  private:
   QTemporaryDir settingsHome_;
   std::optional<tavrin_test::keyring::KeyringDaemon> keyring_;
+  ConversationFixture fixture_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(views, ViewsSetup)
