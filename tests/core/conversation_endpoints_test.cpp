@@ -422,7 +422,7 @@ TEST_F(ConversationEndpointsTest, ParticipantsRolesAndAdministration) {
   std::vector<std::string> types;
   for (const auto& event : events) types.push_back(event.type);
   EXPECT_EQ(types, (std::vector<std::string>{
-                       "messenger-role-changed", "messenger-access-revoked",
+                       "messenger-role-changed", "messenger-conversation-delete",
                        "messenger-conversation-update", "messenger-conversation-update",
                        "messenger-admin-transfer", "messenger-participant-left"}));
   ASSERT_TRUE(api::delete_group(client(tavrin_test::support::kBenToken), group));

@@ -26,6 +26,9 @@ struct PendingEvents {
   void add(std::string type, nlohmann::json data, std::string topic = "messenger") {
     events.push_back({std::move(type), std::move(data), std::move(topic), 0});
   }
+  void add_for(std::int64_t user, std::string type, nlohmann::json data) {
+    events.push_back({std::move(type), std::move(data), "messenger", 0, user});
+  }
   void emit(EventSink& sink) {
     if (!events.empty()) sink.emit_batch(std::move(events));
   }

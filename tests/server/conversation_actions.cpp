@@ -294,7 +294,10 @@ ActionResult manage_participant(ActionContext& ctx) {
         if (rank(member->role) >= rank(*my_role))
           return ActionResult::error(403, "Cannot remove a participant with equal or higher role.");
         c.members.erase(member);
-        pending.add("messenger-access-revoked", {{"user_ids", {*user_id}}, {"reason", "removed"}});
+        // The removed user learns it as the end of that conversation for them;
+        // their access to the messenger as a whole stays.
+        pending.add_for(*user_id, "messenger-conversation-delete",
+                        delete_event(data, c.id, ctx.user->id, "removed"));
         pending.add("messenger-conversation-update", {{"conversation_id", c.id},
                                                       {"user_id", ctx.user->id},
                                                       {"user_name", actor},

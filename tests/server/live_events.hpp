@@ -26,6 +26,8 @@ struct LiveEvent {
   nlohmann::json data;
   std::string topic = "messenger";  // clients get it only when subscribed to this topic
   std::int64_t seq = 0;             // set by the log
+  // Only this user's connections get it (e.g. the one removed from a group).
+  std::optional<std::int64_t> only_user = std::nullopt;
 };
 
 // Where handlers and tests put new events. The server implements it: it logs

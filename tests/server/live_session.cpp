@@ -187,7 +187,10 @@ class LiveSession final : public LiveConnection,
     enqueue(batch_frame(missed));
   }
 
-  bool wants(const LiveEvent& event) const { return topics_.contains(event.topic); }
+  bool wants(const LiveEvent& event) const {
+    if (event.only_user && *event.only_user != user_.id) return false;
+    return topics_.contains(event.topic);
+  }
 
   // Events a replay already carried are not pushed a second time.
   void deliver(const std::vector<LiveEvent>& events) {

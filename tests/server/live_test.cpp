@@ -88,7 +88,8 @@ class LiveClient {
 class StandInLive : public testing::Test {
  protected:
   StandInLive() {
-    server_.state().add_user({.id = 0, .username = "anna", .display_name = "A", .token = "a b/c+"});
+    anna_ = server_.state().add_user(
+        {.id = 0, .username = "anna", .display_name = "A", .token = "a b/c+"});
   }
 
   std::string target(const std::string& token = "a b/c+") const {
@@ -109,9 +110,10 @@ class StandInLive : public testing::Test {
   }
 
   // An open, subscribed client; the greeting is returned through `greeting`.
-  std::unique_ptr<LiveClient> subscribed_client(nlohmann::json* greeting = nullptr) {
+  std::unique_ptr<LiveClient> subscribed_client(nlohmann::json* greeting = nullptr,
+                                                const std::string& token = "a b/c+") {
     auto client = std::make_unique<LiveClient>(server_.port());
-    EXPECT_FALSE(client->open(target()));
+    EXPECT_FALSE(client->open(target(token)));
     auto first = client->read();
     EXPECT_TRUE(first);
     if (greeting && first) *greeting = *first;
@@ -122,6 +124,7 @@ class StandInLive : public testing::Test {
   }
 
   StandInServer server_;
+  User anna_;
 };
 
 TEST_F(StandInLive, GreetsWithTheCurrentSequence) {
@@ -180,6 +183,26 @@ TEST_F(StandInLive, PushesNewEventsAsBatchesOnlyToSubscribedClients) {
   server_.send_raw_live_frame(R"({"marker":true})");
   EXPECT_THROW(silent.read(), nlohmann::json::parse_error);
   EXPECT_EQ(silent.read(), nlohmann::json({{"marker", true}}));
+}
+
+// An event meant for one user (the end of a group for the one removed from
+// it) reaches only that user's connections.
+TEST_F(StandInLive, AnEventForOneUserReachesOnlyThatUser) {
+  server_.state().add_user({.id = 0, .username = "ben", .display_name = "B", .token = "ben"});
+  auto anna = subscribed_client();
+  auto ben = subscribed_client(nullptr, "ben");
+  LiveEvent removal{"messenger-conversation-delete", {{"reason", "removed"}}, "messenger", 0};
+  removal.only_user = anna_.id;
+  server_.emit_batch({removal});
+  server_.emit_event("messenger-typing", {{"conversation_id", 9}});
+
+  const auto annas = anna->read();
+  ASSERT_TRUE(annas);
+  EXPECT_EQ((*annas)["events"][0]["type"], "messenger-conversation-delete");
+  const auto bens = ben->read();
+  ASSERT_TRUE(bens);
+  ASSERT_EQ((*bens)["events"].size(), 1u);
+  EXPECT_EQ((*bens)["events"][0]["type"], "messenger-typing");
 }
 
 TEST_F(StandInLive, ClientFramesThatMakeNoSenseAreRecordedAndIgnored) {
