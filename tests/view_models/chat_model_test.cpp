@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "chat/chat_dates.hpp"
 #include "chat/chat_values.hpp"
 #include "chat_test_support.hpp"
 
@@ -404,6 +405,34 @@ class ChatModelTest : public QObject {
     QCOMPARE(preview.value("userName").toString(), userName);
     QCOMPARE(preview.value("body").toString(), body);
     QVERIFY(!model->replyPreview(ids["text"]).isValid());  // no reply at all
+  }
+
+  // Every tick, divider and header rests on reading the server's times.
+  void serverTimesAreReadInTheServersForms_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("millis");  // -1: not a time
+    const qint64 nineFive = (kMay7 + 300) * qint64{1000};
+    QTest::newRow("fraction and zone") << "2024-05-07T09:05:00.250Z" << nineFive + 250;
+    QTest::newRow("zone only") << "2024-05-07T09:05:00Z" << nineFive;
+    QTest::newRow("offset") << "2024-05-07T11:05:00+02:00" << nineFive;
+    QTest::newRow("plain form is UTC") << "2024-05-07 09:05:00" << nineFive;
+    QTest::newRow("empty") << "" << qint64{-1};
+    QTest::newRow("a word") << "gestern" << qint64{-1};
+    QTest::newRow("slashes") << "07/05/2024 09:05:00" << qint64{-1};
+    QTest::newRow("T without zone") << "2024-05-07T09:05:00" << qint64{-1};
+    QTest::newRow("plain with zone") << "2024-05-07 09:05:00Z" << qint64{-1};
+    QTest::newRow("no such day") << "2024-02-30 10:00:00" << qint64{-1};
+    QTest::newRow("hour 24") << "2024-05-07T24:00:00Z" << qint64{-1};
+    QTest::newRow("empty fraction") << "2024-05-07T09:05:00.Z" << qint64{-1};
+    QTest::newRow("cut short") << "2024-05-07 09:05" << qint64{-1};
+    QTest::newRow("white space around") << " 2024-05-07 09:05:00" << qint64{-1};
+  }
+
+  void serverTimesAreReadInTheServersForms() {
+    QFETCH(QString, text);
+    QFETCH(qint64, millis);
+    const auto read = tavrin_app::chat_dates::parseServerMillis(text.toStdString());
+    QCOMPARE(read, millis < 0 ? std::nullopt : std::optional<std::int64_t>(millis));
   }
 
   void quickReactionsAreTheSixInTheirOrder() {
