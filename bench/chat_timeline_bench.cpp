@@ -1,10 +1,12 @@
 // A timeline of 10,000 messages loaded page by page, each page of 50 put in
 // front of what is shown: the chat model's timeline (with the model's tick
-// bookkeeping attached) against a bare list model that only inserts the rows.
+// bookkeeping attached) against bare list models that only insert the rows,
+// over a deque (the timeline's own container) and over a vector.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractListModel>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,7 @@ std::vector<std::vector<b::FfiMessage>> pages() {
 }
 
 // Inserts rows and nothing else.
+template <class Rows>
 class BareList final : public QAbstractListModel {
  public:
   int rowCount(const QModelIndex& parent = {}) const override {
@@ -58,13 +61,14 @@ class BareList final : public QAbstractListModel {
   }
 
  private:
-  std::vector<b::FfiMessage> rows_;
+  Rows rows_;
 };
 
-// Per-page time: the whole load divided by its pages.
+// The time of one page: the whole load divided by its pages.
 void perPage(benchmark::State& state) {
-  state.counters["pages"] = benchmark::Counter(kMessages / kPage);
-  state.SetItemsProcessed(state.iterations() * (kMessages / kPage));
+  state.counters["per_page"] =
+      benchmark::Counter(kMessages / kPage, benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
 }
 
 void BM_ChatTimelinePages(benchmark::State& state) {
@@ -92,12 +96,13 @@ void BM_ChatTimelinePages(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatTimelinePages)->Unit(benchmark::kMicrosecond);
 
+template <class Rows>
 void BM_BareListPages(benchmark::State& state) {
   const auto source = pages();
   for (auto _ : state) {
     state.PauseTiming();
     auto copy = source;
-    auto list = std::make_unique<BareList>();
+    auto list = std::make_unique<BareList<Rows>>();
     state.ResumeTiming();
     for (auto& page : copy) list->putInFront(std::move(page));
     if (list->rowCount() != kMessages) std::abort();
@@ -107,12 +112,14 @@ void BM_BareListPages(benchmark::State& state) {
   }
   perPage(state);
 }
-BENCHMARK(BM_BareListPages)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareListPages<std::deque<b::FfiMessage>>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareListPages<std::vector<b::FfiMessage>>)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tavrin_bench::run_with_ratio(argc, argv,
-                                      {"ratio timeline/bare list (10,000 messages in pages of 50)",
-                                       "BM_ChatTimelinePages", "BM_BareListPages"});
+  return tavrin_bench::run_with_ratio(
+      argc, argv,
+      {"ratio timeline/bare deque list (10,000 messages in pages of 50)", "BM_ChatTimelinePages",
+       "BM_BareListPages<std::deque"});
 }

@@ -405,6 +405,25 @@ class ChatModelTest : public QObject {
     QCOMPARE(preview.value("userName").toString(), userName);
     QCOMPARE(preview.value("body").toString(), body);
     QVERIFY(!model->replyPreview(ids["text"]).isValid());  // no reply at all
+
+    // When the answered message comes in or changes, the reply's row says so.
+    QSignalSpy changes(model->timeline(), &QAbstractItemModel::dataChanged);
+    const auto quoteChanged = [&] {
+      const int row = model->timeline()->indexOfId(reply);
+      return std::any_of(changes.begin(), changes.end(), [&](const QList<QVariant>& args) {
+        const auto roles = args.at(2).value<QList<int>>();
+        return args.at(0).toModelIndex().row() <= row && row <= args.at(1).toModelIndex().row() &&
+               (roles.isEmpty() || roles.contains(ChatTimeline::ReplyPreviewRole));
+      });
+    };
+    if (answered == "missing") {
+      model->loadOlder();
+      QTRY_VERIFY(shown(*model, ids["missing"]));
+    } else {
+      emit anna->chatEvents(
+          tavrin_app::chat_events::Edited{w.direct_anna_ben, ids[answered], "neu"});
+    }
+    QVERIFY(quoteChanged());
   }
 
   // Every tick, divider and header rests on reading the server's times.

@@ -87,7 +87,6 @@ class ChatModel : public QObject {
   QString baseURL() const { return baseURL_; }
 
   ChatTimeline* timeline() { return &timeline_; }
-  const ChatTimeline& timeline() const { return timeline_; }
   QString draft() const { return draft_; }
   void setDraft(const QString& draft);
   bool isLoading() const { return isLoading_; }

@@ -149,8 +149,12 @@ const b::FfiMessage* ChatTimeline::find(std::int64_t id) const {
 void ChatTimeline::replaceAll(std::vector<b::FfiMessage> sorted) {
   const int before = rowCount();
   beginResetModel();
+  for (const auto& entry : messages_) track(entry.message, -1);
   messages_.clear();
-  for (auto& message : sorted) messages_.emplace_back(std::move(message));
+  for (auto& message : sorted) {
+    track(message, +1);
+    messages_.emplace_back(std::move(message));
+  }
   endResetModel();
   if (rowCount() != before) emit countChanged();
   emit messagesChanged();
@@ -165,12 +169,15 @@ void ChatTimeline::putInFront(std::vector<b::FfiMessage> older) {
     return;
   }
   const int added = static_cast<int>(older.size());
-  const std::int64_t newest = older.back().id;
+  const std::int64_t oldest = older.front().id, newest = older.back().id;
   beginInsertRows({}, 0, added - 1);
-  for (auto it = older.rbegin(); it != older.rend(); ++it) messages_.emplace_front(std::move(*it));
+  for (auto it = older.rbegin(); it != older.rend(); ++it) {
+    track(*it, +1);
+    messages_.emplace_front(std::move(*it));
+  }
   endInsertRows();
   neighbourChanged(added);
-  repliesChanged([newest](std::int64_t id) { return id <= newest; });
+  repliesChanged(oldest, newest);
   emit countChanged();
   emit messagesChanged();
 }
@@ -184,6 +191,8 @@ void ChatTimeline::upsert(b::FfiMessage message, Source source) {
       found->message.userName = std::move(message.userName);
       found->message.kind = std::move(message.kind);
     } else {
+      track(found->message, -1);
+      track(message, +1);
       *found = Entry{std::move(message)};
     }
     rowChanged(index);
@@ -191,21 +200,25 @@ void ChatTimeline::upsert(b::FfiMessage message, Source source) {
     const auto place = std::upper_bound(messages_.begin(), messages_.end(), id, idAfter);
     const int at = static_cast<int>(place - messages_.begin());
     beginInsertRows({}, at, at);
+    track(message, +1);
     messages_.insert(place, Entry{std::move(message)});
     endInsertRows();
     neighbourChanged(at + 1);
     emit countChanged();
   }
-  repliesChanged([id](std::int64_t answered) { return answered == id; });
+  repliesChanged(id, id);
   emit messagesChanged();
 }
 
 bool ChatTimeline::change(std::int64_t id, const std::function<void(b::FfiMessage&)>& edit) {
   const int index = messageRow(id);
   if (index < 0) return false;
-  edit(messages_[static_cast<std::size_t>(index)].message);
+  auto& message = messages_[static_cast<std::size_t>(index)].message;
+  track(message, -1);
+  edit(message);
+  track(message, +1);
   rowChanged(index);
-  repliesChanged([id](std::int64_t answered) { return answered == id; });
+  repliesChanged(id, id);
   emit messagesChanged();
   return true;
 }
@@ -213,6 +226,7 @@ bool ChatTimeline::change(std::int64_t id, const std::function<void(b::FfiMessag
 void ChatTimeline::addSend(b::FfiMessage message) {
   const int at = rowCount();
   beginInsertRows({}, at, at);
+  track(message, +1);
   sends_.emplace_back(std::move(message), Sending::pending);
   endInsertRows();
   emit countChanged();
@@ -223,6 +237,7 @@ void ChatTimeline::removeSend(std::int64_t localId) {
   if (found < 0) return;
   const int at = static_cast<int>(messages_.size()) + found;
   beginRemoveRows({}, at, at);
+  track(sends_[static_cast<std::size_t>(found)].message, -1);
   sends_.erase(sends_.begin() + found);
   endRemoveRows();
   neighbourChanged(at);
@@ -336,15 +351,26 @@ void ChatTimeline::neighbourChanged(int index) {
                    {ShowDayDividerRole, DayLabelRole, ShowsHeaderRole});
 }
 
-void ChatTimeline::repliesChanged(const std::function<bool(std::int64_t)>& answered) {
-  int first = -1, last = -1;
-  for (int i = 0; i < rowCount(); ++i) {
-    const auto& replyTo = row(i).message.replyToId;
-    if (!replyTo || !answered(*replyTo)) continue;
-    if (first < 0) first = i;
-    last = i;
+void ChatTimeline::track(const b::FfiMessage& message, int delta) {
+  if (!message.replyToId) return;
+  if (delta > 0) {
+    answered_.emplace(*message.replyToId, message.id);
+    return;
   }
-  if (first >= 0) emit dataChanged(index(first), index(last), {ReplyPreviewRole});
+  const auto [first, last] = answered_.equal_range(*message.replyToId);
+  for (auto it = first; it != last; ++it) {
+    if (it->second != message.id) continue;
+    answered_.erase(it);
+    return;
+  }
+}
+
+void ChatTimeline::repliesChanged(std::int64_t firstId, std::int64_t lastId) {
+  const auto end = answered_.upper_bound(lastId);
+  for (auto it = answered_.lower_bound(firstId); it != end; ++it) {
+    if (const int at = indexOfId(it->second); at >= 0)
+      emit dataChanged(index(at), index(at), {ReplyPreviewRole});
+  }
 }
 
 void ChatTimeline::rowChanged(int index) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,8 +145,11 @@ class ChatTimeline : public QAbstractListModel {
   QVariant replyPreviewValue(const binding::FfiMessage& message) const;
   // The rows whose divider or header depend on the row before them.
   void neighbourChanged(int index);
-  // Rows answering a message that matches `answered`.
-  void repliesChanged(const std::function<bool(std::int64_t)>& answered);
+  // Rows answering a message with an id from `first` to `last`.
+  void repliesChanged(std::int64_t first, std::int64_t last);
+  // Keeps the index of replies up to date: +1 when a message is shown, -1
+  // when it goes.
+  void track(const binding::FfiMessage& message, int delta);
   void rowChanged(int index);
 
   std::shared_ptr<ModelClock> clock_;
@@ -155,6 +159,8 @@ class ChatTimeline : public QAbstractListModel {
   std::int64_t lastRead_ = 0;
   std::int64_t lastDelivered_ = 0;
   std::optional<std::int64_t> firstUnreadId_;
+  // Answered message id -> id of a shown reply.
+  std::multimap<std::int64_t, std::int64_t> answered_;
 };
 
 }  // namespace tavrin_app
