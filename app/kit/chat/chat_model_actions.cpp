@@ -30,9 +30,7 @@ QVariant ChatModel::contextBannerValue() const {
 }
 
 QVariant ChatModel::replyPreview(qint64 messageId) const {
-  const int row = timeline_.indexOfId(messageId);
-  if (row < 0) return {};
-  return timeline_.get(row).value(QStringLiteral("replyPreview"));
+  return timeline_.replyPreviewOf(messageId);
 }
 
 void ChatModel::send() {

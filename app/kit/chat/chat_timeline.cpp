@@ -293,6 +293,11 @@ std::optional<ReplyPreview> ChatTimeline::replyPreview(const b::FfiMessage& mess
   return ReplyPreview{*message.replyToId, answered->userName, std::move(body)};
 }
 
+QVariant ChatTimeline::replyPreviewOf(std::int64_t id) const {
+  const int at = indexOfId(id);
+  return at < 0 ? QVariant() : replyPreviewValue(row(at).message);
+}
+
 const ChatTimeline::Entry& ChatTimeline::row(int index) const {
   const auto at = static_cast<std::size_t>(index);
   return at < messages_.size() ? messages_[at] : sends_[at - messages_.size()];

@@ -129,6 +129,8 @@ class ChatTimeline : public QAbstractListModel {
   DeliveryState deliveryState(const binding::FfiMessage& message) const;
   // The quote above a reply, absent when the message answers none.
   std::optional<ReplyPreview> replyPreview(const binding::FfiMessage& message) const;
+  // The same for the row showing `id` (sends included), as a map or undefined.
+  QVariant replyPreviewOf(std::int64_t id) const;
 
  signals:
   void countChanged();
