@@ -1,8 +1,7 @@
 #pragma once
-// The server's time texts as the chat reads them, and the day label of the
-// timeline's dividers. Kept in one place so the chat switches to the
-// application-wide date helpers in one step.
-#include <QDate>
+// The server dates as the chat model keeps them: milliseconds since 1970,
+// read once per message and compared as numbers. A thin layer over
+// server_dates.hpp, the one reader of the server's time texts.
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -12,18 +11,15 @@
 
 namespace tavrin_app::chat_dates {
 
-// Milliseconds since 1970 of a server time text: the internet date-time form
-// with a zone designator (with or without fractional seconds), or
-// "yyyy-MM-dd HH:mm:ss" taken as UTC. Absent for anything else; the text is
-// used as it is (no trimming).
+// Absent when the text is not one of the server's time forms.
 std::optional<std::int64_t> parseServerMillis(std::string_view text);
 
-// The local calendar day of a moment.
-QDate localDay(std::int64_t millis);
+// Whether two moments fall on one day of the local calendar.
+bool sameLocalDay(std::int64_t a, std::int64_t b);
 
-// "Heute", "Gestern", else the German weekday, day, month and year
-// ("Dienstag, 7. Mai 2024").
-QString dayLabel(QDate day, QDate today);
+// "Heute", "Gestern" or the German date of the local day of `millis`, seen
+// at `now`.
+QString dayLabel(std::int64_t millis, std::chrono::system_clock::time_point now);
 
 // 2024-05-07T09:05:00Z: whole seconds, UTC.
 std::string isoSecondsUtc(std::chrono::system_clock::time_point when);

@@ -16,10 +16,6 @@ namespace {
 // Two messages of one sender this close together share one header.
 constexpr std::int64_t kHeaderGapMillis = 300'000;
 
-std::int64_t millisOf(ModelClock::TimePoint when) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-}
-
 bool idBefore(const ChatTimeline::Entry& entry, std::int64_t id) { return entry.message.id < id; }
 bool idAfter(std::int64_t id, const ChatTimeline::Entry& entry) { return id < entry.message.id; }
 
@@ -321,14 +317,13 @@ bool ChatTimeline::showsDayDivider(int index) const {
   if (index == 0) return true;
   const auto previous = row(index - 1).created();
   if (!previous) return false;
-  return chat_dates::localDay(*created) != chat_dates::localDay(*previous);
+  return !chat_dates::sameLocalDay(*created, *previous);
 }
 
 QString ChatTimeline::dayLabelOf(const Entry& entry) const {
   const auto created = entry.created();
   if (!created) return {};
-  const QDate today = chat_dates::localDay(millisOf(clock_->now()));
-  return chat_dates::dayLabel(chat_dates::localDay(*created), today);
+  return chat_dates::dayLabel(*created, clock_->now());
 }
 
 bool ChatTimeline::showsHeader(int index) const {
