@@ -45,8 +45,8 @@ class ChatLiveTest : public QObject {
     auto& w = chat.world;
     auto anna = chat.signIn(kAnnaToken);
     auto ben = chat.signIn(kBenToken);
-    QVERIFY(anna->startLive(w.server));
-    QVERIFY(ben->startLive(w.server, 1));
+    QVERIFY(goLive(*anna, w.server, kAnnaToken));
+    QVERIFY(goLive(*ben, w.server, kBenToken, 1));
     auto annaChat = chat.open(*anna, w.direct_anna_ben);
     auto benChat = chat.open(*ben, w.direct_anna_ben);
     QVERIFY(loaded(*annaChat));
