@@ -1,0 +1,257 @@
+#pragma once
+// The view model of one open conversation: its paged timeline, the live
+// events of the conversation, the typing line, the delivery and read ticks of
+// own messages, and the user's own actions (send, edit, delete, react, pin).
+//
+// State changes on the main thread only; every core call runs on the
+// session's pool and comes back through tasks/core_task.hpp, dropped when the
+// model is gone. Every call and every event filter uses the conversation's
+// threadId, never its id.
+//
+// The operations live in files of their own: loading and paging here, live
+// events and typing in chat_model_live.cpp, ticks in chat_model_ticks.cpp,
+// the user's actions in chat_model_actions.cpp.
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "chat/chat_timeline.hpp"
+#include "chat/read_ticks.hpp"
+#include "session/chat_event.hpp"
+#include "session/session_model.hpp"
+#include "tasks/core_task.hpp"
+#include "tasks/model_clock.hpp"
+#include "xbind/app_proxies.hpp"
+#include "xbind/app_types.hpp"
+
+namespace tavrin_app {
+
+class ChatModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+
+  // Set once each from QML; the model starts when both are there.
+  Q_PROPERTY(tavrin_app::SessionModel* session READ session WRITE setSession NOTIFY startedChanged)
+  Q_PROPERTY(
+      QVariantMap conversation READ conversationMap WRITE setConversationMap NOTIFY startedChanged)
+  Q_PROPERTY(qint64 currentUserId READ currentUserId NOTIFY startedChanged)
+  Q_PROPERTY(QString baseURL READ baseURL NOTIFY startedChanged)
+
+  Q_PROPERTY(tavrin_app::ChatTimeline* messages READ timeline CONSTANT)
+  Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
+  Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  Q_PROPERTY(
+      QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+  Q_PROPERTY(bool hasErrorMessage READ hasErrorMessage NOTIFY errorMessageChanged)
+  // The message the next send answers or edits, as a map of its fields, or
+  // undefined.
+  Q_PROPERTY(QVariant replyingTo READ replyingToValue NOTIFY contextChanged)
+  Q_PROPERTY(QVariant editingMessage READ editingMessageValue NOTIFY contextChanged)
+  // {title, body, isEdit} of the line above the composer, or undefined.
+  Q_PROPERTY(QVariant contextBanner READ contextBannerValue NOTIFY contextChanged)
+  Q_PROPERTY(QString typingText READ typingText NOTIFY typingTextChanged)
+  Q_PROPERTY(bool hasTypingText READ hasTypingText NOTIFY typingTextChanged)
+  Q_PROPERTY(bool isLoadingOlder READ isLoadingOlder NOTIFY isLoadingOlderChanged)
+  Q_PROPERTY(bool hasMoreOlder READ hasMoreOlder NOTIFY hasMoreOlderChanged)
+  // Message ids, or undefined.
+  Q_PROPERTY(QVariant firstUnreadId READ firstUnreadIdValue NOTIFY firstUnreadIdChanged)
+  Q_PROPERTY(QVariant verankereAn READ verankereAnValue WRITE setVerankereAnValue NOTIFY
+                 verankereAnChanged)
+  Q_PROPERTY(qint64 lastReadMessageId READ lastReadMessageId NOTIFY ticksChanged)
+  Q_PROPERTY(qint64 lastDeliveredMessageId READ lastDeliveredMessageId NOTIFY ticksChanged)
+  Q_PROPERTY(QStringList quickEmojis READ quickEmojis CONSTANT)
+
+ public:
+  // For QML: session and conversation follow as properties.
+  explicit ChatModel(QObject* parent = nullptr);
+  ChatModel(SessionModel* session, binding::FfiConversation conversation,
+            std::shared_ptr<ModelClock> clock = systemClock(), QObject* parent = nullptr);
+  ~ChatModel() override;
+
+  // The six quick reactions every message menu offers first.
+  static QStringList quickEmojis();
+
+  SessionModel* session() const { return session_; }
+  void setSession(SessionModel* session);
+  const binding::FfiConversation& conversation() const { return conversation_; }
+  QVariantMap conversationMap() const;
+  void setConversationMap(const QVariantMap& conversation);
+  qint64 currentUserId() const { return currentUserId_; }
+  QString baseURL() const { return baseURL_; }
+
+  ChatTimeline* timeline() { return &timeline_; }
+  QString draft() const { return draft_; }
+  void setDraft(const QString& draft);
+  bool isLoading() const { return isLoading_; }
+  const std::optional<QString>& errorMessageValue() const { return errorMessage_; }
+  QString errorMessage() const { return errorMessage_.value_or(QString()); }
+  bool hasErrorMessage() const { return errorMessage_.has_value(); }
+  void setErrorMessage(const QString& text) { setErrorMessageValue(text); }
+  Q_INVOKABLE void clearErrorMessage() { setErrorMessageValue(std::nullopt); }
+  const std::optional<binding::FfiMessage>& replyingTo() const { return replyingTo_; }
+  const std::optional<binding::FfiMessage>& editingMessage() const { return editingMessage_; }
+  QVariant replyingToValue() const;
+  QVariant editingMessageValue() const;
+  QVariant contextBannerValue() const;
+  const std::optional<QString>& typingTextValue() const { return typingText_; }
+  QString typingText() const { return typingText_.value_or(QString()); }
+  bool hasTypingText() const { return typingText_.has_value(); }
+  bool isLoadingOlder() const { return isLoadingOlder_; }
+  bool hasMoreOlder() const { return hasMoreOlder_; }
+  std::optional<std::int64_t> firstUnreadId() const { return firstUnreadId_; }
+  QVariant firstUnreadIdValue() const;
+  std::optional<std::int64_t> verankereAn() const { return verankereAn_; }
+  QVariant verankereAnValue() const;
+  void setVerankereAnValue(const QVariant& id);
+  qint64 lastReadMessageId() const { return lastReadMessageId_; }
+  qint64 lastDeliveredMessageId() const { return lastDeliveredMessageId_; }
+
+  // ---- state, loading and paging ----
+  // The newest page; then marks the conversation delivered and read.
+  Q_INVOKABLE void load();
+  // The page before the oldest shown message.
+  Q_INVOKABLE void loadOlder();
+
+  // ---- live events and typing ----
+  // Called whenever the draft changes to a text that is not empty; sends at
+  // most one typing signal per three seconds.
+  Q_INVOKABLE void noteTyping();
+
+  // ---- delivery and read ticks ----
+  Q_INVOKABLE void loadReadState();
+  // "none", "sent", "delivered" or "read" for the shown message with that id.
+  Q_INVOKABLE QString deliveryState(qint64 messageId) const;
+
+  // ---- sending, editing, deleting, reactions and pins ----
+  struct ContextBanner {
+    QString title;
+    QString body;
+    bool isEdit = false;
+  };
+  std::optional<ContextBanner> contextBanner() const;
+  // {messageId, userName, body} of the quote above a reply, or undefined.
+  Q_INVOKABLE QVariant replyPreview(qint64 messageId) const;
+  Q_INVOKABLE void send();
+  // The menu's "Antworten": the next send answers this message.
+  Q_INVOKABLE void replyTo(qint64 messageId);
+  Q_INVOKABLE void startEdit(qint64 messageId);
+  Q_INVOKABLE void cancelContext();
+  Q_INVOKABLE void deleteMessage(qint64 messageId);
+  Q_INVOKABLE void react(qint64 messageId, const QString& emoji);
+  Q_INVOKABLE void pin(qint64 messageId);
+  // Takes a failed send off the timeline.
+  Q_INVOKABLE void discardFailed(qint64 localId);
+
+ signals:
+  void startedChanged();
+  void draftChanged();
+  void isLoadingChanged();
+  void errorMessageChanged();
+  void contextChanged();
+  void typingTextChanged();
+  void isLoadingOlderChanged();
+  void hasMoreOlderChanged();
+  void firstUnreadIdChanged();
+  void verankereAnChanged();
+  void ticksChanged();
+
+ private:
+  void startWhenReady();
+  bool ready() const { return client_ != nullptr; }
+  // Runs a blocking core call on the session's pool; `publish` gets the
+  // outcome on the main thread while this model exists.
+  template <class Work, class Publish>
+  void runTask(Work work, Publish publish);
+  // A call whose outcome nobody waits for (marks, typing).
+  template <class Work>
+  void runBestEffort(Work work);
+
+  void setErrorMessageValue(std::optional<QString> text);
+  void setIsLoading(bool loading);
+  void setIsLoadingOlder(bool loading);
+  void setHasMoreOlder(bool more);
+  void setFirstUnreadId(std::optional<std::int64_t> id);
+  void setVerankereAn(std::optional<std::int64_t> id);
+  void setTypingText(std::optional<QString> text);
+  void setContext(std::optional<binding::FfiMessage> replyingTo,
+                  std::optional<binding::FfiMessage> editing);
+
+  // loading and paging
+  void applyFirstPage(CoreResult<binding::FfiMessagePage> result);
+  void applyOlderPage(CoreResult<binding::FfiMessagePage> result);
+  void refreshLatest();
+  void upsert(binding::FfiMessage message, ChatTimeline::Source source);
+  std::optional<std::int64_t> computeFirstUnreadId() const;
+
+  // live events and typing
+  void handle(const ChatEvent& event);
+  void handleIncoming(const binding::FfiWsMessage& message);
+  void showTyping(const std::string& name);
+  // Blocking: marks the conversation delivered, then read; failures are dropped.
+  static void markDeliveredAndRead(const binding::FfiClient& client, std::int64_t thread);
+
+  // ticks
+  void holeLeseStandGebuendelt();
+  void merkeZustellung(std::int64_t userId, std::int64_t at);
+  void hakenNeuRechnen();
+
+  // the user's actions
+  void applyEdit(std::int64_t messageId, const std::string& body);
+  void applyDelete(std::int64_t messageId);
+  void applyReaction(std::int64_t messageId, std::int64_t userId, const std::string& emoji,
+                     const std::string& action);
+  void sendNew(const QString& text);
+  void saveEdit(const binding::FfiMessage& edited, const QString& text);
+
+  std::shared_ptr<ModelClock> clock_;
+  QPointer<SessionModel> session_;
+  std::optional<binding::FfiConversation> conversationGiven_;
+  binding::FfiConversation conversation_;
+  std::shared_ptr<const binding::FfiClient> client_;
+  qint64 currentUserId_ = 0;
+  std::string currentUserName_;
+  QString baseURL_;
+
+  ChatTimeline timeline_;
+  QString draft_;
+  bool isLoading_ = false;
+  std::optional<QString> errorMessage_;
+  std::optional<binding::FfiMessage> replyingTo_;
+  std::optional<binding::FfiMessage> editingMessage_;
+  std::optional<QString> typingText_;
+  bool isLoadingOlder_ = false;
+  bool hasMoreOlder_ = false;
+  std::optional<std::int64_t> firstUnreadId_;
+  std::optional<std::int64_t> verankereAn_;
+  std::int64_t unreadOnOpen_ = 0;
+  // Raised by every typing event; a pending clear of an older one does nothing.
+  int typingClearRun_ = 0;
+  std::optional<ModelClock::TimePoint> lastTypingSent_;
+  qint64 lastReadMessageId_ = 0;
+  qint64 lastDeliveredMessageId_ = 0;
+  ReadTicks ticks_;
+  int leseStandLauf_ = 0;
+  bool leseStandNachzug_ = false;
+  // Local ids of sends in flight count down from -1.
+  std::int64_t lastLocalId_ = 0;
+};
+
+template <class Work, class Publish>
+void ChatModel::runTask(Work work, Publish publish) {
+  if (!session_) return;
+  runCoreTask(session_->tasks(), this, std::move(work), std::move(publish));
+}
+
+template <class Work>
+void ChatModel::runBestEffort(Work work) {
+  runTask(std::move(work), [](ChatModel&, auto) {});
+}
+
+}  // namespace tavrin_app

@@ -1,0 +1,214 @@
+// The user's own actions on messages: the reply and edit context, sending,
+// saving an edit, deleting, reactions and pins, and the local changes that
+// live events apply the same way.
+#include <algorithm>
+
+#include "chat/chat_dates.hpp"
+#include "chat/chat_model.hpp"
+#include "chat/chat_values.hpp"
+#include "session/friendly_message.hpp"
+
+namespace tavrin_app {
+
+namespace b = binding;
+
+std::optional<ChatModel::ContextBanner> ChatModel::contextBanner() const {
+  if (editingMessage_)
+    return ContextBanner{QStringLiteral("Bearbeiten"),
+                         QString::fromStdString(editingMessage_->body), true};
+  if (replyingTo_)
+    return ContextBanner{
+        QStringLiteral("Antwort an ") + QString::fromStdString(replyingTo_->userName),
+        QString::fromStdString(replyingTo_->body), false};
+  return std::nullopt;
+}
+
+QVariant ChatModel::contextBannerValue() const {
+  const auto banner = contextBanner();
+  if (!banner) return {};
+  return QVariantMap{{"title", banner->title}, {"body", banner->body}, {"isEdit", banner->isEdit}};
+}
+
+QVariant ChatModel::replyPreview(qint64 messageId) const {
+  return timeline_.replyPreviewOf(messageId);
+}
+
+void ChatModel::send() {
+  const QString text = draft_.trimmed();
+  if (text.isEmpty() || !ready()) return;
+  if (editingMessage_) {
+    const b::FfiMessage edited = *editingMessage_;
+    setDraft(QString());
+    setContext(replyingTo_, std::nullopt);
+    saveEdit(edited, text);
+  } else {
+    sendNew(text);
+  }
+}
+
+void ChatModel::saveEdit(const b::FfiMessage& edited, const QString& text) {
+  runTask([client = client_, id = edited.id,
+           body = text.toStdString()] { client->editMessage(id, body); },
+          [edited, text](ChatModel& model, CoreResult<std::monostate> result) {
+            if (result.ok()) {
+              model.applyEdit(edited.id, text.toStdString());
+              return;
+            }
+            // Back to editing with the text, so the user can try again.
+            model.setErrorMessageValue(friendlyMessage(result.error()));
+            model.setDraft(text);
+            model.setContext(model.replyingTo_, edited);
+          });
+}
+
+void ChatModel::sendNew(const QString& text) {
+  const std::string body = text.toStdString();
+  const auto replyTarget =
+      replyingTo_ ? std::optional<std::int64_t>(replyingTo_->id) : std::nullopt;
+  setDraft(QString());
+  setContext(std::nullopt, editingMessage_);
+  // Sending the text of a failed send again replaces its failed row.
+  if (const auto failed = timeline_.sendWithBody(body, ChatTimeline::Sending::failed))
+    timeline_.removeSend(failed);
+
+  b::FfiMessage pending;
+  pending.id = --lastLocalId_;
+  pending.conversationId = conversation_.threadId;
+  pending.userId = currentUserId_;
+  pending.userName = currentUserName_;
+  pending.kind = "text";
+  pending.body = body;
+  pending.createdAt = chat_dates::isoSecondsUtc(clock_->now());
+  pending.replyToId = replyTarget;
+  const std::int64_t localId = pending.id;
+  timeline_.addSend(std::move(pending));
+
+  runTask([client = client_, thread = conversation_.threadId, body,
+           replyTarget] { return client->sendMessage(thread, body, replyTarget); },
+          [localId, text](ChatModel& model, CoreResult<b::FfiMessage> result) {
+            if (result.ok()) {
+              model.timeline_.removeSend(localId);
+              model.upsert(std::move(result.value()), ChatTimeline::Source::server);
+              return;
+            }
+            model.setErrorMessageValue(friendlyMessage(result.error()));
+            // The text goes back into an empty composer; what the user typed
+            // meanwhile is not overwritten: the failed row still shows the text.
+            if (model.draft_.isEmpty()) model.setDraft(text);
+            model.timeline_.markSendFailed(localId);
+          });
+}
+
+void ChatModel::replyTo(qint64 messageId) {
+  const b::FfiMessage* message = timeline_.find(messageId);
+  if (!message) return;
+  setContext(*message, editingMessage_);
+}
+
+void ChatModel::startEdit(qint64 messageId) {
+  const b::FfiMessage* message = timeline_.find(messageId);
+  if (!message) return;
+  const b::FfiMessage edited = *message;
+  setContext(std::nullopt, edited);
+  setDraft(QString::fromStdString(edited.body));
+}
+
+void ChatModel::cancelContext() {
+  // The text of a cancelled edit goes; a reply's draft stays.
+  if (editingMessage_) setDraft(QString());
+  setContext(std::nullopt, std::nullopt);
+}
+
+void ChatModel::discardFailed(qint64 localId) {
+  const auto& sends = timeline_.sends();
+  if (std::any_of(sends.begin(), sends.end(), [&](const ChatTimeline::Entry& send) {
+        return send.message.id == localId && send.sending == ChatTimeline::Sending::failed;
+      }))
+    timeline_.removeSend(localId);
+}
+
+void ChatModel::deleteMessage(qint64 messageId) {
+  if (!ready()) return;
+  runTask([client = client_, messageId] { client->deleteMessage(messageId); },
+          [messageId](ChatModel& model, CoreResult<std::monostate> result) {
+            if (result.ok())
+              model.applyDelete(messageId);
+            else
+              model.setErrorMessageValue(friendlyMessage(result.error()));
+          });
+}
+
+void ChatModel::react(qint64 messageId, const QString& emoji) {
+  const b::FfiMessage* message = timeline_.find(messageId);
+  if (!message || !ready()) return;
+  const std::string chosen = emoji.toStdString();
+  const bool mine = std::any_of(
+      message->reactions.begin(), message->reactions.end(), [&](const b::FfiReaction& r) {
+        return r.emoji == chosen &&
+               std::find(r.userIds.begin(), r.userIds.end(), currentUserId_) != r.userIds.end();
+      });
+  const std::string action = mine ? "remove" : "add";
+  applyReaction(messageId, currentUserId_, chosen, action);
+  // A refused reaction stays as the user set it; only the text tells.
+  runTask([client = client_, messageId, chosen,
+           action] { client->sendReaction(messageId, chosen, action); },
+          [](ChatModel& model, CoreResult<std::monostate> result) {
+            if (!result.ok()) model.setErrorMessageValue(friendlyMessage(result.error()));
+          });
+}
+
+void ChatModel::pin(qint64 messageId) {
+  const b::FfiMessage* message = timeline_.find(messageId);
+  if (!message || !ready()) return;
+  const bool wasPinned = message->isPinned;
+  timeline_.change(messageId, [](b::FfiMessage& m) { m.isPinned = !m.isPinned; });
+  runTask(
+      [client = client_, messageId, action = std::string(wasPinned ? "unpin" : "pin")] {
+        client->pinMessage(messageId, action);
+      },
+      [messageId, wasPinned](ChatModel& model, CoreResult<std::monostate> result) {
+        if (result.ok()) return;  // the live event confirms it
+        model.timeline_.change(messageId,
+                               [wasPinned](b::FfiMessage& m) { m.isPinned = wasPinned; });
+        model.setErrorMessageValue(friendlyMessage(result.error()));
+      });
+}
+
+// An edit shows the local time at which it arrived.
+void ChatModel::applyEdit(std::int64_t messageId, const std::string& body) {
+  timeline_.change(messageId, [&](b::FfiMessage& m) {
+    m.body = body;
+    m.editedAt = chat_dates::isoSecondsUtc(clock_->now());
+  });
+}
+
+// A deleted message stays in the timeline, empty and marked.
+void ChatModel::applyDelete(std::int64_t messageId) {
+  timeline_.change(messageId, [](b::FfiMessage& m) {
+    m.isDeleted = true;
+    m.body.clear();
+    m.reactions.clear();
+  });
+}
+
+// Idempotent, so the live echo of the user's own reaction changes nothing.
+void ChatModel::applyReaction(std::int64_t messageId, std::int64_t userId, const std::string& emoji,
+                              const std::string& action) {
+  timeline_.change(messageId, [&](b::FfiMessage& m) {
+    auto found = std::find_if(m.reactions.begin(), m.reactions.end(),
+                              [&](const b::FfiReaction& r) { return r.emoji == emoji; });
+    if (action == "add") {
+      if (found == m.reactions.end()) {
+        m.reactions.push_back({emoji, {userId}});
+      } else if (std::find(found->userIds.begin(), found->userIds.end(), userId) ==
+                 found->userIds.end()) {
+        found->userIds.push_back(userId);
+      }
+    } else if (found != m.reactions.end()) {
+      std::erase(found->userIds, userId);
+      if (found->userIds.empty()) m.reactions.erase(found);
+    }
+  });
+}
+
+}  // namespace tavrin_app
