@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "session/session_model.hpp"
+#include "shell/desktop_notifier.hpp"
 #include "shell/first_frame_probe.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
@@ -34,12 +35,17 @@ int main(int argc, char* argv[]) {
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   // Made before the engine, so it outlives every view that reads it.
   tavrin_app::SessionModel session;
+  tavrin_app::DesktopNotifier notifier;
+  // A clicked notification opens its conversation in the main window.
+  QObject::connect(&notifier, &tavrin_app::DesktopNotifier::conversationRequested, &session,
+                   [&session](qint64 id) { session.setOpenConversationRequest(id); });
   QQmlApplicationEngine engine;
   QObject::connect(
       &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
       [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
   engine.setInitialProperties({{QStringLiteral("vorgabeServer"), arguments.value(server)},
-                               {QStringLiteral("session"), QVariant::fromValue(&session)}});
+                               {QStringLiteral("session"), QVariant::fromValue(&session)},
+                               {QStringLiteral("notifier"), QVariant::fromValue(&notifier)}});
   engine.load(QUrl(QStringLiteral("qrc:/Tavrin/Views/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
   tavrin_app::watchFirstFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));

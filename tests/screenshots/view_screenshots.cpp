@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "picture_check.hpp"
 #include "test_session.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
@@ -115,18 +116,7 @@ void settle(QQuickView& view) {
   loop.exec();
 }
 
-bool hasContent(const QString& path) {
-  const QImage image(path);
-  if (image.isNull()) return false;
-  const QRgb background = image.pixel(0, 0);
-  qsizetype differing = 0;
-  for (int y = 0; y < image.height(); y += 2) {
-    for (int x = 0; x < image.width(); x += 2) {
-      if (image.pixel(x, y) != background) ++differing;
-    }
-  }
-  return differing > 100;
-}
+bool hasContent(const QString& path) { return tavrin_test::hasContent(QImage(path)); }
 
 bool takeShot(const Shot& shot, const QDir& folder) {
   TestSession session;

@@ -128,13 +128,13 @@ Item {
             compare(second.username, "")
         }
 
-        function test_mainViewComesFromItsSource() {
+        function test_signedInShowsTheMainView() {
             const session = makeSession()
             session.signIn()
             const view = makeView(session)
             const slot = shown(view)
             compare(slot.objectName, "MainView")
-            verify(!slot.item)
+            compare(slot.item.objectName, "mainView")
             slot.sourceComponent = mainViewStandIn
             compare(slot.item.objectName, "mainViewStandIn")
         }

@@ -1,5 +1,7 @@
 #include "conversations/conversation_list_model.hpp"
 
+#include "chat/chat_values.hpp"
+
 #include <QDateTime>
 #include <algorithm>
 #include <limits>
@@ -400,6 +402,18 @@ int ConversationListModel::rowOf(qint64 id) const {
   const auto found = std::find_if(rows_.begin(), rows_.end(),
                                   [id](const FfiConversation& row) { return row.id == id; });
   return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+}
+
+QVariantMap ConversationListModel::conversationById(qint64 id) const {
+  const int row = rowOf(id);
+  if (row < 0) return {};
+  return chat_values::conversation(rows_[static_cast<std::size_t>(row)]);
+}
+
+QVariantList ConversationListModel::mutedThreadIdList() const {
+  QVariantList ids;
+  for (const auto id : mutedThreadIds()) ids.push_back(QVariant::fromValue(qint64{id}));
+  return ids;
 }
 
 void ConversationListModel::markOpened(qint64 id) {

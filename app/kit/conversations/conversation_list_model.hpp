@@ -137,6 +137,11 @@ class ConversationListModel : public QAbstractListModel {
   Q_INVOKABLE void remove(qint64 id);
   Q_INVOKABLE bool isUserOnline(qint64 userId) const { return online_.count(userId) > 0; }
   Q_INVOKABLE int rowOf(qint64 id) const;
+  // The listed conversation with this id as a map of its record's fields (what
+  // the chat pane takes); empty when no row has it.
+  Q_INVOKABLE QVariantMap conversationById(qint64 id) const;
+  // The thread ids of the muted rows (the notifier's mute set).
+  Q_INVOKABLE QVariantList mutedThreadIdList() const;
 
  signals:
   void sessionChanged();

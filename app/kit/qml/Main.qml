@@ -18,6 +18,7 @@ ApplicationWindow {
     property string vorgabeServer: ""
     // The one session of the run, made by main.
     required property SessionModel session
+    required property DesktopNotifier notifier
 
     menuBar: MenuBar {
         Menu {
@@ -63,6 +64,7 @@ ApplicationWindow {
     RootView {
         anchors.fill: parent
         session: mainWindow.session
+        notifier: mainWindow.notifier
         vorgabeServer: mainWindow.vorgabeServer
     }
 

@@ -13,7 +13,9 @@ Pane {
     required property SessionModel session
     // The server address given on the command line, offered at sign-in.
     property string vorgabeServer: ""
-    // The signed-in session's main view.
+    // Desktop notifications and the launcher count, made by main.
+    property DesktopNotifier notifier: null
+    // Another main view in place of the real one (tests of the root alone).
     property url mainViewSource: ""
     // First match wins: "switching", "lock", "main", "trouble", "login".
     readonly property string shownScreen: {
@@ -121,7 +123,20 @@ Pane {
         id: mainScreen
         Loader {
             objectName: "MainView"
-            source: root.mainViewSource
+            Component.onCompleted: {
+                if (root.mainViewSource.toString() !== "")
+                    source = root.mainViewSource
+                else
+                    sourceComponent = realMainView
+            }
+        }
+    }
+
+    Component {
+        id: realMainView
+        MainView {
+            session: root.session
+            notifier: root.notifier
         }
     }
 

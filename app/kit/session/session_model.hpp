@@ -141,6 +141,8 @@ class SessionModel : public QObject {
   void setBiometricEnabled(bool enabled);
   void setUser(std::optional<binding::FfiUser> user);
   void setOpenConversationRequest(std::optional<std::int64_t> conversationId);
+  // The main window took the request over.
+  Q_INVOKABLE void clearOpenConversationRequest() { setOpenConversationRequest(std::nullopt); }
   void setErrorMessage(const QString& text);
   Q_INVOKABLE void clearErrorMessage() { setErrorMessageValue(std::nullopt); }
   void setZweiterFaktor(std::optional<binding::FfiTwoFactorState> state);

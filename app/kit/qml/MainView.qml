@@ -1,0 +1,291 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavrin.Kit
+
+// What the window shows while a user is signed in: the conversation list
+// beside the chat pane of the selected conversation. It starts the list on the
+// session's live events and the desktop notifier, keeps the launcher count and
+// the notifier's mute set in step with the list, and routes every request to
+// open a conversation through openConversation().
+Pane {
+    id: main
+    objectName: "mainView"
+
+    required property SessionModel session
+    property DesktopNotifier notifier: null
+
+    // The selected conversation's id, or undefined.
+    property var selectedId
+    // Title of the group the user was just removed from; the alert shows
+    // while it is set.
+    property string entferntAus: ""
+    // The selected row as a map of its record's fields; empty without one.
+    readonly property var selectedConversation: {
+        list.count  // re-read whenever the rows change
+        return selectedId === undefined ? ({}) : list.conversationById(selectedId)
+    }
+    readonly property bool hasSelectedConversation: selectedConversation.id !== undefined
+
+    padding: 0
+
+    ConversationListModel {
+        id: list
+        session: main.session
+        onAccessRevoked: main.session.logout()
+        onRemovedFromOpenConversation: function (conversationId, title) {
+            main.selectedId = undefined
+            removalDelay.pendingTitle = title
+            removalDelay.restart()
+        }
+        onConversationsChanged: main.followList()
+    }
+
+    // The chat pane closes first; the alert follows.
+    Timer {
+        id: removalDelay
+        property string pendingTitle: ""
+        interval: 400
+        onTriggered: {
+            main.entferntAus = pendingTitle
+            removedAlert.open()
+        }
+    }
+
+    // The one way to open a conversation by id; a thread id selects its row.
+    function openConversation(id) {
+        if (session.isLoggedIn)
+            list.ensureConversation(id)
+        selectedId = list.zeile(id)
+    }
+
+    function followList() {
+        if (!notifier)
+            return
+        notifier.setzeAbzeichen(list.unreadTotal)
+        notifier.setStummIds(list.mutedThreadIdList())
+    }
+
+    function handleOpenRequest() {
+        const request = session.openConversationRequest
+        if (request === undefined)
+            return
+        openConversation(request)
+        session.clearOpenConversationRequest()
+    }
+
+    onSelectedIdChanged: {
+        if (selectedId === undefined)
+            list.clearActiveConversation()
+        else
+            list.markOpened(selectedId)
+    }
+    // The selected row left the list.
+    onHasSelectedConversationChanged: {
+        if (!hasSelectedConversation && selectedId !== undefined && list.rowOf(selectedId) < 0
+                && list.count > 0)
+            selectedId = undefined
+    }
+
+    Connections {
+        target: main.session
+        function onOpenConversationRequestChanged() {
+            main.handleOpenRequest()
+        }
+        function onConversationsChanged() {
+            if (main.session.isLoggedIn)
+                list.load()
+        }
+    }
+
+    Component.onCompleted: {
+        if (session.isLoggedIn) {
+            list.load()
+            list.start()
+            list.refreshActivityUnread()
+            list.loadOnline()
+        }
+        if (notifier && session.user.id !== undefined)
+            notifier.start(session, session.user.id)
+        handleOpenRequest()
+    }
+
+    SplitView {
+        anchors.fill: parent
+        orientation: Qt.Horizontal
+        handle: Rectangle {
+            implicitWidth: 1
+            color: main.palette.mid
+        }
+
+        ColumnLayout {
+            id: sidebarColumn
+            SplitView.minimumWidth: 240
+            SplitView.preferredWidth: 300
+            spacing: 0
+
+            // The sidebar is one surface, also below the last row.
+            Rectangle {
+                parent: sidebarColumn
+                anchors.fill: parent
+                z: -1
+                color: main.palette.base
+            }
+
+            ToolBar {
+                Layout.fillWidth: true
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 6
+                    spacing: 6
+
+                    Label {
+                        text: "Chats"
+                        font.pixelSize: 17
+                        font.bold: true
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    Rectangle {
+                        objectName: "verbindungsPunkt"
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: main.session.wsConnected ? "#34c759" : "#8e8e93"
+                    }
+                    Label {
+                        objectName: "verbindungsText"
+                        text: main.session.wsConnected ? "Live" : "Offline"
+                        font.pixelSize: 11
+                        color: "#8e8e93"
+                    }
+                    ToolButton {
+                        objectName: "benutzerMenueKnopf"
+                        text: "\u{1F464}"
+                        Accessible.name: "Benutzer"
+                        onClicked: userMenu.open()
+
+                        Menu {
+                            id: userMenu
+                            objectName: "benutzerMenue"
+                            y: parent.height
+
+                            MenuItem {
+                                objectName: "benutzerName"
+                                visible: main.session.user.name !== undefined
+                                height: visible ? implicitHeight : 0
+                                enabled: false
+                                text: main.session.user.name ?? ""
+                            }
+                            MenuItem {
+                                objectName: "aktualisieren"
+                                text: "Aktualisieren"
+                                onTriggered: {
+                                    if (main.session.isLoggedIn)
+                                        list.load()
+                                }
+                            }
+                            MenuSeparator {}
+                            MenuItem {
+                                objectName: "abmelden"
+                                text: "Abmelden"
+                                palette.windowText: "#ff3b30"
+                                onTriggered: main.session.logout()
+                            }
+                        }
+                    }
+                }
+            }
+
+            ConversationListView {
+                objectName: "conversationListView"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                model: list
+                session: main.session
+                selectedId: main.selectedId
+                onSelectedIdChanged: main.selectedId = selectedId
+            }
+        }
+
+        Item {
+            SplitView.fillWidth: true
+
+            Loader {
+                id: chatPane
+                objectName: "chatPane"
+                anchors.fill: parent
+                // One pane per conversation: selecting another builds a fresh
+                // pane and model.
+                property var paneId: main.hasSelectedConversation ? main.selectedConversation.id
+                                                                 : undefined
+                onPaneIdChanged: {
+                    sourceComponent = undefined
+                    if (paneId !== undefined && main.session.isLoggedIn)
+                        sourceComponent = chatComponent
+                }
+            }
+
+            ColumnLayout {
+                objectName: "keinChat"
+                anchors.centerIn: parent
+                visible: chatPane.item === null
+                spacing: 6
+
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "\u{1F4AC}"
+                    font.pixelSize: 40
+                    color: "#8e8e93"
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Kein Chat ausgewählt"
+                    font.pixelSize: 17
+                    font.bold: true
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Wähle eine Unterhaltung."
+                    color: "#8e8e93"
+                }
+            }
+        }
+    }
+
+    Component {
+        id: chatComponent
+        ChatView {
+            conversation: main.selectedConversation
+            session: main.session
+            currentUserId: main.session.user.id
+            onlineUserIds: list.onlineUserIds
+            onConversationGone: function (id) {
+                list.remove(id)
+                if (main.selectedId === id)
+                    main.selectedId = undefined
+            }
+            onOpenConversation: function (id) {
+                main.openConversation(id)
+            }
+        }
+    }
+
+    Dialog {
+        id: removedAlert
+        objectName: "entferntHinweis"
+        anchors.centerIn: parent
+        modal: true
+        title: "Aus der Gruppe entfernt"
+        standardButtons: Dialog.Ok
+        onClosed: main.entferntAus = ""
+
+        Label {
+            objectName: "entferntText"
+            text: "Du wurdest aus der Gruppe „" + main.entferntAus + "“ entfernt."
+            wrapMode: Text.Wrap
+        }
+    }
+}

@@ -1,0 +1,132 @@
+// The main window over the real core, the stand-in server and a live
+// connection: requests to open a conversation go through one door, and being
+// removed from the open group closes the pane at once and tells the user.
+// The keyring's GLib headers first: Qt's "signals" keyword breaks them.
+#include "keychain/keyring_daemon.hpp"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QAbstractItemModel>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <optional>
+
+#include "core/message_test_support.hpp"
+#include "view_models/signed_in_session.hpp"
+#include "xbind/app_proxies.hpp"
+
+Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
+
+using tavrin_test::support::kAnnaToken;
+using tavrin_test::support::kBenToken;
+using tavrin_test::support::MessagingWorld;
+using tavrin_test::support::SignedInSession;
+
+class MainViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    daemon_.emplace();
+  }
+
+  void cleanupTestCase() { daemon_.reset(); }
+
+  void init() {
+    world_.emplace();
+    world_->seed();
+    session_ = std::make_unique<SignedInSession>(world_->server.base_url(), kAnnaToken);
+    session_->startLive(world_->server.live_url(), kAnnaToken);
+    QTRY_VERIFY(session_->wsConnected());
+    view_ = std::make_unique<QQuickView>();
+    view_->setInitialProperties(
+        {{QStringLiteral("session"),
+          QVariant::fromValue(static_cast<tavrin_app::SessionModel*>(session_.get()))}});
+    view_->setSource(QUrl(QStringLiteral("qrc:/Tavrin/Views/MainView.qml")));
+    QCOMPARE(view_->status(), QQuickView::Ready);
+    view_->resize(1000, 640);
+    view_->show();
+    main_ = view_->rootObject();
+    QTRY_COMPARE(rows(), 2);
+  }
+
+  void cleanup() {
+    view_.reset();
+    session_.reset();
+    world_.reset();
+  }
+
+  void anOpenRequestSelectsTheConversationAndIsReset() {
+    session_->setOpenConversationRequest(world_->group);
+    QTRY_COMPARE(main_->property("selectedId").toLongLong(), world_->group);
+    QVERIFY(!session_->openConversationRequest().has_value());
+    QTRY_VERIFY(pane() != nullptr);
+  }
+
+  void removalFromTheOpenGroupClosesThePaneThenShowsTheAlert() {
+    main_->setProperty("selectedId", QVariant::fromValue(qint64{world_->group}));
+    QTRY_VERIFY(pane() != nullptr);
+    auto* alert = main_->findChild<QObject*>(QStringLiteral("entferntHinweis"));
+    QVERIFY(alert != nullptr);
+
+    // Anna is the group's admin; hand it to Ben so he may remove her.
+    const auto anna =
+        tavrin_app::binding::FfiClient::withToken(world_->server.base_url(), kAnnaToken);
+    anna.transferAdmin(world_->group, world_->ben.id);
+    const auto ben =
+        tavrin_app::binding::FfiClient::withToken(world_->server.base_url(), kBenToken);
+    ben.removeParticipant(world_->group, world_->anna.id);
+
+    QTRY_VERIFY(!main_->property("selectedId").isValid());
+    QTRY_VERIFY(pane() == nullptr);
+    QTRY_VERIFY(alert->property("visible").toBool());
+    QCOMPARE(main_->property("entferntAus").toString(), QStringLiteral("Wanderfreunde"));
+    const auto* text = main_->findChild<QObject*>(QStringLiteral("entferntText"));
+    QCOMPARE(text->property("text").toString(),
+             QStringLiteral("Du wurdest aus der Gruppe „Wanderfreunde“ entfernt."));
+  }
+
+  // The other members keep their group open: the removal is not theirs.
+  void anotherMembersRemovalLeavesThePaneOpen() {
+    main_->setProperty("selectedId", QVariant::fromValue(qint64{world_->group}));
+    QTRY_VERIFY(pane() != nullptr);
+    const auto anna =
+        tavrin_app::binding::FfiClient::withToken(world_->server.base_url(), kAnnaToken);
+    anna.removeParticipant(world_->group, world_->clara.id);
+    QTest::qWait(600);
+    QCOMPARE(main_->property("selectedId").toLongLong(), world_->group);
+    QVERIFY(pane() != nullptr);
+    QVERIFY(!main_->findChild<QObject*>(QStringLiteral("entferntHinweis"))
+                 ->property("visible")
+                 .toBool());
+  }
+
+ private:
+  int rows() const {
+    auto* list = main_->findChild<QObject*>(QStringLiteral("conversationList"));
+    if (list == nullptr) return -1;
+    auto* model = qvariant_cast<QAbstractItemModel*>(list->property("model"));
+    return model == nullptr ? -1 : model->rowCount();
+  }
+
+  QObject* pane() const {
+    auto* loader = main_->findChild<QObject*>(QStringLiteral("chatPane"));
+    return loader == nullptr ? nullptr : qvariant_cast<QObject*>(loader->property("item"));
+  }
+
+  QTemporaryDir config_;
+  std::optional<tavrin_test::keyring::KeyringDaemon> daemon_;
+  std::optional<MessagingWorld> world_;
+  std::unique_ptr<SignedInSession> session_;
+  std::unique_ptr<QQuickView> view_;
+  QQuickItem* main_ = nullptr;
+};
+
+QTEST_MAIN(MainViewTest)
+#include "main_view_test.moc"
