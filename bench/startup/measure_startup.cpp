@@ -2,9 +2,12 @@
 // Start-up of the application against the floor program, side by side in one
 // run: time from exec to the first frame of the window (median of ROUNDS
 // alternating starts) and resident memory 5 s after start. Both run
-// offscreen with the same environment.
+// offscreen with the same environment. On a busy machine the times scatter;
+// the CPU time and page faults of the timed starts (up to their exit) scatter
+// far less and are printed beside them.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,20 +69,34 @@ void wait_for_first_frame(const Child& child) {
   }
 }
 
-void finish(Child& child, bool kill_it) {
+rusage finish(Child& child, bool kill_it) {
   if (kill_it) kill(child.pid, SIGTERM);
   int status = 0;
-  waitpid(child.pid, &status, 0);
+  rusage usage{};
+  wait4(child.pid, &status, 0, &usage);
   close(child.out);
+  return usage;
 }
 
-double first_frame_ms(const std::string& program) {
+double milliseconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+}
+
+struct Start {
+  double first_frame_ms = 0;
+  double cpu_ms = 0;  // user and system, all threads, up to the exit
+  double page_faults = 0;
+};
+
+Start timed_start(const std::string& program) {
   const auto begin = Clock::now();
   Child child = start(program, "quit");
   wait_for_first_frame(child);
   const auto elapsed = Clock::now() - begin;
-  finish(child, false);
-  return std::chrono::duration<double, std::milli>(elapsed).count();
+  const rusage usage = finish(child, false);
+  return {std::chrono::duration<double, std::milli>(elapsed).count(),
+          milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime),
+          static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
 }
 
 double resident_mib_after_5s(const std::string& program) {
@@ -111,12 +128,18 @@ int main(int argc, char** argv) {
   const std::string floor = argv[2];
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
   try {
-    first_frame_ms(app);  // warm the page cache for both
-    first_frame_ms(floor);
-    std::vector<double> app_ms, floor_ms;
+    timed_start(app);  // warm the page cache for both
+    timed_start(floor);
+    std::vector<double> app_ms, floor_ms, app_cpu, floor_cpu, app_faults, floor_faults;
     for (int round = 0; round < rounds; ++round) {
-      app_ms.push_back(first_frame_ms(app));
-      floor_ms.push_back(first_frame_ms(floor));
+      const Start app_start = timed_start(app);
+      const Start floor_start = timed_start(floor);
+      app_ms.push_back(app_start.first_frame_ms);
+      floor_ms.push_back(floor_start.first_frame_ms);
+      app_cpu.push_back(app_start.cpu_ms);
+      floor_cpu.push_back(floor_start.cpu_ms);
+      app_faults.push_back(app_start.page_faults);
+      floor_faults.push_back(floor_start.page_faults);
     }
     std::vector<double> app_mib, floor_mib;
     for (int round = 0; round < 3; ++round) {
@@ -131,6 +154,12 @@ int main(int argc, char** argv) {
                 floor_rss);
     std::printf("first frame application/floor: %.3f\n", app_frame / floor_frame);
     std::printf("memory application/floor: %.3f\n", app_rss / floor_rss);
+    const double app_cpu_ms = median(app_cpu), floor_cpu_ms = median(floor_cpu);
+    const double app_fault_count = median(app_faults), floor_fault_count = median(floor_faults);
+    std::printf("cpu time start to exit: application %.1f ms, floor %.1f ms, ratio %.3f\n",
+                app_cpu_ms, floor_cpu_ms, app_cpu_ms / floor_cpu_ms);
+    std::printf("page faults start to exit: application %.0f, floor %.0f, ratio %.3f\n",
+                app_fault_count, floor_fault_count, app_fault_count / floor_fault_count);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "measure_startup: %s\n", error.what());
     return 1;

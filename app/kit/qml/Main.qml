@@ -68,17 +68,19 @@ ApplicationWindow {
         vorgabeServer: mainWindow.vorgabeServer
     }
 
-    // Built on first use: nothing of them delays the first frame.
+    // Loaded and built on first use: nothing of them delays the first frame.
     Loader {
         id: aboutLoader
+        objectName: "aboutLoader"
         active: false
         anchors.centerIn: parent
-        sourceComponent: AboutDialog {}
+        source: "AboutDialog.qml"
     }
 
     Loader {
         id: settingsLoader
+        objectName: "settingsLoader"
         active: false
-        sourceComponent: SettingsWindow {}
+        source: "SettingsWindow.qml"
     }
 }
