@@ -33,7 +33,8 @@ Item {
 
         function makeWindow() {
             const session = sessionComponent.createObject(root)
-            const window = createTemporaryObject(windowComponent, root, {session: session})
+            const window = createTemporaryObject(windowComponent, root,
+                                                 {session: session, notifier: null})
             verify(window)
             window.requestActivate()
             tryVerify(() => window.active)
