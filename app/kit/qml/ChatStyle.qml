@@ -10,6 +10,7 @@ QtObject {
     readonly property color failure: "#d93025"
     // The read tick: sRGB 0.42, 0.92, 1.0.
     readonly property color readTick: Qt.rgba(0.42, 0.92, 1.0, 1.0)
+    readonly property color white: "#ffffff"
     readonly property color textBackground: "#ffffff"
 
     readonly property int body: 14
@@ -20,6 +21,7 @@ QtObject {
     readonly property int title3: 17
     readonly property int title2: 20
 
+    // Takes a colour value, not a colour name.
     function withAlpha(colour, alpha) {
         return Qt.rgba(colour.r, colour.g, colour.b, colour.a * alpha)
     }

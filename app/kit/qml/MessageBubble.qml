@@ -35,7 +35,7 @@ Item {
                                          ? Math.max(0.25 * verfuegbareBreite, 52) : 60
     readonly property real maxBubbleWidth: Math.max(40, width - farSideSpace - 6)
     readonly property color onBubble: isOwn ? "white" : ChatStyle.primary
-    readonly property color quietOnBubble: isOwn ? ChatStyle.withAlpha("white", 0.75)
+    readonly property color quietOnBubble: isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.75)
                                                  : ChatStyle.secondary
 
     // The attachment's kind by its MIME type and waveform, as the core decides it.
@@ -62,7 +62,7 @@ Item {
         return attachment.originalName ? attachment.originalName : (attachment.filename || "")
     }
 
-    implicitWidth: messageColumn.width + farSideSpace + 6
+    // The owner gives the width (the row's); the height follows the content.
     implicitHeight: messageColumn.height
 
     Column {
@@ -218,7 +218,8 @@ Item {
 
     component ReplyQuote: Item {
         objectName: "replyQuote"
-        implicitWidth: Math.min(quoteColumn.implicitWidth + 8, bubble.maxBubbleWidth - 20)
+        readonly property real textWidth: bubble.maxBubbleWidth - 20 - 8
+        implicitWidth: quoteColumn.implicitWidth + 8
         implicitHeight: quoteColumn.implicitHeight + 4
         Accessible.role: Accessible.Button
         Accessible.name: bubble.replyPreview.userName
@@ -229,31 +230,30 @@ Item {
             y: 2
             width: 2
             height: parent.height - 4
-            color: bubble.isOwn ? ChatStyle.withAlpha("white", 0.7) : ChatStyle.accent
+            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.7) : ChatStyle.accent
         }
         Column {
             id: quoteColumn
             x: 8
             y: 2
-            width: parent.width - 8
             Text {
                 objectName: "quoteAuthor"
-                width: parent.width
+                width: Math.min(implicitWidth, parent.parent.textWidth)
                 elide: Text.ElideRight
                 text: bubble.replyPreview.userName
                 font.pixelSize: ChatStyle.caption2
                 font.bold: true
-                color: bubble.isOwn ? ChatStyle.withAlpha("white", 0.9) : ChatStyle.accent
+                color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.9) : ChatStyle.accent
             }
             Text {
                 objectName: "quoteBody"
-                width: parent.width
+                width: Math.min(implicitWidth, parent.parent.textWidth)
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
                 text: bubble.replyPreview.body
                 font.pixelSize: ChatStyle.caption2
-                color: bubble.isOwn ? ChatStyle.withAlpha("white", 0.8) : ChatStyle.secondary
+                color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
             }
         }
         MouseArea {
@@ -281,7 +281,7 @@ Item {
             width: Math.min(rowContent.implicitWidth + 16, bubble.maxBubbleWidth - 20)
             height: rowContent.implicitHeight + 16
             radius: 8
-            color: bubble.isOwn ? ChatStyle.withAlpha("white", 0.18)
+            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.18)
                                 : ChatStyle.withAlpha(ChatStyle.secondary, 0.12)
             Accessible.role: attachmentRow.kind === "voice" ? Accessible.StaticText
                                                               : Accessible.Button
@@ -322,7 +322,7 @@ Item {
                     visible: attachmentRow.kind !== "voice"
                     text: "↓"
                     font.pixelSize: ChatStyle.caption
-                    color: bubble.isOwn ? ChatStyle.withAlpha("white", 0.8) : ChatStyle.secondary
+                    color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
                 }
             }
             MouseArea {
@@ -340,7 +340,7 @@ Item {
             textFormat: Text.PlainText
             text: attachmentRow.captionText
             font.pixelSize: ChatStyle.caption
-            color: bubble.isOwn ? ChatStyle.withAlpha("white", 0.85) : ChatStyle.secondary
+            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.85) : ChatStyle.secondary
         }
     }
 
@@ -350,7 +350,7 @@ Item {
         width: Math.min(cardContent.implicitWidth + 16, 320, bubble.maxBubbleWidth - 20)
         height: cardContent.implicitHeight + 16
         radius: 8
-        color: bubble.isOwn ? ChatStyle.withAlpha("white", 0.18)
+        color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.18)
                             : ChatStyle.withAlpha(ChatStyle.secondary, 0.12)
         Row {
             id: cardContent
