@@ -113,10 +113,9 @@ TestCase {
             compare(body.text, data.body)
             compare(body.font.italic, data.italic)
         }
-        compare(shown(bubble, "editedMark"), data.edited)
+        compare(child(bubble, "footerText").text, data.edited ? "bearbeitet 11:05" : "11:05")
         compare(shown(bubble, "cloudCard"), data.card)
-        compare(findChild(bubble, "attachment") !== null, data.attachments > 0)
-        compare(child(bubble, "time").text, "11:05")
+        compare(shown(bubble, "attachment"), data.attachments > 0)
         if (data.fields.isDeleted) {
             verify(shown(bubble, "pinMark"))
             verify(shown(bubble, "reaction"))
@@ -132,7 +131,9 @@ TestCase {
     }
 
     function test_unreadableTimeLeavesTheTimeEmpty() {
-        compare(child(make({ createdAt: "2024-05-07T09:05:00" }), "time").text, "")
+        compare(child(make({ createdAt: "2024-05-07T09:05:00" }), "footerText").text, "")
+        compare(child(make({ createdAt: "", editedAt: "2024-05-07 09:06:00" }), "footerText").text,
+                "bearbeitet")
     }
 
     function test_ticksOnlyOnOwnMessages_data() {
@@ -153,7 +154,7 @@ TestCase {
         const tick = child(bubble, "tick")
         compare(tick.visible, data.name !== null)
         if (data.name !== null) compare(tick.Accessible.name, data.name)
-        compare(child(bubble, "time").text, "11:05")
+        compare(child(bubble, "footerText").text, "11:05")
     }
 
     function test_deliveryStateGivenByTheOwnerWins() {
@@ -181,9 +182,10 @@ TestCase {
     function test_reactionChipsMarkMineAndReportTheirEmoji() {
         const bubble = make({ reactions: [{ emoji: "👍", userIds: [3, 7] }, { emoji: "😂", userIds: [3] }] })
         const chips = []
-        const row = child(bubble, "reactionsLoader").item
+        const row = child(bubble, "reactions")
         for (let i = 0; i < row.children.length; ++i)
-            if (row.children[i].objectName === "reaction") chips.push(row.children[i])
+            if (row.children[i].objectName === "reaction" && row.children[i].visible)
+                chips.push(row.children[i])
         compare(chips.length, 2)
         compare(chips[0].modelData.emoji, "👍")
         compare(findChild(chips[0], "reactionCount").text, "2")
@@ -272,5 +274,30 @@ TestCase {
         verify(column.width <= bubble.width - data.space - 6, column.width)
         verify(column.width > bubble.width - data.space - 40, column.width)
         verify(child(bubble, "bodyText").lineCount > 1)
+    }
+
+    // The timeline hands a bubble the next message when it reuses it: nothing
+    // of the previous one may stay.
+    function test_reusedForAnotherMessageShowsOnlyThatMessage() {
+        const rich = message({ isPinned: true, threadCount: 2, editedAt: "2024-05-07 09:06:00",
+                               reactions: [{ emoji: "👍", userIds: [7] }, { emoji: "😂", userIds: [3] }],
+                               attachments: [{ id: 5, filename: "a.pdf", originalName: "Angebot.pdf",
+                                               mimeType: "application/pdf", size: 10 }] })
+        const plain = message({ id: 43, body: "Nur Text" })
+        const bubble = make({})
+        for (const step of [rich, plain, rich]) {
+            bubble.message = step
+            const isRich = step === rich
+            compare(shown(bubble, "pinMark"), isRich)
+            compare(shown(bubble, "threadLine"), isRich)
+            compare(shown(bubble, "attachment"), isRich)
+            compare(child(bubble, "footerText").text, isRich ? "bearbeitet 11:05" : "11:05")
+            let chips = 0
+            const row = child(bubble, "reactions")
+            for (let i = 0; i < row.children.length; ++i)
+                if (row.children[i].objectName === "reaction" && row.children[i].visible) ++chips
+            compare(chips, isRich ? 2 : 0)
+            compare(row.visible, isRich)
+        }
     }
 }

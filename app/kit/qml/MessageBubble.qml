@@ -31,6 +31,22 @@ Item {
     signal openAttachment(var attachment)
 
     readonly property bool deleted: message.isDeleted === true
+    // Each list and the card read once per message: every read of a list role
+    // makes a new script array.
+    readonly property var reactions: message.reactions || []
+    readonly property var attachments: deleted ? [] : (message.attachments || [])
+    // Chips and attachment rows only ever grow in number and are hidden when
+    // unused, so that a reused bubble makes none anew for the next message.
+    property int reactionSlots: 0
+    property int attachmentSlots: 0
+    onReactionsChanged: reactionSlots = Math.max(reactionSlots, reactions.length)
+    onAttachmentsChanged: attachmentSlots = Math.max(attachmentSlots, attachments.length)
+    Component.onCompleted: {
+        reactionSlots = reactions.length
+        attachmentSlots = attachments.length
+    }
+    readonly property var cloudCard: deleted || message.cloudCard === null ? undefined
+                                                                          : message.cloudCard
     readonly property real farSideSpace: verfuegbareBreite > 0
                                          ? Math.max(0.25 * verfuegbareBreite, 52) : 60
     readonly property real maxBubbleWidth: Math.max(40, width - farSideSpace - 6)
@@ -71,8 +87,11 @@ Item {
         x: bubble.isOwn ? bubble.width - width : 0
         spacing: 3
 
+        // Every part is made once and hidden when the message lacks it: the
+        // timeline reuses bubbles for other messages while it scrolls, and
+        // parts made and dropped on the way cost the script engine more than
+        // hidden ones.
         Row {
-            id: pinMark
             objectName: "pinMark"
             visible: bubble.message.isPinned === true
             x: bubble.isOwn ? messageColumn.width - width : 0
@@ -114,26 +133,19 @@ Item {
                     color: ChatStyle.accent
                 }
 
-                Loader {
-                    objectName: "replyQuoteLoader"
-                    active: bubble.replyPreview !== undefined && bubble.replyPreview !== null
-                    visible: active
+                ReplyQuote {
+                    visible: preview !== undefined && preview !== null
                     x: bubble.isOwn ? content.width - width : 0
-                    sourceComponent: ReplyQuote {}
                 }
 
                 Repeater {
-                    model: bubble.deleted ? [] : (bubble.message.attachments || [])
+                    model: bubble.attachmentSlots
                     delegate: AttachmentRow {}
                 }
 
-                Loader {
-                    objectName: "cloudCardLoader"
-                    active: !bubble.deleted && bubble.message.cloudCard !== undefined
-                            && bubble.message.cloudCard !== null
-                    visible: active
+                CloudCardPlaceholder {
+                    visible: bubble.cloudCard !== undefined
                     x: bubble.isOwn ? content.width - width : 0
-                    sourceComponent: CloudCardPlaceholder {}
                 }
 
                 TextEdit {
@@ -141,8 +153,7 @@ Item {
                     objectName: "bodyText"
                     readonly property bool showsBody: bubble.deleted
                         || (bubble.message.body !== undefined && bubble.message.body.length > 0
-                            && (bubble.message.cloudCard === undefined
-                                || bubble.message.cloudCard === null))
+                            && bubble.cloudCard === undefined)
                     visible: showsBody
                     x: bubble.isOwn ? content.width - width : 0
                     width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
@@ -163,19 +174,15 @@ Item {
                     objectName: "footer"
                     x: bubble.isOwn ? content.width - width : 0
                     spacing: 3
+                    // "bearbeitet" and the time in one text.
                     Text {
-                        objectName: "editedMark"
-                        visible: bubble.message.editedAt !== undefined
-                                 && bubble.message.editedAt !== null && !bubble.deleted
+                        objectName: "footerText"
+                        readonly property bool edited: bubble.message.editedAt !== undefined
+                                                       && bubble.message.editedAt !== null
+                                                       && !bubble.deleted
+                        readonly property string time: ServerDates.shortTime(bubble.message.createdAt || "")
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "bearbeitet"
-                        font.pixelSize: ChatStyle.caption2
-                        color: bubble.quietOnBubble
-                    }
-                    Text {
-                        objectName: "time"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: ServerDates.shortTime(bubble.message.createdAt || "")
+                        text: edited ? (time.length > 0 ? "bearbeitet " + time : "bearbeitet") : time
                         font.pixelSize: ChatStyle.caption2
                         color: bubble.quietOnBubble
                     }
@@ -192,38 +199,34 @@ Item {
             }
         }
 
-        Loader {
-            objectName: "reactionsLoader"
-            active: (bubble.message.reactions || []).length > 0
-            visible: active
+        Row {
+            objectName: "reactions"
+            visible: bubble.reactions.length > 0
             x: bubble.isOwn ? messageColumn.width - width : 0
-            sourceComponent: Row {
-                spacing: 4
-                topPadding: 1
-                Repeater {
-                    model: bubble.message.reactions
-                    delegate: ReactionChip {}
-                }
+            spacing: 4
+            topPadding: 1
+            Repeater {
+                model: bubble.reactionSlots
+                delegate: ReactionChip {}
             }
         }
 
-        Loader {
-            objectName: "threadLineLoader"
-            active: (bubble.message.threadCount || 0) >= 1
-            visible: active
+        ThreadLine {
+            visible: (bubble.message.threadCount || 0) >= 1
             x: bubble.isOwn ? messageColumn.width - width : 0
-            sourceComponent: ThreadLine {}
         }
     }
 
     component ReplyQuote: Item {
+        id: quote
+        readonly property var preview: bubble.replyPreview
         objectName: "replyQuote"
         readonly property real textWidth: bubble.maxBubbleWidth - 20 - 8
         implicitWidth: quoteColumn.implicitWidth + 8
         implicitHeight: quoteColumn.implicitHeight + 4
         Accessible.role: Accessible.Button
-        Accessible.name: bubble.replyPreview.userName
-        Accessible.onPressAction: bubble.tapReply(bubble.replyPreview.messageId)
+        Accessible.name: preview ? preview.userName : ""
+        Accessible.onPressAction: bubble.tapReply(quote.preview.messageId)
 
         Rectangle {
             x: 0
@@ -240,7 +243,7 @@ Item {
                 objectName: "quoteAuthor"
                 width: Math.min(implicitWidth, parent.parent.textWidth)
                 elide: Text.ElideRight
-                text: bubble.replyPreview.userName
+                text: quote.preview ? quote.preview.userName : ""
                 font.pixelSize: ChatStyle.caption2
                 font.bold: true
                 color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.9) : ChatStyle.accent
@@ -251,7 +254,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
-                text: bubble.replyPreview.body
+                text: quote.preview ? quote.preview.body : ""
                 font.pixelSize: ChatStyle.caption2
                 color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
             }
@@ -259,7 +262,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: bubble.tapReply(bubble.replyPreview.messageId)
+            onClicked: bubble.tapReply(quote.preview.messageId)
         }
     }
 
@@ -268,11 +271,14 @@ Item {
     // caption below.
     component AttachmentRow: Column {
         id: attachmentRow
-        required property var modelData
+        required property int index
+        readonly property var modelData: index < bubble.attachments.length
+                                         ? bubble.attachments[index] : ({})
         readonly property string kind: bubble.attachmentKind(modelData)
         readonly property string captionText: kind !== "file" && kind !== "voice"
                                               && modelData.caption ? modelData.caption : ""
         objectName: "attachment"
+        visible: index < bubble.attachments.length
         x: bubble.isOwn ? content.width - width : 0
         spacing: 3
 
@@ -367,12 +373,12 @@ Item {
                     objectName: "cloudCardName"
                     width: Math.min(implicitWidth, 320 - 16 - 30)
                     elide: Text.ElideMiddle
-                    text: bubble.message.cloudCard.name
+                    text: bubble.cloudCard ? bubble.cloudCard.name : ""
                     font.pixelSize: ChatStyle.callout
                     color: bubble.onBubble
                 }
                 Text {
-                    text: bubble.message.cloudCard.itemType === "folder" ? "Ordner aus der File-Cloud"
+                    text: bubble.cloudCard && bubble.cloudCard.itemType === "folder" ? "Ordner aus der File-Cloud"
                                                                          : "Datei aus der File-Cloud"
                     font.pixelSize: ChatStyle.caption2
                     color: bubble.quietOnBubble
@@ -383,7 +389,10 @@ Item {
 
     component ReactionChip: Rectangle {
         id: chip
-        required property var modelData
+        required property int index
+        readonly property var modelData: index < bubble.reactions.length
+                                         ? bubble.reactions[index] : ({ emoji: "", userIds: [] })
+        visible: index < bubble.reactions.length
         readonly property bool mine: (modelData.userIds || []).some(id => id == bubble.currentUserId)
         objectName: "reaction"
         width: chipRow.implicitWidth + 12
