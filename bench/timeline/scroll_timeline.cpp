@@ -1,11 +1,11 @@
 // scroll_timeline [FRAMES]
-// Environment: SCROLL_TIMELINE_SHOTS=<folder> saves the last frame of each list
-// there; SCROLL_TIMELINE_DUMP=1 prints every frame's processor times.
 // Scrolling a timeline of 10,000 message bubbles against a plain list of the
 // same 10,000 texts, side by side in one run, offscreen with the software
 // renderer: each frame moves the list and renders the window (delegates made
 // and dropped included). Prints the median and 99th percentile frame time of
-// both and their ratio.
+// both and their ratio, by the wall clock and by the thread's processor time.
+// Environment: SCROLL_TIMELINE_SHOTS=<folder> saves the last frame of each list
+// there; SCROLL_TIMELINE_DUMP=1 prints every frame's processor times.
 #include <QtQml/qqmlextensionplugin.h>
 #include <time.h>
 #include <QAbstractListModel>
@@ -221,6 +221,10 @@ void frame(Timeline& timeline, double step) {
   timeline.cpuFrames.push_back(threadMillis() - cpuStart);
   timeline.frames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   if (image.isNull()) std::abort();
+  // What the event loop does between two frames of a running application:
+  // objects dropped by the list are deleted there.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
 }
 
 double percentile(std::vector<double> values, double p) {

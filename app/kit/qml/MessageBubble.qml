@@ -35,16 +35,6 @@ Item {
     // makes a new script array.
     readonly property var reactions: message.reactions || []
     readonly property var attachments: deleted ? [] : (message.attachments || [])
-    // Chips and attachment rows only ever grow in number and are hidden when
-    // unused, so that a reused bubble makes none anew for the next message.
-    property int reactionSlots: 0
-    property int attachmentSlots: 0
-    onReactionsChanged: reactionSlots = Math.max(reactionSlots, reactions.length)
-    onAttachmentsChanged: attachmentSlots = Math.max(attachmentSlots, attachments.length)
-    Component.onCompleted: {
-        reactionSlots = reactions.length
-        attachmentSlots = attachments.length
-    }
     readonly property var cloudCard: deleted || message.cloudCard === null ? undefined
                                                                           : message.cloudCard
     readonly property real farSideSpace: verfuegbareBreite > 0
@@ -87,22 +77,22 @@ Item {
         x: bubble.isOwn ? bubble.width - width : 0
         spacing: 3
 
-        // Every part is made once and hidden when the message lacks it: the
-        // timeline reuses bubbles for other messages while it scrolls, and
-        // parts made and dropped on the way cost the script engine more than
-        // hidden ones.
-        Row {
-            objectName: "pinMark"
-            visible: bubble.message.isPinned === true
+        // Parts most messages lack are made only for those that have them.
+        Loader {
+            active: bubble.message.isPinned === true
+            visible: active
             x: bubble.isOwn ? messageColumn.width - width : 0
-            spacing: 3
-            PinGlyph {
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                text: "Angepinnt"
-                font.pixelSize: ChatStyle.caption2
-                color: ChatStyle.orange
+            sourceComponent: Row {
+                objectName: "pinMark"
+                spacing: 3
+                PinGlyph {
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: "Angepinnt"
+                    font.pixelSize: ChatStyle.caption2
+                    color: ChatStyle.orange
+                }
             }
         }
 
@@ -133,19 +123,25 @@ Item {
                     color: ChatStyle.accent
                 }
 
-                ReplyQuote {
-                    visible: preview !== undefined && preview !== null
+                Loader {
+                    objectName: "replyQuoteLoader"
+                    active: bubble.replyPreview !== undefined && bubble.replyPreview !== null
+                    visible: active
                     x: bubble.isOwn ? content.width - width : 0
+                    sourceComponent: ReplyQuote {}
                 }
 
                 Repeater {
-                    model: bubble.attachmentSlots
+                    model: bubble.attachments
                     delegate: AttachmentRow {}
                 }
 
-                CloudCardPlaceholder {
-                    visible: bubble.cloudCard !== undefined
+                Loader {
+                    objectName: "cloudCardLoader"
+                    active: bubble.cloudCard !== undefined
+                    visible: active
                     x: bubble.isOwn ? content.width - width : 0
+                    sourceComponent: CloudCardPlaceholder {}
                 }
 
                 TextEdit {
@@ -199,24 +195,33 @@ Item {
             }
         }
 
-        Row {
-            objectName: "reactions"
-            visible: bubble.reactions.length > 0
+        Loader {
+            objectName: "reactionsLoader"
+            active: bubble.reactions.length > 0
+            visible: active
             x: bubble.isOwn ? messageColumn.width - width : 0
-            spacing: 4
-            topPadding: 1
-            Repeater {
-                model: bubble.reactionSlots
-                delegate: ReactionChip {}
+            sourceComponent: Row {
+                objectName: "reactions"
+                spacing: 4
+                topPadding: 1
+                Repeater {
+                    model: bubble.reactions
+                    delegate: ReactionChip {}
+                }
             }
         }
 
-        ThreadLine {
-            visible: (bubble.message.threadCount || 0) >= 1
+        Loader {
+            objectName: "threadLineLoader"
+            active: (bubble.message.threadCount || 0) >= 1
+            visible: active
             x: bubble.isOwn ? messageColumn.width - width : 0
+            sourceComponent: ThreadLine {}
         }
     }
 
+    // A reused bubble may read its parts once more before their loader lets
+    // them go: they read the message's values with care.
     component ReplyQuote: Item {
         id: quote
         readonly property var preview: bubble.replyPreview
@@ -271,14 +276,11 @@ Item {
     // caption below.
     component AttachmentRow: Column {
         id: attachmentRow
-        required property int index
-        readonly property var modelData: index < bubble.attachments.length
-                                         ? bubble.attachments[index] : ({})
+        required property var modelData
         readonly property string kind: bubble.attachmentKind(modelData)
         readonly property string captionText: kind !== "file" && kind !== "voice"
                                               && modelData.caption ? modelData.caption : ""
         objectName: "attachment"
-        visible: index < bubble.attachments.length
         x: bubble.isOwn ? content.width - width : 0
         spacing: 3
 
@@ -389,10 +391,7 @@ Item {
 
     component ReactionChip: Rectangle {
         id: chip
-        required property int index
-        readonly property var modelData: index < bubble.reactions.length
-                                         ? bubble.reactions[index] : ({ emoji: "", userIds: [] })
-        visible: index < bubble.reactions.length
+        required property var modelData
         readonly property bool mine: (modelData.userIds || []).some(id => id == bubble.currentUserId)
         objectName: "reaction"
         width: chipRow.implicitWidth + 12
