@@ -5,7 +5,8 @@ import Tavrin.Views
 
 // Not a test: renders the chat pane's parts offscreen into chat_parts.png in
 // the working directory, to be looked at.
-//   QT_QPA_PLATFORM=offscreen build/dev/tests/views_test -input tests/views/screens/tst_chat_parts_screen.qml
+//   QT_QPA_PLATFORM=offscreen dbus-run-session -- build/dev/tests/views_test \
+//     -input tests/views/screens/tst_chat_parts_screen.qml
 TestCase {
     id: testCase
     name: "ChatPartsScreen"
