@@ -166,7 +166,7 @@ ListView {
     x: 12
     wrapMode: Text.Wrap
     text: body
-    font.pixelSize: 14
+    font.pixelSize: 13
   }
 })";
 
