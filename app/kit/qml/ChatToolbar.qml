@@ -1,0 +1,181 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The chat pane's title bar: the conversation with its status line in the
+// middle, the conversation's tools at the end. Tools whose sheets the owner
+// cannot open yet stay hidden.
+Rectangle {
+    id: toolbar
+
+    property string title
+    // "direct", "group" or "channel".
+    property string kind
+    property var partnerId
+    property var onlineUserIds: []
+    property string typingText
+    property bool connected: true
+
+    property bool canOpenGroupInfo: false
+    property bool canOpenPartnerInfo: false
+    property bool canSchedule: false
+    property int scheduledCount: 0
+    property bool canOpenSecureChat: false
+    property bool canOpenChannels: false
+
+    readonly property bool isGroupLike: kind === "group" || kind === "channel"
+    readonly property string statusText: typingText.length > 0 ? typingText
+        : !connected ? "Verbinde …"
+        : kind === "direct" && partnerId !== undefined && partnerId !== null
+          && onlineUserIds.some(id => id == partnerId) ? "Online" : ""
+    readonly property color statusColour: typingText.length > 0 ? ChatStyle.accent
+        : !connected ? ChatStyle.secondary : "#1f9d3a"
+
+    signal openGroupInfo()
+    signal openPartnerInfo()
+    signal scheduleDraft()
+    signal showScheduled()
+    signal openSecureChat()
+    signal openChannels()
+
+    implicitHeight: 48
+    color: "#f6f6f7"
+
+    AbstractButton {
+        id: titleButton
+        objectName: "titleButton"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, toolbar.width - 2 * tools.width - 24)
+        implicitWidth: face.implicitWidth
+        implicitHeight: face.implicitHeight
+        enabled: toolbar.isGroupLike ? toolbar.canOpenGroupInfo : toolbar.canOpenPartnerInfo
+        focusPolicy: Qt.NoFocus
+        Accessible.name: toolbar.title
+        onClicked: toolbar.isGroupLike ? toolbar.openGroupInfo() : toolbar.openPartnerInfo()
+
+        contentItem: RowLayout {
+            id: face
+            spacing: 7
+            Rectangle {
+                objectName: "avatar"
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                radius: 14
+                color: ChatStyle.withAlpha(ChatStyle.accent, 0.25)
+                Text {
+                    anchors.centerIn: parent
+                    text: toolbar.title.length > 0 ? toolbar.title[0].toUpperCase() : ""
+                    font.pixelSize: ChatStyle.caption
+                    font.bold: true
+                    color: ChatStyle.accent
+                }
+            }
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+                Text {
+                    objectName: "titleText"
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                    text: toolbar.title
+                    font.pixelSize: ChatStyle.headline
+                    font.bold: true
+                    color: ChatStyle.primary
+                }
+                Text {
+                    objectName: "statusText"
+                    Layout.fillWidth: true
+                    visible: toolbar.statusText.length > 0
+                    elide: Text.ElideRight
+                    text: toolbar.statusText
+                    font.pixelSize: ChatStyle.caption2
+                    color: toolbar.statusColour
+                }
+            }
+        }
+    }
+
+    Row {
+        id: tools
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+
+        SymbolButton {
+            id: scheduleButton
+            objectName: "scheduleButton"
+            visible: toolbar.canSchedule
+            glyph: "◷"
+            help: "Geplante Nachrichten"
+            onClicked: scheduleMenu.popup(scheduleButton, 0, scheduleButton.height)
+
+            Menu {
+                id: scheduleMenu
+                objectName: "scheduleMenu"
+                MenuItem {
+                    objectName: "scheduleDraft"
+                    text: "Später senden…"
+                    onTriggered: toolbar.scheduleDraft()
+                }
+                MenuItem {
+                    objectName: "showScheduled"
+                    text: toolbar.scheduledCount === 0 ? "Geplante Nachrichten"
+                                                       : "Geplant (" + toolbar.scheduledCount + ")"
+                    onTriggered: toolbar.showScheduled()
+                }
+            }
+        }
+        SymbolButton {
+            objectName: "secureChatButton"
+            visible: toolbar.canOpenSecureChat && toolbar.kind === "direct"
+            help: "Sicherer Chat (E2E)"
+            contentItem: Item {
+                implicitWidth: 14
+                implicitHeight: 18
+                // A padlock: the shackle over the body.
+                Rectangle {
+                    x: 3
+                    y: 1
+                    width: 8
+                    height: 10
+                    radius: 4
+                    color: "transparent"
+                    border.width: 1.6
+                    border.color: ChatStyle.accent
+                }
+                Rectangle {
+                    y: 7
+                    width: 14
+                    height: 10
+                    radius: 2
+                    color: ChatStyle.accent
+                }
+            }
+            onClicked: toolbar.openSecureChat()
+        }
+        SymbolButton {
+            objectName: "channelsButton"
+            visible: toolbar.canOpenChannels && toolbar.kind === "group"
+            glyph: "#"
+            help: "Kanäle"
+            onClicked: toolbar.openChannels()
+        }
+        SymbolButton {
+            objectName: "groupInfoButton"
+            visible: toolbar.canOpenGroupInfo && toolbar.kind === "group"
+            glyph: "i"
+            circled: true
+            help: "Gruppen-Info"
+            onClicked: toolbar.openGroupInfo()
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: ChatStyle.withAlpha(ChatStyle.secondary, 0.25)
+    }
+}

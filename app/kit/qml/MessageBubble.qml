@@ -1,0 +1,528 @@
+import QtQuick
+import Tavrin.Kit
+
+// One message of the timeline, without state of its own: everything it shows
+// comes from `message` (the timeline's role values: the message record's
+// fields plus isOwn, isPending, isFailed and tick) and the properties below;
+// every action is a signal for the owner.
+Item {
+    id: bubble
+
+    required property var message
+    property bool isOwn: message.isOwn === true
+    // The signed-in user, to mark the user's own reactions.
+    property var currentUserId
+    property string baseURL: ""
+    property var authToken
+    // Show the sender's name above someone else's message.
+    property bool showsHeader: false
+    // The quoted message: { messageId, userName, body }, or undefined.
+    property var replyPreview
+    // "none", "sent", "delivered" or "read"; only own messages show it.
+    property string deliveryState: message.tick !== undefined ? message.tick : "none"
+    property bool istVerschluesselterChat: false
+    property var kartenVorschau
+    // Width of the timeline row; 0 while it is not known.
+    property real verfuegbareBreite: 0
+
+    signal toggleReaction(string emoji)
+    signal openThread()
+    signal tapReply(var messageId)
+    signal openAttachment(var attachment)
+
+    readonly property bool deleted: message.isDeleted === true
+    // Each list and the card read once per message: every read of a list role
+    // makes a new script array.
+    readonly property var reactions: message.reactions || []
+    readonly property var attachments: deleted ? [] : (message.attachments || [])
+    readonly property var cloudCard: deleted || message.cloudCard === null ? undefined
+                                                                          : message.cloudCard
+    readonly property real farSideSpace: verfuegbareBreite > 0
+                                         ? Math.max(0.25 * verfuegbareBreite, 52) : 60
+    readonly property real maxBubbleWidth: Math.max(40, width - farSideSpace - 6)
+    readonly property color onBubble: isOwn ? "white" : ChatStyle.primary
+    readonly property color quietOnBubble: isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.75)
+                                                 : ChatStyle.secondary
+
+    // The attachment's kind by its MIME type and waveform, as the core decides it.
+    function attachmentKind(attachment) {
+        const mime = attachment.mimeType || ""
+        const waveform = attachment.waveform
+        const waveformSize = waveform ? (waveform.length !== undefined ? waveform.length
+                                                                       : waveform.byteLength) : 0
+        if (mime.length < 6) return "file"
+        if (mime.startsWith("image/")) return "image"
+        if (mime.startsWith("audio/") && waveformSize > 0) return "voice"
+        if (mime.startsWith("video/")) return "video"
+        return "file"
+    }
+    function kindLabel(kind) {
+        switch (kind) {
+        case "image": return "Bild"
+        case "voice": return "Sprachnachricht"
+        case "video": return "Video"
+        default: return "Datei"
+        }
+    }
+    function attachmentName(attachment) {
+        return attachment.originalName ? attachment.originalName : (attachment.filename || "")
+    }
+
+    // The owner gives the width (the row's); the height follows the content.
+    implicitHeight: messageColumn.height
+
+    Column {
+        id: messageColumn
+        objectName: "messageColumn"
+        x: bubble.isOwn ? bubble.width - width : 0
+        spacing: 3
+
+        // Parts most messages lack are made only for those that have them.
+        Loader {
+            active: bubble.message.isPinned === true
+            visible: active
+            x: bubble.isOwn ? messageColumn.width - width : 0
+            sourceComponent: Row {
+                objectName: "pinMark"
+                spacing: 3
+                PinGlyph {
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: "Angepinnt"
+                    font.pixelSize: ChatStyle.caption2
+                    color: ChatStyle.orange
+                }
+            }
+        }
+
+        Rectangle {
+            id: body
+            objectName: "bubble"
+            x: bubble.isOwn ? messageColumn.width - width : 0
+            width: content.width + 20
+            height: content.height + 12
+            radius: 14
+            color: bubble.isOwn ? ChatStyle.accent : ChatStyle.withAlpha(ChatStyle.secondary, 0.14)
+
+            Column {
+                id: content
+                x: 10
+                y: 6
+                spacing: 3
+
+                Text {
+                    objectName: "senderName"
+                    visible: !bubble.isOwn && bubble.showsHeader
+                    x: bubble.isOwn ? content.width - width : 0
+                    width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
+                    elide: Text.ElideRight
+                    text: bubble.message.userName || ""
+                    font.pixelSize: ChatStyle.caption2
+                    font.bold: true
+                    color: ChatStyle.accent
+                }
+
+                Loader {
+                    objectName: "replyQuoteLoader"
+                    active: bubble.replyPreview !== undefined && bubble.replyPreview !== null
+                    visible: active
+                    x: bubble.isOwn ? content.width - width : 0
+                    sourceComponent: ReplyQuote {}
+                }
+
+                Repeater {
+                    model: bubble.attachments
+                    delegate: AttachmentRow {}
+                }
+
+                Loader {
+                    objectName: "cloudCardLoader"
+                    active: bubble.cloudCard !== undefined
+                    visible: active
+                    x: bubble.isOwn ? content.width - width : 0
+                    sourceComponent: CloudCardPlaceholder {}
+                }
+
+                TextEdit {
+                    id: bodyText
+                    objectName: "bodyText"
+                    readonly property bool showsBody: bubble.deleted
+                        || (bubble.message.body !== undefined && bubble.message.body.length > 0
+                            && bubble.cloudCard === undefined)
+                    visible: showsBody
+                    x: bubble.isOwn ? content.width - width : 0
+                    width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    text: bubble.deleted ? "Nachricht gelöscht" : (showsBody ? bubble.message.body : "")
+                    font.pixelSize: ChatStyle.body
+                    font.italic: bubble.deleted
+                    color: bubble.deleted ? bubble.quietOnBubble : bubble.onBubble
+                    selectedTextColor: bubble.isOwn ? ChatStyle.accent : "white"
+                    selectionColor: bubble.isOwn ? "white" : ChatStyle.accent
+                }
+
+                Row {
+                    id: footer
+                    objectName: "footer"
+                    x: bubble.isOwn ? content.width - width : 0
+                    spacing: 3
+                    // "bearbeitet" and the time in one text.
+                    Text {
+                        objectName: "footerText"
+                        readonly property bool edited: bubble.message.editedAt !== undefined
+                                                       && bubble.message.editedAt !== null
+                                                       && !bubble.deleted
+                        readonly property string time: ServerDates.shortTime(bubble.message.createdAt || "")
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: edited ? (time.length > 0 ? "bearbeitet " + time : "bearbeitet") : time
+                        font.pixelSize: ChatStyle.caption2
+                        color: bubble.quietOnBubble
+                    }
+                    DeliveryMark {
+                        objectName: "tick"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: bubble.isOwn && mark !== "none"
+                        mark: bubble.message.isFailed === true ? "failed"
+                              : bubble.message.isPending === true ? "pending"
+                              : bubble.deliveryState
+                        cutOutColor: ChatStyle.accent
+                    }
+                }
+            }
+        }
+
+        Loader {
+            objectName: "reactionsLoader"
+            active: bubble.reactions.length > 0
+            visible: active
+            x: bubble.isOwn ? messageColumn.width - width : 0
+            sourceComponent: Row {
+                objectName: "reactions"
+                spacing: 4
+                topPadding: 1
+                Repeater {
+                    model: bubble.reactions
+                    delegate: ReactionChip {}
+                }
+            }
+        }
+
+        Loader {
+            objectName: "threadLineLoader"
+            active: (bubble.message.threadCount || 0) >= 1
+            visible: active
+            x: bubble.isOwn ? messageColumn.width - width : 0
+            sourceComponent: ThreadLine {}
+        }
+    }
+
+    // A reused bubble may read its parts once more before their loader lets
+    // them go: they read the message's values with care.
+    component ReplyQuote: Item {
+        id: quote
+        readonly property var preview: bubble.replyPreview
+        objectName: "replyQuote"
+        readonly property real textWidth: bubble.maxBubbleWidth - 20 - 8
+        implicitWidth: quoteColumn.implicitWidth + 8
+        implicitHeight: quoteColumn.implicitHeight + 4
+        Accessible.role: Accessible.Button
+        Accessible.name: preview ? preview.userName : ""
+        Accessible.onPressAction: bubble.tapReply(quote.preview.messageId)
+
+        Rectangle {
+            x: 0
+            y: 2
+            width: 2
+            height: parent.height - 4
+            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.7) : ChatStyle.accent
+        }
+        Column {
+            id: quoteColumn
+            x: 8
+            y: 2
+            Text {
+                objectName: "quoteAuthor"
+                width: Math.min(implicitWidth, parent.parent.textWidth)
+                elide: Text.ElideRight
+                text: quote.preview ? quote.preview.userName : ""
+                font.pixelSize: ChatStyle.caption2
+                font.bold: true
+                color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.9) : ChatStyle.accent
+            }
+            Text {
+                objectName: "quoteBody"
+                width: Math.min(implicitWidth, parent.parent.textWidth)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+                text: quote.preview ? quote.preview.body : ""
+                font.pixelSize: ChatStyle.caption2
+                color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: bubble.tapReply(quote.preview.messageId)
+        }
+    }
+
+    // Until the media views exist every attachment shows as a row with its
+    // name and its kind (and size for files); images and videos keep their
+    // caption below.
+    component AttachmentRow: Column {
+        id: attachmentRow
+        required property var modelData
+        readonly property string kind: bubble.attachmentKind(modelData)
+        readonly property string captionText: kind !== "file" && kind !== "voice"
+                                              && modelData.caption ? modelData.caption : ""
+        objectName: "attachment"
+        x: bubble.isOwn ? content.width - width : 0
+        spacing: 3
+
+        Rectangle {
+            objectName: "attachmentRow"
+            width: Math.min(rowContent.implicitWidth + 16, bubble.maxBubbleWidth - 20)
+            height: rowContent.implicitHeight + 16
+            radius: 8
+            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.18)
+                                : ChatStyle.withAlpha(ChatStyle.secondary, 0.12)
+            Accessible.role: attachmentRow.kind === "voice" ? Accessible.StaticText
+                                                              : Accessible.Button
+            Accessible.name: bubble.attachmentName(attachmentRow.modelData)
+
+            Row {
+                id: rowContent
+                x: 8
+                y: 8
+                spacing: 8
+                DocumentGlyph {
+                    anchors.verticalCenter: parent.verticalCenter
+                    colour: bubble.isOwn ? "white" : ChatStyle.accent
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 1
+                    Text {
+                        objectName: "attachmentName"
+                        width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20 - 16 - 56)
+                        elide: Text.ElideMiddle
+                        text: bubble.attachmentName(attachmentRow.modelData)
+                        font.pixelSize: ChatStyle.callout
+                        color: bubble.onBubble
+                    }
+                    Text {
+                        objectName: "attachmentKind"
+                        text: attachmentRow.kind === "file"
+                              ? Qt.locale().formattedDataSize(attachmentRow.modelData.size || 0, 1,
+                                                              Locale.DataSizeSIFormat)
+                              : bubble.kindLabel(attachmentRow.kind)
+                        font.pixelSize: ChatStyle.caption2
+                        color: bubble.quietOnBubble
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: attachmentRow.kind !== "voice"
+                    text: "↓"
+                    font.pixelSize: ChatStyle.caption
+                    color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: attachmentRow.kind !== "voice"
+                cursorShape: Qt.PointingHandCursor
+                onClicked: bubble.openAttachment(attachmentRow.modelData)
+            }
+        }
+        Text {
+            objectName: "attachmentCaption"
+            visible: attachmentRow.captionText.length > 0
+            width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: attachmentRow.captionText
+            font.pixelSize: ChatStyle.caption
+            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.85) : ChatStyle.secondary
+        }
+    }
+
+    // Until the File-Cloud card exists: the shared item's name and kind.
+    component CloudCardPlaceholder: Rectangle {
+        objectName: "cloudCard"
+        width: Math.min(cardContent.implicitWidth + 16, 320, bubble.maxBubbleWidth - 20)
+        height: cardContent.implicitHeight + 16
+        radius: 8
+        color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.18)
+                            : ChatStyle.withAlpha(ChatStyle.secondary, 0.12)
+        Row {
+            id: cardContent
+            x: 8
+            y: 8
+            spacing: 8
+            DocumentGlyph {
+                anchors.verticalCenter: parent.verticalCenter
+                colour: bubble.isOwn ? "white" : ChatStyle.accent
+            }
+            Column {
+                spacing: 1
+                Text {
+                    objectName: "cloudCardName"
+                    width: Math.min(implicitWidth, 320 - 16 - 30)
+                    elide: Text.ElideMiddle
+                    text: bubble.cloudCard ? bubble.cloudCard.name : ""
+                    font.pixelSize: ChatStyle.callout
+                    color: bubble.onBubble
+                }
+                Text {
+                    text: bubble.cloudCard && bubble.cloudCard.itemType === "folder" ? "Ordner aus der File-Cloud"
+                                                                         : "Datei aus der File-Cloud"
+                    font.pixelSize: ChatStyle.caption2
+                    color: bubble.quietOnBubble
+                }
+            }
+        }
+    }
+
+    component ReactionChip: Rectangle {
+        id: chip
+        required property var modelData
+        readonly property bool mine: (modelData.userIds || []).some(id => id == bubble.currentUserId)
+        objectName: "reaction"
+        width: chipRow.implicitWidth + 12
+        height: chipRow.implicitHeight + 4
+        radius: height / 2
+        color: mine ? ChatStyle.withAlpha(ChatStyle.accent, 0.35)
+                    : ChatStyle.withAlpha(ChatStyle.secondary, 0.15)
+        Accessible.role: Accessible.Button
+        Accessible.name: modelData.emoji
+        Accessible.onPressAction: bubble.toggleReaction(chip.modelData.emoji)
+
+        Row {
+            id: chipRow
+            x: 6
+            y: 2
+            spacing: 2
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: chip.modelData.emoji
+                font.pixelSize: ChatStyle.body
+                color: ChatStyle.primary
+            }
+            Text {
+                objectName: "reactionCount"
+                anchors.verticalCenter: parent.verticalCenter
+                text: String((chip.modelData.userIds || []).length)
+                font.pixelSize: ChatStyle.caption2
+                color: ChatStyle.primary
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: bubble.toggleReaction(chip.modelData.emoji)
+        }
+    }
+
+    component ThreadLine: Item {
+        objectName: "threadLine"
+        implicitWidth: threadRow.implicitWidth
+        implicitHeight: threadRow.implicitHeight
+        Accessible.role: Accessible.Button
+        Accessible.name: threadLabel.text
+        Accessible.onPressAction: bubble.openThread()
+        Row {
+            id: threadRow
+            spacing: 4
+            ThreadGlyph {
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: threadLabel
+                objectName: "threadLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: String(bubble.message.threadCount) + " Antworten"
+                font.pixelSize: ChatStyle.caption
+                color: ChatStyle.accent
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: bubble.openThread()
+        }
+    }
+
+    // Small drawn symbols: the desktop's fonts may lack pictographs.
+    component DocumentGlyph: Item {
+        property color colour
+        implicitWidth: 16
+        implicitHeight: 20
+        Rectangle {
+            anchors.fill: parent
+            radius: 2
+            color: parent.colour
+        }
+        Rectangle {
+            x: 4
+            width: 12
+            height: 1.5
+            y: 7
+            color: bubble.isOwn ? ChatStyle.accent : "white"
+            opacity: 0.8
+        }
+        Rectangle {
+            x: 4
+            width: 9
+            height: 1.5
+            y: 11
+            color: bubble.isOwn ? ChatStyle.accent : "white"
+            opacity: 0.8
+        }
+    }
+
+    component PinGlyph: Item {
+        implicitWidth: 8
+        implicitHeight: 11
+        Rectangle {
+            x: 1
+            width: 6
+            height: 6
+            radius: 3
+            color: ChatStyle.orange
+        }
+        Rectangle {
+            x: 3.25
+            y: 5
+            width: 1.5
+            height: 6
+            color: ChatStyle.orange
+        }
+    }
+
+    component ThreadGlyph: Item {
+        implicitWidth: 15
+        implicitHeight: 11
+        Rectangle {
+            width: 10
+            height: 7
+            radius: 3
+            color: "transparent"
+            border.width: 1.2
+            border.color: ChatStyle.accent
+        }
+        Rectangle {
+            x: 5
+            y: 4
+            width: 10
+            height: 7
+            radius: 3
+            color: ChatStyle.accent
+        }
+    }
+}

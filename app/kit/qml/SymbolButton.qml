@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+
+// A borderless button whose face is one drawn symbol: a glyph, optionally on a
+// filled circle. `help` is its tooltip and accessible name.
+AbstractButton {
+    id: button
+    property string glyph
+    property bool filledCircle: false
+    // An outlined circle around the glyph.
+    property bool circled: false
+    property color colour: ChatStyle.accent
+    property int glyphSize: ChatStyle.title3
+    property string help
+
+    implicitWidth: filledCircle || circled ? glyphSize + 8 : Math.max(face.implicitWidth, 20) + 6
+    implicitHeight: filledCircle || circled ? glyphSize + 8 : Math.max(face.implicitHeight, 20)
+    focusPolicy: Qt.NoFocus
+    hoverEnabled: true
+    opacity: enabled ? (pressed ? 0.6 : 1.0) : 0.35
+    Accessible.name: help
+    ToolTip.visible: help.length > 0 && hovered
+    ToolTip.delay: 600
+    ToolTip.text: help
+
+    background: Rectangle {
+        visible: button.filledCircle || button.circled
+        radius: width / 2
+        color: button.filledCircle ? button.colour : "transparent"
+        border.width: button.circled ? 1.5 : 0
+        border.color: button.colour
+    }
+    contentItem: Text {
+        id: face
+        text: button.glyph
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: button.filledCircle || button.circled ? button.glyphSize * 0.7
+                                                              : button.glyphSize
+        font.bold: button.filledCircle || button.circled
+        color: button.filledCircle ? "white" : button.colour
+    }
+}
