@@ -11,6 +11,7 @@
 #include <QtQuickTest>
 #include <optional>
 
+#include "chat_fixture.hpp"
 #include "conversation_fixture.hpp"
 #include "test_session.hpp"
 
@@ -31,14 +32,19 @@ class ViewsSetup : public QObject {
     keyring_.emplace();
     qmlRegisterType<tavrin_app::testing::TestSession>("Tavrin.Test", 1, 0, "TestSession");
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ConversationFixture", &fixture_);
+    qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ChatFixture", &chatFixture_);
   }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
-  void cleanupTestCase() { keyring_.reset(); }
+  void cleanupTestCase() {
+    chatFixture_.close();
+    keyring_.reset();
+  }
 
  private:
   QTemporaryDir settingsHome_;
   std::optional<tavrin_test::keyring::KeyringDaemon> keyring_;
   ConversationFixture fixture_;
+  ChatFixture chatFixture_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(views, ViewsSetup)

@@ -86,6 +86,9 @@ class ChatTimeline : public QAbstractListModel {
     mutable std::optional<std::optional<std::int64_t>> created_;
   };
 
+  // moc takes the nested struct's private section for the class's own: without
+  // this, QML cannot call get and indexOfId.
+ public:
   explicit ChatTimeline(std::shared_ptr<ModelClock> clock, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;

@@ -1,19 +1,495 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Tavrin.Kit
 
-// The chat pane's place in the main window; for now it names the open
-// conversation only.
+// The pane of one open conversation: title bar, timeline, the error, reply or
+// edit and status lines, and the composer. The main window makes one pane per
+// conversation, so the pane's model and its scroll state start afresh with
+// every conversation. The pane only reacts to what its model publishes.
 Item {
-    property var conversation
-    property SessionModel session
+    id: view
+
+    // A map keyed by the conversation record's field names; read once.
+    required property var conversation
+    required property var session
     property var currentUserId
-    property var onlineUserIds
+    property var onlineUserIds: []
+
+    // The conversation was left or deleted; open another conversation.
     signal conversationGone(var id)
     signal openConversation(var id)
 
-    Label {
-        anchors.centerIn: parent
-        text: conversation.title ?? ""
+    readonly property alias model: chatModel
+    readonly property string windowTitle: chatModel.conversation.title || ""
+
+    // Scroll state of the pane.
+    property bool istUnten: true
+    property real sichtbareHoehe: 0
+    property real sichtbareBreite: 0
+    property int ungeleseneUnten: 0
+    property bool erstAusgerichtet: false
+    property var zuletztGesehenesEnde: 0
+    property int letzteAnzahl: 0
+
+    readonly property int untenSchwelle: 120
+    // The second scroll of the first alignment is still to come.
+    readonly property bool richtetAus: ausrichtenNochmal.running
+
+    ChatModel {
+        id: chatModel
+        session: view.session
+        conversation: view.conversation
+    }
+
+    Component.onCompleted: {
+        if (chatModel.messages.count === 0) chatModel.load()
+        chatModel.loadReadState()
+    }
+
+    // ---- scrolling ----
+
+    function rowOf(id) {
+        return id === undefined || id === null ? -1 : chatModel.messages.indexOfId(id)
+    }
+
+    // Scrolls to a message: ListView.Beginning, Center or End; duration 0
+    // jumps.
+    function scrollTo(id, mode, duration, easing) {
+        const row = rowOf(id)
+        if (row < 0) return
+        scrollAnimation.stop()
+        const from = timeline.contentY
+        if (mode === ListView.End && row === chatModel.messages.count - 1)
+            timeline.positionViewAtEnd()
+        else
+            timeline.positionViewAtIndex(row, mode)
+        if (duration <= 0) return
+        const to = timeline.contentY
+        timeline.contentY = from
+        scrollAnimation.from = from
+        scrollAnimation.to = to
+        scrollAnimation.duration = duration
+        scrollAnimation.easing.type = easing
+        scrollAnimation.start()
+    }
+    function scrollToLast(duration, easing) {
+        const count = chatModel.messages.count
+        if (count > 0) scrollTo(chatModel.messages.get(count - 1).id, ListView.End, duration, easing)
+    }
+
+    function pruefeUnten() {
+        const rest = timeline.originY + timeline.contentHeight + timeline.bottomMargin
+                     - (timeline.contentY + timeline.height)
+        const unten = rest <= untenSchwelle
+        if (unten !== istUnten) istUnten = unten
+    }
+
+    function anzahlGeaendert() {
+        const neu = chatModel.messages.count
+        const alt = letzteAnzahl
+        letzteAnzahl = neu
+        if (alt >= neu || neu === 0) return
+        const last = chatModel.messages.get(neu - 1)
+        const vorher = zuletztGesehenesEnde
+        zuletztGesehenesEnde = last.id
+        // Grown at the front: an older page, not a new message.
+        if (erstAusgerichtet && last.id === vorher) return
+        if (!erstAusgerichtet) {
+            scrollToLast(0)
+            ausrichtenNochmal.restart()
+            erstAusgerichtet = true
+            istUnten = true
+        } else if (istUnten || last.userId === chatModel.currentUserId) {
+            scrollToLast(200, Easing.OutQuad)
+        } else {
+            ungeleseneUnten += 1
+        }
+    }
+
+    function ladeAeltereWennSichtbar() {
+        const older = timeline.headerItem
+        if (older && older.imBlick && erstAusgerichtet && !istUnten && chatModel.hasMoreOlder)
+            chatModel.loadOlder()
+    }
+
+    onIstUntenChanged: if (istUnten) ungeleseneUnten = 0
+
+    Connections {
+        target: chatModel.messages
+        function onCountChanged() { view.anzahlGeaendert() }
+    }
+    Connections {
+        target: chatModel
+        function onVerankereAnChanged() {
+            const id = chatModel.verankereAn
+            if (id === undefined) return
+            view.scrollTo(id, ListView.Beginning, 0)
+            Qt.callLater(() => { chatModel.verankereAn = undefined })
+        }
+        function onFirstUnreadIdChanged() {
+            if (chatModel.firstUnreadId !== undefined) zumUngelesenen.restart()
+        }
+    }
+    Timer {
+        id: ausrichtenNochmal
+        interval: 50
+        onTriggered: view.scrollToLast(0)
+    }
+    Timer {
+        id: zumUngelesenen
+        interval: 100
+        onTriggered: view.scrollTo(chatModel.firstUnreadId, ListView.Center, 350, Easing.InOutQuad)
+    }
+    NumberAnimation {
+        id: scrollAnimation
+        target: timeline
+        property: "contentY"
+    }
+
+    // ---- the message menu ----
+
+    function menuFor(row) {
+        if (row.isDeleted === true || row.kind === "system" || row.id < 0) return
+        messageMenu.target = row
+        messageMenu.popup()
+    }
+
+    Menu {
+        id: messageMenu
+        objectName: "messageMenu"
+        property var target: ({})
+        readonly property bool own: target.userId === chatModel.currentUserId
+
+        Menu {
+            title: "Reaktion"
+            Repeater {
+                model: chatModel.quickEmojis
+                MenuItem {
+                    required property string modelData
+                    text: modelData
+                    onTriggered: chatModel.react(messageMenu.target.id, modelData)
+                }
+            }
+        }
+        MenuItem {
+            objectName: "replyEntry"
+            text: "Antworten"
+            onTriggered: chatModel.replyTo(messageMenu.target.id)
+        }
+        MenuItem {
+            objectName: "pinEntry"
+            visible: chatModel.conversation.canManageParticipants === true
+            height: visible ? implicitHeight : 0
+            text: messageMenu.target.isPinned === true ? "Lösen" : "Anpinnen"
+            onTriggered: chatModel.pin(messageMenu.target.id)
+        }
+        MenuItem {
+            objectName: "editEntry"
+            visible: messageMenu.own && messageMenu.target.kind === "text"
+            height: visible ? implicitHeight : 0
+            text: "Bearbeiten"
+            onTriggered: chatModel.startEdit(messageMenu.target.id)
+        }
+        MenuItem {
+            objectName: "deleteEntry"
+            visible: messageMenu.own
+            height: visible ? implicitHeight : 0
+            text: "Löschen"
+            palette.windowText: ChatStyle.failure
+            onTriggered: chatModel.deleteMessage(messageMenu.target.id)
+        }
+    }
+
+    // ---- the pane ----
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ChatToolbar {
+            objectName: "chatToolbar"
+            Layout.fillWidth: true
+            title: chatModel.conversation.title || ""
+            kind: chatModel.conversation.kind || ""
+            partnerId: chatModel.conversation.partnerId
+            onlineUserIds: view.onlineUserIds
+            typingText: chatModel.typingText
+            connected: view.session ? view.session.wsConnected : false
+        }
+
+        Item {
+            id: scrollArea
+            objectName: "timelineArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            onHeightChanged: view.sichtbareHoehe = height
+            onWidthChanged: view.sichtbareBreite = width
+
+            ListView {
+                id: timeline
+                objectName: "timeline"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                // A short timeline sits at the bottom of the pane.
+                height: Math.min(parent.height, contentHeight + topMargin + bottomMargin)
+                model: chatModel.messages
+                spacing: 2
+                topMargin: 12
+                bottomMargin: 12
+                reuseItems: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+
+                onContentYChanged: view.pruefeUnten()
+                onContentHeightChanged: view.pruefeUnten()
+                onHeightChanged: view.pruefeUnten()
+                onOriginYChanged: view.pruefeUnten()
+
+                header: Item {
+                    id: olderRow
+                    objectName: "olderRow"
+                    width: timeline.width
+                    height: chatModel.hasMoreOlder ? olderContent.height + 16 : 0
+                    visible: chatModel.hasMoreOlder
+                    readonly property bool imBlick: visible && y + height > timeline.contentY
+                                                    && y < timeline.contentY + timeline.height
+                    // The flags change with the same scroll step: look once all are set.
+                    onImBlickChanged: if (imBlick) Qt.callLater(view.ladeAeltereWennSichtbar)
+
+                    Item {
+                        id: olderContent
+                        anchors.centerIn: parent
+                        width: Math.max(spinner.width, olderText.implicitWidth)
+                        height: Math.max(spinner.height, olderText.implicitHeight)
+                        BusyIndicator {
+                            id: spinner
+                            anchors.centerIn: parent
+                            width: 20
+                            height: 20
+                            visible: chatModel.isLoadingOlder
+                            running: visible
+                        }
+                        Text {
+                            id: olderText
+                            anchors.centerIn: parent
+                            visible: !chatModel.isLoadingOlder
+                            text: "Ältere Nachrichten laden"
+                            font.pixelSize: ChatStyle.caption
+                            color: ChatStyle.secondary
+                        }
+                    }
+                }
+
+                delegate: Column {
+                    id: row
+                    required property var model
+                    required property int index
+                    x: 12
+                    width: timeline.width - 24
+
+                    DayDivider {
+                        width: row.width
+                        visible: row.model.showDayDivider === true
+                        height: visible ? implicitHeight : 0
+                        text: row.model.dayLabel || ""
+                    }
+                    UnreadDivider {
+                        objectName: "unreadDivider"
+                        width: row.width
+                        visible: row.model.showUnreadDivider === true
+                        height: visible ? implicitHeight : 0
+                    }
+                    Loader {
+                        id: messagePart
+                        width: row.width
+                        sourceComponent: row.model.kind === "system" ? noticePart : bubblePart
+                    }
+
+                    Component {
+                        id: noticePart
+                        SystemNotice {
+                            text: row.model.body || ""
+                        }
+                    }
+                    Component {
+                        id: bubblePart
+                        Item {
+                            implicitHeight: bubble.implicitHeight + bubble.y
+                            MessageBubble {
+                                id: bubble
+                                objectName: "bubble_" + row.model.id
+                                y: row.model.showsHeader === true ? 8 : 0
+                                width: parent.width
+                                message: row.model
+                                currentUserId: chatModel.currentUserId
+                                baseURL: chatModel.baseURL
+                                showsHeader: row.model.showsHeader === true
+                                replyPreview: row.model.replyPreview
+                                verfuegbareBreite: view.sichtbareBreite
+                                onToggleReaction: emoji => chatModel.react(row.model.id, emoji)
+                                onTapReply: id => view.scrollTo(id, ListView.Center, 350,
+                                                                Easing.InOutQuad)
+                            }
+                            TapHandler {
+                                acceptedButtons: Qt.RightButton
+                                onTapped: view.menuFor(chatModel.messages.get(row.index))
+                            }
+                        }
+                    }
+                }
+            }
+
+            ScrollDownButton {
+                id: scrollDown
+                objectName: "scrollDownButton"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.rightMargin: 14
+                anchors.bottomMargin: 10
+                anzahl: view.ungeleseneUnten
+                visible: opacity > 0
+                opacity: view.istUnten ? 0 : 1
+                Behavior on opacity {
+                    NumberAnimation { duration: 150 }
+                }
+                onClicked: {
+                    view.scrollToLast(350, Easing.InOutQuad)
+                    view.ungeleseneUnten = 0
+                }
+            }
+
+            BusyIndicator {
+                objectName: "loadingSpinner"
+                anchors.centerIn: parent
+                visible: chatModel.isLoading && chatModel.messages.count === 0
+                running: visible
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: ChatStyle.withAlpha(ChatStyle.secondary, 0.25)
+        }
+
+        Rectangle {
+            id: errorBanner
+            objectName: "errorBanner"
+            Layout.fillWidth: true
+            visible: chatModel.hasErrorMessage
+            Layout.preferredHeight: visible ? errorRow.implicitHeight + 12 + 1 : 0
+            color: Qt.rgba(1.0, 0.58, 0.0, 0.12)
+
+            RowLayout {
+                id: errorRow
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                anchors.topMargin: 6
+                spacing: 8
+                Text {
+                    text: "⚠"
+                    font.pixelSize: ChatStyle.callout
+                    color: ChatStyle.orange
+                }
+                Text {
+                    objectName: "errorText"
+                    Layout.fillWidth: true
+                    text: chatModel.errorMessage
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.pixelSize: ChatStyle.caption
+                    color: ChatStyle.primary
+                }
+                SymbolButton {
+                    objectName: "errorDismiss"
+                    glyph: "×"
+                    filledCircle: true
+                    glyphSize: ChatStyle.title3
+                    colour: ChatStyle.secondary
+                    help: "Schließen"
+                    onClicked: chatModel.clearErrorMessage()
+                }
+            }
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 1
+                color: ChatStyle.withAlpha(ChatStyle.secondary, 0.25)
+            }
+        }
+
+        ChatContextBanner {
+            objectName: "contextBanner"
+            Layout.fillWidth: true
+            visible: chatModel.contextBanner !== undefined
+            Layout.preferredHeight: visible ? implicitHeight : 0
+            title: visible ? chatModel.contextBanner.title : ""
+            body: visible ? chatModel.contextBanner.body : ""
+            isEdit: visible && chatModel.contextBanner.isEdit
+            onCancel: chatModel.cancelContext()
+        }
+
+        Text {
+            objectName: "typingRow"
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.bottomMargin: 2
+            visible: chatModel.hasTypingText
+            text: chatModel.typingText
+            elide: Text.ElideRight
+            font.pixelSize: ChatStyle.caption
+            font.italic: true
+            color: ChatStyle.secondary
+        }
+
+        Text {
+            id: readRow
+            objectName: "readRow"
+            Layout.alignment: Qt.AlignRight
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.bottomMargin: 2
+            readonly property bool gelesen: {
+                // Read again whenever ticks or rows change.
+                chatModel.lastReadMessageId
+                const count = chatModel.messages.count
+                if (count === 0) return false
+                const last = chatModel.messages.get(count - 1)
+                return last.userId === chatModel.currentUserId
+                    && chatModel.deliveryState(last.id) === "read"
+            }
+            visible: !chatModel.hasTypingText && gelesen
+            text: "✓ Gelesen"
+            font.pixelSize: ChatStyle.caption2
+            color: ChatStyle.secondary
+        }
+
+        ChatComposer {
+            id: composer
+            objectName: "composer"
+            Layout.fillWidth: true
+            editing: chatModel.editingMessage !== undefined
+            onDraftChanged: chatModel.draft = draft
+            onSend: chatModel.send()
+            onTyping: chatModel.noteTyping()
+
+            Binding {
+                target: composer
+                property: "draft"
+                value: chatModel.draft
+            }
+        }
     }
 }

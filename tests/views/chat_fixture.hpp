@@ -1,0 +1,115 @@
+#pragma once
+// The chat pane's test world for QML: the messaging world on the stand-in
+// server (Anna, Ben and Clara, their direct chat and their group), Anna signed
+// in, messages stored as if sent earlier or sent now by another user.
+#include <QJSEngine>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "chat/chat_values.hpp"
+#include "core/message_test_support.hpp"
+#include "server/message_store.hpp"
+#include "view_models/signed_in_session.hpp"
+
+class ChatFixture : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  ~ChatFixture() override { close(); }
+
+  // A fresh world; returns Anna's session, kept by the fixture.
+  Q_INVOKABLE QObject* open() {
+    close();
+    world_ = std::make_unique<tavrin_test::support::MessagingWorld>();
+    world_->seed();
+    session_ = std::make_unique<tavrin_test::support::SignedInSession>(
+        world_->server.base_url(), tavrin_test::support::kAnnaToken);
+    QJSEngine::setObjectOwnership(session_.get(), QJSEngine::CppOwnership);
+    return session_.get();
+  }
+  Q_INVOKABLE void close() {
+    session_.reset();
+    world_.reset();
+  }
+
+  // "group" or "direct" as Anna's list shows it; unreadCount overrides the
+  // count when not negative.
+  Q_INVOKABLE QVariantMap conversation(const QString& which, int unreadCount = -1) const {
+    auto c = session_->client()->conversation(conversationId(which));
+    if (unreadCount >= 0) c.unreadCount = unreadCount;
+    return tavrin_app::chat_values::conversation(c);
+  }
+
+  Q_INVOKABLE qint64 userId(const QString& name) const { return user(name).id; }
+
+  // Stores a message of `author` ("anna", "ben", "clara") sent `secondsAgo`.
+  // Extras: replyTo (id), edited (bool), deleted (bool), system (bool),
+  // reactions ([{emoji, users: [names]}]).
+  Q_INVOKABLE qint64 add(const QString& which, const QString& author, const QString& body,
+                         int secondsAgo, const QVariantMap& extras = {}) {
+    const auto created = std::time(nullptr) - secondsAgo;
+    tavrin_test::StoredMessage message{.conversation_id = conversationId(which),
+                                       .user_id = user(author).id,
+                                       .body = body.toStdString(),
+                                       .created_at = tavrin_test::server_time(created)};
+    if (extras.contains(QStringLiteral("replyTo")))
+      message.reply_to_id = extras.value(QStringLiteral("replyTo")).toLongLong();
+    if (extras.value(QStringLiteral("edited")).toBool())
+      message.edited_at = tavrin_test::server_time(created + 60);
+    message.deleted = extras.value(QStringLiteral("deleted")).toBool();
+    if (extras.value(QStringLiteral("system")).toBool()) message.type = "system";
+    for (const auto& entry : extras.value(QStringLiteral("reactions")).toList()) {
+      const auto map = entry.toMap();
+      tavrin_test::StoredReaction reaction{
+          .emoji = map.value(QStringLiteral("emoji")).toString().toStdString(), .users = {}};
+      for (const auto& name : map.value(QStringLiteral("users")).toStringList())
+        reaction.users.push_back(user(name).id);
+      message.reactions.push_back(std::move(reaction));
+    }
+    std::int64_t id = 0;
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      id = data.area<tavrin_test::MessageData>().add(std::move(message)).id;
+    });
+    return id;
+  }
+
+  // `count` messages "1" … of `author`, a minute apart, the last one
+  // `secondsAgo`.
+  Q_INVOKABLE void addMany(const QString& which, const QString& author, int count, int secondsAgo) {
+    for (int i = 1; i <= count; ++i)
+      add(which, author, QString::number(i), secondsAgo + (count - i) * 60);
+  }
+
+  // Connects Anna's session to the live endpoint; true once it is subscribed.
+  Q_INVOKABLE bool goLive() {
+    session_->startLive(world_->server.live_url(), tavrin_test::support::kAnnaToken);
+    return world_->server.live_log().wait_for_subscribed(1, std::chrono::seconds(10));
+  }
+
+  // `author` sends a message now, through the server, as the live connection
+  // reports it.
+  Q_INVOKABLE qint64 sendAs(const QString& author, const QString& which, const QString& body) {
+    const auto client =
+        tavrin_app::binding::FfiClient::withToken(world_->server.base_url(), user(author).token);
+    auto thread = client.conversation(conversationId(which)).threadId;
+    return client.sendMessage(thread, body.toStdString(), std::nullopt).id;
+  }
+
+ private:
+  std::int64_t conversationId(const QString& which) const {
+    return which == QStringLiteral("direct") ? world_->direct_anna_ben : world_->group;
+  }
+  const tavrin_test::User& user(const QString& name) const {
+    if (name == QStringLiteral("ben")) return world_->ben;
+    if (name == QStringLiteral("clara")) return world_->clara;
+    return world_->anna;
+  }
+
+  std::unique_ptr<tavrin_test::support::MessagingWorld> world_;
+  std::unique_ptr<tavrin_test::support::SignedInSession> session_;
+};

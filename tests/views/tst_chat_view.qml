@@ -1,0 +1,252 @@
+import QtQuick
+import QtTest
+import Tavrin.Kit
+import Tavrin.Views
+import Tavrin.Test
+
+// The chat pane over the stand-in server, signed in as Anna: the first page
+// and where it is scrolled to, sending through the composer, paging back, the
+// unread divider, new messages while the user reads further up, the error
+// line and the message menu.
+TestCase {
+    id: testCase
+    name: "ChatView"
+    when: windowShown
+    visible: true
+    width: 480
+    height: 520
+
+    Component {
+        id: paneComponent
+        ChatView {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
+
+    property var session
+
+    function init() {
+        session = ChatFixture.open()
+    }
+
+    function openPane(which, unreadCount) {
+        const pane = createTemporaryObject(paneComponent, testCase, {
+            session: session,
+            conversation: ChatFixture.conversation(which, unreadCount === undefined ? -1 : unreadCount),
+            currentUserId: ChatFixture.userId("anna")
+        })
+        verify(pane)
+        tryCompare(pane.model, "isLoading", false)
+        tryCompare(pane, "richtetAus", false)
+        return pane
+    }
+    function timelineOf(pane) { return findChild(pane, "timeline") }
+    // The row index of the topmost and bottommost visible message.
+    function rowAt(pane, y) {
+        const timeline = timelineOf(pane)
+        return timeline.indexAt(40, timeline.contentY + y)
+    }
+    function lastRowVisible(pane) {
+        const timeline = timelineOf(pane)
+        return rowAt(pane, timeline.height - timeline.bottomMargin - 4) === pane.model.messages.count - 1
+    }
+
+    function test_firstPageIsShownAndAlignedAtItsEnd() {
+        ChatFixture.addMany("group", "ben", 30, 600)
+        ChatFixture.add("group", "clara", "Bin dabei!", 30)
+        const pane = openPane("group")
+        const timeline = timelineOf(pane)
+        compare(timeline.count, 31)
+        verify(pane.erstAusgerichtet)
+        verify(pane.istUnten)
+        tryVerify(() => lastRowVisible(pane))
+        // Everything fits in one page: nothing to page back to.
+        verify(!pane.model.hasMoreOlder)
+        compare(timeline.headerItem.visible, false)
+        verify(!findChild(pane, "scrollDownButton").visible)
+        verify(findChild(pane, "bubble_" + pane.model.messages.get(30).id))
+    }
+
+    function test_anEmptyConversationShowsNoRows() {
+        const pane = openPane("direct")
+        compare(timelineOf(pane).count, 0)
+        verify(!pane.erstAusgerichtet)
+        verify(!findChild(pane, "loadingSpinner").visible)
+        verify(!findChild(pane, "scrollDownButton").visible)
+    }
+
+    function test_sendingThroughTheComposerAddsARowAtTheEnd() {
+        ChatFixture.addMany("group", "ben", 40, 600)
+        const pane = openPane("group")
+        const field = findChild(pane, "draftField")
+        field.forceActiveFocus()
+        keyClick("H")
+        keyClick("i")
+        compare(pane.model.draft, "Hi")
+        keyClick(Qt.Key_Return)
+        compare(pane.model.draft, "")
+        compare(field.text, "")
+        compare(timelineOf(pane).count, 41)
+        compare(pane.model.messages.get(40).body, "Hi")
+        // The own message is followed to the end, also once the server's copy is in.
+        tryVerify(() => pane.model.messages.get(40).isPending === false)
+        tryVerify(() => lastRowVisible(pane))
+        verify(pane.istUnten)
+    }
+
+    function test_pagingBackKeepsTheFirstShownMessageInPlace() {
+        ChatFixture.addMany("group", "ben", 80, 600)
+        const pane = openPane("group")
+        const timeline = timelineOf(pane)
+        compare(timeline.count, 50)
+        verify(pane.model.hasMoreOlder)
+        const firstShown = pane.model.messages.get(0).id
+        // Reading upwards until the older-messages row comes into view loads the page before.
+        timeline.contentY = timeline.originY - timeline.topMargin
+        tryCompare(timeline, "count", 80)
+        tryCompare(pane.model, "isLoadingOlder", false)
+        tryCompare(pane.model, "verankereAn", undefined)
+        // The message that was first is still at the top, not the end of the list.
+        compare(pane.model.messages.get(rowAt(pane, timeline.topMargin + 20)).id, firstShown)
+        verify(!pane.istUnten)
+        verify(!pane.model.hasMoreOlder)
+    }
+
+    function test_theUnreadDividerStandsBeforeTheFirstUnreadAndIsCentred() {
+        ChatFixture.addMany("group", "ben", 45, 3600)
+        const firstUnread = ChatFixture.add("group", "clara", "Neu 1", 120)
+        for (let i = 2; i <= 12; ++i) ChatFixture.add("group", "clara", "Neu " + i, 120 - i)
+        const pane = openPane("group", 12)
+        compare(pane.model.firstUnreadId, firstUnread)
+        const row = pane.model.messages.indexOfId(firstUnread)
+        compare(pane.model.messages.get(row).showUnreadDivider, true)
+        compare(pane.model.messages.get(row - 1).showUnreadDivider, false)
+        // Centred a moment later: the divider's row is in the middle third of the timeline.
+        const timeline = timelineOf(pane)
+        tryVerify(() => {
+            const shown = rowAt(pane, timeline.height / 2)
+            return Math.abs(shown - row) <= 1
+        })
+        const dividers = []
+        for (let i = 0; i < timeline.contentItem.children.length; ++i) {
+            const divider = findChild(timeline.contentItem.children[i], "unreadDivider")
+            if (divider && divider.visible) dividers.push(divider)
+        }
+        compare(dividers.length, 1)
+    }
+
+    function test_newMessagesWhileReadingFurtherUpAreCounted() {
+        ChatFixture.addMany("group", "ben", 40, 600)
+        verify(ChatFixture.goLive())
+        const pane = openPane("group")
+        const timeline = timelineOf(pane)
+        timeline.contentY = timeline.originY - timeline.topMargin + 10
+        tryCompare(pane, "istUnten", false)
+        const button = findChild(pane, "scrollDownButton")
+        tryCompare(button, "visible", true)
+
+        ChatFixture.sendAs("ben", "group", "Seid ihr noch da?")
+        tryCompare(timeline, "count", 41)
+        tryCompare(pane, "ungeleseneUnten", 1)
+        verify(!pane.istUnten)
+        compare(findChild(button, "unreadBadgeText").text, "1")
+
+        // The user's own message is followed to the end; the counter goes with being there.
+        pane.model.draft = "Ja!"
+        pane.model.send()
+        tryVerify(() => pane.istUnten)
+        compare(pane.ungeleseneUnten, 0)
+        tryCompare(button, "visible", false)
+    }
+
+    function test_theScrollDownButtonGoesToTheEnd() {
+        ChatFixture.addMany("group", "ben", 40, 600)
+        const pane = openPane("group")
+        const timeline = timelineOf(pane)
+        timeline.contentY = timeline.originY - timeline.topMargin + 10
+        const button = findChild(pane, "scrollDownButton")
+        tryCompare(button, "opacity", 1)
+        pane.ungeleseneUnten = 3
+        mouseClick(button)
+        tryVerify(() => pane.istUnten)
+        compare(pane.ungeleseneUnten, 0)
+        tryVerify(() => lastRowVisible(pane))
+    }
+
+    function test_theErrorLineShowsUntilDismissed() {
+        const pane = openPane("direct")
+        const banner = findChild(pane, "errorBanner")
+        verify(!banner.visible)
+        pane.model.errorMessage = "Die Nachricht konnte nicht gesendet werden."
+        verify(banner.visible)
+        compare(findChild(pane, "errorText").text, "Die Nachricht konnte nicht gesendet werden.")
+        mouseClick(findChild(pane, "errorDismiss"))
+        verify(!pane.model.hasErrorMessage)
+        verify(!banner.visible)
+        pane.model.errorMessage = "Noch einmal"
+        verify(banner.visible)
+    }
+
+    function menuEntries(pane) {
+        const menu = findChild(pane, "messageMenu")
+        const shown = []
+        for (const name of ["replyEntry", "pinEntry", "editEntry", "deleteEntry"]) {
+            const entry = menuItem(menu, name)
+            if (entry && entry.visible) shown.push(entry.text)
+        }
+        return shown
+    }
+    function menuItem(menu, name) {
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.objectName === name) return item
+        }
+        return null
+    }
+
+    function test_theMessageMenuOffersWhatTheUserMayDo() {
+        const others = ChatFixture.add("group", "ben", "Von Ben", 300)
+        const system = ChatFixture.add("group", "ben", "Ben ist beigetreten", 250, { system: true })
+        const gone = ChatFixture.add("group", "anna", "weg", 200, { deleted: true })
+        const own = ChatFixture.add("group", "anna", "Von Anna", 100)
+        // Anna is the group's admin: she may pin.
+        const pane = openPane("group")
+        const menu = findChild(pane, "messageMenu")
+        const rows = pane.model.messages
+
+        const cases = [
+            { id: others, entries: ["Antworten", "Anpinnen"] },
+            { id: own, entries: ["Antworten", "Anpinnen", "Bearbeiten", "Löschen"] },
+        ]
+        for (const c of cases) {
+            pane.menuFor(rows.get(rows.indexOfId(c.id)))
+            tryCompare(menu, "opened", true)
+            compare(menuEntries(pane), c.entries, "menu of " + c.id)
+            menu.close()
+            tryCompare(menu, "visible", false)
+        }
+        for (const none of [system, gone]) {
+            pane.menuFor(rows.get(rows.indexOfId(none)))
+            verify(!menu.visible, "no menu for " + none)
+        }
+
+        // Answering shows the reply line above the composer; its close button ends it.
+        pane.menuFor(rows.get(rows.indexOfId(others)))
+        tryCompare(menu, "opened", true)
+        menuItem(menu, "replyEntry").triggered()
+        const banner = findChild(pane, "contextBanner")
+        verify(banner.visible)
+        compare(findChild(banner, "contextBody").text, "Von Ben")
+        mouseClick(findChild(banner, "contextCancel"))
+        verify(!banner.visible)
+
+        // Editing puts the text into the composer, whose button then saves.
+        menu.target = rows.get(rows.indexOfId(own))
+        menuItem(menu, "editEntry").triggered()
+        compare(findChild(pane, "draftField").text, "Von Anna")
+        verify(findChild(pane, "composer").editing)
+        verify(banner.visible)
+        compare(banner.isEdit, true)
+    }
+}
