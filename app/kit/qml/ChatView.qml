@@ -203,6 +203,11 @@ Item {
 
     // ---- the pane ----
 
+    Rectangle {
+        anchors.fill: parent
+        color: ChatStyle.textBackground
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -23,7 +23,7 @@ AbstractButton {
         // A chevron pointing down, drawn from two strokes.
         Rectangle {
             x: parent.width / 2 - width + 1.5
-            y: parent.height / 2 - 3
+            y: parent.height / 2 + 1
             width: 9
             height: 2.2
             radius: 1.1
@@ -33,7 +33,7 @@ AbstractButton {
         }
         Rectangle {
             x: parent.width / 2 - 1.5
-            y: parent.height / 2 - 3
+            y: parent.height / 2 + 1
             width: 9
             height: 2.2
             radius: 1.1
