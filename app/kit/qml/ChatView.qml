@@ -56,22 +56,28 @@ Item {
     // Scrolls to a message: ListView.Beginning, Center or End; duration 0
     // jumps.
     function scrollTo(id, mode, duration, easing) {
-        const row = rowOf(id)
-        if (row < 0) return
+        if (rowOf(id) < 0) return
         scrollAnimation.stop()
         const from = timeline.contentY
-        if (mode === ListView.End && row === chatModel.messages.count - 1)
-            timeline.positionViewAtEnd()
-        else
-            timeline.positionViewAtIndex(row, mode)
+        positionAt(id, mode)
         if (duration <= 0) return
         const to = timeline.contentY
         timeline.contentY = from
+        scrollAnimation.zielId = id
+        scrollAnimation.zielMode = mode
         scrollAnimation.from = from
         scrollAnimation.to = to
         scrollAnimation.duration = duration
         scrollAnimation.easing.type = easing
         scrollAnimation.start()
+    }
+    function positionAt(id, mode) {
+        const row = rowOf(id)
+        if (row < 0) return
+        if (mode === ListView.End && row === chatModel.messages.count - 1)
+            timeline.positionViewAtEnd()
+        else
+            timeline.positionViewAtIndex(row, mode)
     }
     function scrollToLast(duration, easing) {
         const count = chatModel.messages.count
@@ -143,8 +149,13 @@ Item {
     }
     NumberAnimation {
         id: scrollAnimation
+        property var zielId
+        property int zielMode: ListView.End
         target: timeline
         property: "contentY"
+        // The target was reckoned with estimated heights of rows not made
+        // yet; now that the rows on the way exist, land exactly.
+        onFinished: view.positionAt(zielId, zielMode)
     }
 
     // ---- the message menu ----
