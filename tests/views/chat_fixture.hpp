@@ -85,6 +85,24 @@ class ChatFixture : public QObject {
       add(which, author, QString::number(i), secondsAgo + (count - i) * 60);
   }
 
+  // `reader` has received and read `which` up to `secondsAgo`.
+  Q_INVOKABLE void setRead(const QString& which, const QString& reader, int secondsAgo) {
+    const auto when = tavrin_test::server_time(std::time(nullptr) - secondsAgo);
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      auto& times =
+          data.area<tavrin_test::MessageData>().receipts[{conversationId(which), user(reader).id}];
+      times.last_read_at = when;
+      times.delivered_at = when;
+    });
+  }
+
+  // `author` starts typing in `which`.
+  Q_INVOKABLE void typingAs(const QString& author, const QString& which) {
+    const auto client =
+        tavrin_app::binding::FfiClient::withToken(world_->server.base_url(), user(author).token);
+    client.sendTyping(client.conversation(conversationId(which)).threadId);
+  }
+
   // Connects Anna's session to the live endpoint; true once it is subscribed.
   Q_INVOKABLE bool goLive() {
     session_->startLive(world_->server.live_url(), tavrin_test::support::kAnnaToken);

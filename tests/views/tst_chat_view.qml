@@ -30,10 +30,12 @@ TestCase {
         session = ChatFixture.open()
     }
 
+    // Read up to the end unless `unreadCount` says otherwise: the jump to the
+    // first unread message would move the timeline.
     function openPane(which, unreadCount) {
         const pane = createTemporaryObject(paneComponent, testCase, {
             session: session,
-            conversation: ChatFixture.conversation(which, unreadCount === undefined ? -1 : unreadCount),
+            conversation: ChatFixture.conversation(which, unreadCount === undefined ? 0 : unreadCount),
             currentUserId: ChatFixture.userId("anna")
         })
         verify(pane)
@@ -172,6 +174,31 @@ TestCase {
         tryVerify(() => pane.istUnten)
         compare(pane.ungeleseneUnten, 0)
         tryVerify(() => lastRowVisible(pane))
+    }
+
+    function test_readRowStandsUnderTheOwnLastMessageReadByAllWhileNobodyTypes() {
+        ChatFixture.add("group", "ben", "Kommt ihr?", 600)
+        ChatFixture.add("group", "anna", "Ja, gleich.", 300)
+        ChatFixture.setRead("group", "ben", 100)
+        ChatFixture.setRead("group", "clara", 100)
+        ChatFixture.add("direct", "anna", "Bis morgen", 300)
+        ChatFixture.setRead("direct", "ben", 100)
+        verify(ChatFixture.goLive())
+
+        const group = openPane("group")
+        const groupRead = findChild(group, "readRow")
+        tryCompare(groupRead, "visible", true)
+        // Once someone else has written last, there is nothing of the user's to be read.
+        ChatFixture.sendAs("clara", "group", "Ich auch")
+        tryCompare(timelineOf(group), "count", 3)
+        verify(!groupRead.visible)
+
+        const direct = openPane("direct")
+        const directRead = findChild(direct, "readRow")
+        tryCompare(directRead, "visible", true)
+        ChatFixture.typingAs("ben", "direct")
+        tryCompare(findChild(direct, "typingRow"), "visible", true)
+        verify(!directRead.visible)
     }
 
     function test_theErrorLineShowsUntilDismissed() {

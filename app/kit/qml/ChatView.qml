@@ -71,10 +71,25 @@ Item {
         scrollAnimation.easing.type = easing
         scrollAnimation.start()
     }
+    // The list reckons the heights of rows it has not made yet; while the
+    // view rests at the end it stays there when they turn out different.
+    property bool folgtEnde: false
+    property bool richtetEndeAus: false
+    function bleibeAmEnde() {
+        if (!folgtEnde || richtetEndeAus || scrollAnimation.running || timeline.moving) return
+        richtetEndeAus = true
+        timeline.positionViewAtEnd()
+        richtetEndeAus = false
+    }
+
     function positionAt(id, mode) {
         const row = rowOf(id)
-        if (row < 0) return
-        if (mode === ListView.End && row === chatModel.messages.count - 1)
+        if (row < 0) {
+            timeline.returnToBounds()
+            return
+        }
+        folgtEnde = mode === ListView.End && row === chatModel.messages.count - 1
+        if (folgtEnde)
             timeline.positionViewAtEnd()
         else
             timeline.positionViewAtIndex(row, mode)
@@ -95,6 +110,9 @@ Item {
         const neu = chatModel.messages.count
         const alt = letzteAnzahl
         letzteAnzahl = neu
+        // A row gone at the end (a send replaced by its server copy) must not
+        // leave the view scrolled past the content.
+        if (alt > neu) timeline.returnToBounds()
         if (alt >= neu || neu === 0) return
         const last = chatModel.messages.get(neu - 1)
         const vorher = zuletztGesehenesEnde
@@ -119,7 +137,10 @@ Item {
             chatModel.loadOlder()
     }
 
-    onIstUntenChanged: if (istUnten) ungeleseneUnten = 0
+    onIstUntenChanged: {
+        if (istUnten) ungeleseneUnten = 0
+        else folgtEnde = false
+    }
 
     Connections {
         target: chatModel.messages
@@ -257,15 +278,26 @@ Item {
                 topMargin: 12
                 bottomMargin: 12
                 reuseItems: true
+                // No current row: the list must not scroll to one by itself.
+                currentIndex: -1
+                highlightFollowsCurrentItem: false
+                keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded
                 }
 
                 onContentYChanged: view.pruefeUnten()
-                onContentHeightChanged: view.pruefeUnten()
-                onHeightChanged: view.pruefeUnten()
+                onContentHeightChanged: {
+                    view.bleibeAmEnde()
+                    view.pruefeUnten()
+                }
+                onHeightChanged: {
+                    view.bleibeAmEnde()
+                    view.pruefeUnten()
+                }
                 onOriginYChanged: view.pruefeUnten()
+                onMovementStarted: view.folgtEnde = false
 
                 header: Item {
                     id: olderRow
