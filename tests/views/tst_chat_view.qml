@@ -253,6 +253,16 @@ TestCase {
             menu.close()
             tryCompare(menu, "visible", false)
         }
+        // The quick reactions come first, in their order.
+        const reactions = menu.menuAt(0)
+        compare(reactions.title, "Reaktion")
+        compare(reactions.count, 6)
+        compare(reactions.itemAt(0).text, "👍")
+        compare(reactions.itemAt(5).text, "🙏")
+        menu.target = rows.get(rows.indexOfId(others))
+        reactions.itemAt(0).triggered()
+        tryVerify(() => rows.get(rows.indexOfId(others)).reactions.some(r => r.emoji === "👍"))
+
         for (const none of [system, gone]) {
             pane.menuFor(rows.get(rows.indexOfId(none)))
             verify(!menu.visible, "no menu for " + none)
