@@ -32,30 +32,6 @@ namespace {
 constexpr int kRows = 10000;
 constexpr qint64 kOwnUser = 7;
 
-// The timeline's roles: the message record's fields and the derived ones.
-enum Role : int {
-  IdRole = Qt::UserRole + 1,
-  ConversationIdRole,
-  UserIdRole,
-  UserNameRole,
-  KindRole,
-  BodyRole,
-  CreatedAtRole,
-  EditedAtRole,
-  ReplyToIdRole,
-  IsDeletedRole,
-  ReactionsRole,
-  AttachmentsRole,
-  ThreadIdRole,
-  ThreadCountRole,
-  IsPinnedRole,
-  CloudCardRole,
-  IsOwnRole,
-  IsPendingRole,
-  IsFailedRole,
-  TickRole,
-};
-
 QString bodyFor(int i) {
   static const std::array<const char*, 6> texts{
       "Alles klar, bis später!",
@@ -115,14 +91,9 @@ class TimelineModel : public QAbstractListModel {
   TimelineModel() {
     rows_.reserve(kRows);
     for (int i = 0; i < kRows; ++i) rows_.push_back(messageFor(i));
-    for (int role = IdRole; role <= TickRole; ++role) {
-      static const std::array<const char*, TickRole - IdRole + 1> keys{
-          "id",        "conversationId", "userId",    "userName",    "kind",
-          "body",      "createdAt",      "editedAt",  "replyToId",   "isDeleted",
-          "reactions", "attachments",    "threadId",  "threadCount", "isPinned",
-          "cloudCard", "isOwn",          "isPending", "isFailed",    "tick"};
-      roles_[role] = keys[static_cast<std::size_t>(role - IdRole)];
-    }
+    // One role per key of the rows: the same names the chat timeline gives.
+    int role = Qt::UserRole + 1;
+    for (const auto& key : rows_.front().keys()) roles_[role++] = key.toLatin1();
   }
 
   int rowCount(const QModelIndex& parent) const override {

@@ -46,15 +46,7 @@ Item {
 
     // The attachment's kind by its MIME type and waveform, as the core decides it.
     function attachmentKind(attachment) {
-        const mime = attachment.mimeType || ""
-        const waveform = attachment.waveform
-        const waveformSize = waveform ? (waveform.length !== undefined ? waveform.length
-                                                                       : waveform.byteLength) : 0
-        if (mime.length < 6) return "file"
-        if (mime.startsWith("image/")) return "image"
-        if (mime.startsWith("audio/") && waveformSize > 0) return "voice"
-        if (mime.startsWith("video/")) return "video"
-        return "file"
+        return MediaRules.attachmentKind(attachment.mimeType || "", attachment.waveform)
     }
     function kindLabel(kind) {
         switch (kind) {
