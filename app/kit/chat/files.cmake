@@ -1,0 +1,25 @@
+# The chat area: its view models (C++) and its views (QML).
+list(APPEND KIT_SOURCES
+  chat/chat_dates.cpp chat/chat_dates.hpp
+  chat/chat_model.cpp chat/chat_model.hpp
+  chat/chat_model_actions.cpp
+  chat/chat_model_live.cpp
+  chat/chat_model_ticks.cpp
+  chat/chat_timeline.cpp chat/chat_timeline.hpp
+  chat/chat_values.cpp chat/chat_values.hpp
+  chat/media_rules.cpp chat/media_rules.hpp
+  chat/read_ticks.cpp chat/read_ticks.hpp
+  chat/server_dates.cpp chat/server_dates.hpp)
+list(APPEND VIEW_FILES
+  chat/ChatComposer.qml
+  chat/ChatContextBanner.qml
+  chat/ChatStyle.qml
+  chat/ChatToolbar.qml
+  chat/ChatView.qml
+  chat/DayDivider.qml
+  chat/DeliveryMark.qml
+  chat/MessageBubble.qml
+  chat/ScrollDownButton.qml
+  chat/SystemNotice.qml
+  chat/UnreadDivider.qml)
+list(APPEND VIEW_SINGLETONS chat/ChatStyle.qml)

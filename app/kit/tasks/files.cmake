@@ -1,0 +1,5 @@
+# Background work and clocks every view model uses (C++ only).
+list(APPEND KIT_SOURCES
+  tasks/core_task.hpp
+  tasks/model_clock.cpp tasks/model_clock.hpp
+  tasks/timer_source.cpp tasks/timer_source.hpp)
