@@ -9,6 +9,7 @@
 // renamed over the file: a server killed at any point leaves the old state or
 // the new one, never a mix. The areas it keeps are listed in state_file.cpp;
 // each store writes its own with `to_json`/`from_json` (state_codec.hpp).
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -48,7 +49,7 @@ class StateFile {
   std::filesystem::path path_;
   std::mutex mutex_;  // one save at a time, each with the newest state
   std::string last_written_;
-  bool stop_before_rename_ = false;
+  std::atomic<bool> stop_before_rename_ = false;
 };
 
 // Loads the file into the server, or runs `seed` and writes a new file when
