@@ -102,7 +102,9 @@ void ChatModel::sendNew(const QString& text) {
 void ChatModel::replyTo(qint64 messageId) {
   const b::FfiMessage* message = timeline_.find(messageId);
   if (!message) return;
-  setContext(*message, editingMessage_);
+  // Replying ends a running edit, and the edit's text goes with it.
+  if (editingMessage_) setDraft(QString());
+  setContext(*message, std::nullopt);
 }
 
 void ChatModel::startEdit(qint64 messageId) {
