@@ -89,7 +89,10 @@ int main(int argc, char** argv) {
                                                       read_file(arguments.tls_key_file)};
     }
     tavrin_test::StandInServer server(arguments.options);
-    if (arguments.demo) tavrin_test::seed_demo_data(server.state());
+    if (arguments.demo) {
+      tavrin_test::seed_demo_data(server.state());
+      tavrin_test::serve_demo_branding(server.paths());
+    }
     std::cout << "listening on " << server.base_url() << " (live: " << server.live_url() << ")"
               << std::endl;
     int received = 0;
