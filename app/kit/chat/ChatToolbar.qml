@@ -29,7 +29,7 @@ Rectangle {
         : kind === "direct" && partnerId !== undefined && partnerId !== null
           && onlineUserIds.some(id => id == partnerId) ? "Online" : ""
     readonly property color statusColour: typingText.length > 0 ? ChatStyle.accent
-        : !connected ? ChatStyle.secondary : "#1f9d3a"
+        : !connected ? ChatStyle.secondary : AppPalette.onlineText
 
     signal openGroupInfo()
     signal openPartnerInfo()
@@ -39,7 +39,7 @@ Rectangle {
     signal openChannels()
 
     implicitHeight: 48
-    color: "#f6f6f7"
+    color: AppPalette.bar
 
     AbstractButton {
         id: titleButton

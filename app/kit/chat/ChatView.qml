@@ -432,7 +432,7 @@ Item {
             Layout.fillWidth: true
             visible: chatModel.hasErrorMessage
             Layout.preferredHeight: visible ? errorRow.implicitHeight + 12 + 1 : 0
-            color: Qt.rgba(1.0, 0.58, 0.0, 0.12)
+            color: ChatStyle.withAlpha(ChatStyle.orange, 0.12)
 
             RowLayout {
                 id: errorRow

@@ -40,7 +40,7 @@ Item {
     readonly property real farSideSpace: verfuegbareBreite > 0
                                          ? Math.max(0.25 * verfuegbareBreite, 52) : 60
     readonly property real maxBubbleWidth: Math.max(40, width - farSideSpace - 6)
-    readonly property color onBubble: isOwn ? "white" : ChatStyle.primary
+    readonly property color onBubble: isOwn ? ChatStyle.white : ChatStyle.primary
     readonly property color quietOnBubble: isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.75)
                                                  : ChatStyle.secondary
 
@@ -153,8 +153,8 @@ Item {
                     font.pixelSize: ChatStyle.body
                     font.italic: bubble.deleted
                     color: bubble.deleted ? bubble.quietOnBubble : bubble.onBubble
-                    selectedTextColor: bubble.isOwn ? ChatStyle.accent : "white"
-                    selectionColor: bubble.isOwn ? "white" : ChatStyle.accent
+                    selectedTextColor: bubble.isOwn ? ChatStyle.accent : ChatStyle.white
+                    selectionColor: bubble.isOwn ? ChatStyle.white : ChatStyle.accent
                 }
 
                 Row {
@@ -294,7 +294,7 @@ Item {
                 spacing: 8
                 DocumentGlyph {
                     anchors.verticalCenter: parent.verticalCenter
-                    colour: bubble.isOwn ? "white" : ChatStyle.accent
+                    colour: bubble.isOwn ? ChatStyle.white : ChatStyle.accent
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
@@ -359,7 +359,7 @@ Item {
             spacing: 8
             DocumentGlyph {
                 anchors.verticalCenter: parent.verticalCenter
-                colour: bubble.isOwn ? "white" : ChatStyle.accent
+                colour: bubble.isOwn ? ChatStyle.white : ChatStyle.accent
             }
             Column {
                 spacing: 1
@@ -465,7 +465,7 @@ Item {
             width: 12
             height: 1.5
             y: 7
-            color: bubble.isOwn ? ChatStyle.accent : "white"
+            color: bubble.isOwn ? ChatStyle.accent : ChatStyle.white
             opacity: 0.8
         }
         Rectangle {
@@ -473,7 +473,7 @@ Item {
             width: 9
             height: 1.5
             y: 11
-            color: bubble.isOwn ? ChatStyle.accent : "white"
+            color: bubble.isOwn ? ChatStyle.accent : ChatStyle.white
             opacity: 0.8
         }
     }
