@@ -25,11 +25,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
 
 namespace {
 
-void waitFor(int milliseconds) {
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+using tavrin_test::waitFor;
 
 }  // namespace
 

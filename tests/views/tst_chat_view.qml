@@ -215,6 +215,61 @@ TestCase {
         verify(banner.visible)
     }
 
+    function bubbleOf(pane, id) {
+        const timeline = timelineOf(pane)
+        timeline.positionViewAtIndex(pane.model.messages.indexOfId(id), ListView.Contain)
+        let found = null
+        tryVerify(() => (found = findChild(timeline, "bubble_" + id)) !== null)
+        return found
+    }
+
+    // A picture loads into its bubble and opens in the viewer; a PDF opens
+    // outside; a file the server does not have shows the error line.
+    function test_attachmentsOpenWhereTheyBelong() {
+        const picture = ChatFixture.addAttachment("direct", "ben", "Gipfel.png", "image/png", "g1.png", true)
+        const pdf = ChatFixture.addAttachment("direct", "ben", "../../Angebot.pdf", "application/pdf",
+                                              "a1.pdf", false)
+        const gone = ChatFixture.addAttachment("direct", "ben", "weg.pdf", "application/pdf", "w1.pdf",
+                                               false, false)
+        const pane = openPane("direct")
+
+        const shown = findChild(bubbleOf(pane, picture), "attachmentPicture")
+        tryCompare(shown, "status", ServerPicture.Ready)
+        // Scaled to fit 260 × 260, as large as that allows.
+        compare(shown.width, 260)
+        compare(shown.height, 195)
+        mouseClick(shown)
+        tryVerify(() => pane.zeigtBild)
+        const viewer = findChild(pane, "imageViewer")
+        verify(viewer)
+        tryCompare(viewer, "status", LocalPicture.Ready)
+        mouseClick(findChild(viewer, "closeButton"))
+        verify(!pane.zeigtBild)
+
+        mouseClick(findChild(bubbleOf(pane, pdf), "attachmentRow"))
+        tryCompare(ChatFixture.openedFiles(), "length", 1)
+        const opened = ChatFixture.openedFiles()[0]
+        compare(opened.split("/").pop(), "Angebot.pdf")
+        verify(!pane.zeigtBild)
+        verify(!pane.model.hasErrorMessage)
+
+        mouseClick(findChild(bubbleOf(pane, gone), "attachmentRow"))
+        tryCompare(pane.model, "errorMessage", "Anhang konnte nicht geladen werden.")
+        compare(ChatFixture.openedFiles().length, 1)
+    }
+
+    function test_theTitleOpensThePartnerSheet() {
+        const pane = openPane("direct")
+        verify(!pane.showPartnerInfo)
+        mouseClick(findChild(pane, "titleButton"))
+        verify(pane.showPartnerInfo)
+        const sheet = findChild(pane, "partnerInfo")
+        verify(sheet)
+        compare(findChild(sheet, "kindLine").text, "Direktnachricht")
+        mouseClick(findChild(sheet, "fertig"))
+        verify(!pane.showPartnerInfo)
+    }
+
     function menuEntries(pane) {
         const menu = findChild(pane, "messageMenu")
         const shown = []

@@ -33,6 +33,17 @@ Item {
     property int letzteAnzahl: 0
 
     readonly property int untenSchwelle: 120
+
+    // Sheets: the partner's details, and a downloaded picture in the viewer.
+    property bool showPartnerInfo: false
+    property url bildVollbild
+    readonly property bool zeigtBild: bildVollbild.toString() !== ""
+
+    // The first of two server paths that is present (an empty one counts).
+    function firstPath(first, second) {
+        if (first !== undefined && first !== null) return first
+        return second !== undefined && second !== null ? second : ""
+    }
     // The second scroll of the first alignment is still to come.
     readonly property bool richtetAus: ausrichtenNochmal.running
 
@@ -248,6 +259,11 @@ Item {
             objectName: "chatToolbar"
             Layout.fillWidth: true
             title: chatModel.conversation.title || ""
+            session: view.session
+            avatarPath: view.firstPath(chatModel.conversation.avatarUrl,
+                                       chatModel.conversation.partnerAvatar)
+            canOpenPartnerInfo: true
+            onOpenPartnerInfo: view.showPartnerInfo = true
             kind: chatModel.conversation.kind || ""
             partnerId: chatModel.conversation.partnerId
             onlineUserIds: view.onlineUserIds
@@ -377,6 +393,8 @@ Item {
                                 message: row.model
                                 currentUserId: chatModel.currentUserId
                                 baseURL: chatModel.baseURL
+                                session: view.session
+                                onOpenAttachment: attachment => opener.open(attachment)
                                 showsHeader: row.model.showsHeader === true
                                 replyPreview: row.model.replyPreview
                                 verfuegbareBreite: view.sichtbareBreite
@@ -537,6 +555,98 @@ Item {
                 target: composer
                 property: "draft"
                 value: chatModel.draft
+            }
+        }
+    }
+
+    // ---- attachments and sheets ----
+
+    // A sheet opens when its state is set and closes when it is reset.
+    onZeigtBildChanged: zeigtBild ? bildSheet.open() : bildSheet.close()
+    onShowPartnerInfoChanged: showPartnerInfo ? partnerSheet.open() : partnerSheet.close()
+
+    AttachmentOpener {
+        id: opener
+        session: view.session
+        onShowImage: file => view.bildVollbild = file
+        onFailed: text => chatModel.errorMessage = text
+        onConfirmationNeeded: (file, name) => {
+            programmWarnung.datei = file
+            programmWarnung.name = name
+            programmWarnung.open()
+        }
+    }
+
+    Dialog {
+        id: programmWarnung
+        objectName: "programmWarnung"
+        property url datei
+        property string name
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(380, view.width - 40)
+        title: "Programm öffnen?"
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "„" + programmWarnung.name + "“ kann ein Programm starten. "
+                  + "Nur öffnen, wenn du dem Absender vertraust."
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "programmAbbrechen"
+                text: "Abbrechen"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "programmOeffnen"
+                text: "Trotzdem öffnen"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: opener.openConfirmed(datei)
+    }
+
+    Popup {
+        id: bildSheet
+        objectName: "bildSheet"
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? Math.max(520, parent.width) : 520
+        height: parent ? Math.max(420, parent.height) : 420
+        padding: 0
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        onClosed: view.bildVollbild = ""
+        background: Item {}
+        contentItem: Loader {
+            active: view.zeigtBild
+            sourceComponent: ImageViewer {
+                objectName: "imageViewer"
+                source: view.bildVollbild
+                onClose: view.bildVollbild = ""
+            }
+        }
+    }
+
+    Popup {
+        id: partnerSheet
+        objectName: "partnerSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        padding: 0
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        onClosed: view.showPartnerInfo = false
+        contentItem: Loader {
+            active: view.showPartnerInfo
+            sourceComponent: PartnerInfoView {
+                objectName: "partnerInfo"
+                conversation: chatModel.conversation
+                session: view.session
+                onDismiss: view.showPartnerInfo = false
             }
         }
     }

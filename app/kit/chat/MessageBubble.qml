@@ -14,6 +14,8 @@ Item {
     property var currentUserId
     property string baseURL: ""
     property var authToken
+    // Pictures load through the session's picture loader.
+    property var session: null
     // Show the sender's name above someone else's message.
     property bool showsHeader: false
     // The quoted message: { messageId, userName, body }, or undefined.
@@ -263,21 +265,48 @@ Item {
         }
     }
 
-    // Until the media views exist every attachment shows as a row with its
-    // name and its kind (and size for files); images and videos keep their
-    // caption below.
+    // A picture shows itself (its thumbnail when the server names one, even
+    // an empty one, else the file); every other attachment shows as a row
+    // with its name and its kind (and size for files). Images and videos keep
+    // their caption below.
     component AttachmentRow: Column {
         id: attachmentRow
         required property var modelData
         readonly property string kind: bubble.attachmentKind(modelData)
+        readonly property bool isPicture: (modelData.mimeType || "").startsWith("image/")
         readonly property string captionText: kind !== "file" && kind !== "voice"
                                               && modelData.caption ? modelData.caption : ""
         objectName: "attachment"
         x: bubble.isOwn ? content.width - width : 0
         spacing: 3
 
+        Loader {
+            active: attachmentRow.isPicture
+            visible: active
+            sourceComponent: AuthAsyncImage {
+                objectName: "attachmentPicture"
+                session: bubble.session
+                path: {
+                    const thumb = attachmentRow.modelData.thumbUrl
+                    const chosen = thumb !== undefined && thumb !== null ? thumb
+                                                                          : attachmentRow.modelData.fileUrl
+                    return chosen || ""
+                }
+                maxWidth: Math.min(260, bubble.maxBubbleWidth - 20)
+                maxHeight: 260
+                Accessible.role: Accessible.Button
+                Accessible.name: bubble.attachmentName(attachmentRow.modelData)
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: bubble.openAttachment(attachmentRow.modelData)
+                }
+            }
+        }
+
         Rectangle {
             objectName: "attachmentRow"
+            visible: !attachmentRow.isPicture
             width: Math.min(rowContent.implicitWidth + 16, bubble.maxBubbleWidth - 20)
             height: rowContent.implicitHeight + 16
             radius: 8

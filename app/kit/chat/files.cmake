@@ -19,6 +19,7 @@ list(APPEND VIEW_FILES
   chat/DayDivider.qml
   chat/DeliveryMark.qml
   chat/MessageBubble.qml
+  chat/PartnerInfoView.qml
   chat/ScrollDownButton.qml
   chat/SystemNotice.qml
   chat/UnreadDivider.qml)
