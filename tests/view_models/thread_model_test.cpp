@@ -106,7 +106,8 @@ class ThreadModelTest : public QObject {
     QCOMPARE(request.param("message_id"), std::optional(std::to_string(t.root)));
     QCOMPARE(request.param("limit"), std::optional(std::string("50")));
     QCOMPARE(request.param("before_id"), std::nullopt);
-    QCOMPARE(model->replies()->get(0).value("isOwn").toBool(), true);
+    QCOMPARE(model->replies()->get(0).value("isOwn").toBool(), false);  // Clara's
+    QCOMPARE(model->replies()->get(1).value("isOwn").toBool(), true);   // Anna's
     QCOMPARE(model->root().value("id").toLongLong(), t.root);
     QCOMPARE(model->root().value("isOwn").toBool(), false);
     QVERIFY(!model->hasErrorMessage());

@@ -110,7 +110,7 @@ TestCase {
 
         chooseOn("replyInThread")
         tryVerify(() => sheets.threadRoot !== undefined)
-        const thread = findChild(sheets, "threadSheetLoader").item
+        const thread = sheets.threadSheet
         verify(thread)
         tryCompare(thread, "opened", true)
         compare(thread.model.root.body, "Von Ben")
@@ -118,7 +118,7 @@ TestCase {
         tryVerify(() => sheets.threadRoot === undefined)
 
         chooseOn("forward")
-        const forward = findChild(sheets, "forwardSheetLoader").item
+        const forward = sheets.forwardSheet
         verify(forward)
         compare(forward.messageId, others)
         forward.close()
@@ -129,7 +129,7 @@ TestCase {
         tryCompare(menu, "opened", true)
         menu.menuAt(0).itemAt(7).triggered()
         menu.close()
-        let picker = findChild(sheets, "emojiSheetLoader").item
+        let picker = sheets.emojiSheet
         tryCompare(picker, "opened", true)
         mouseClick(findChild(picker, "emoji_🎉"))
         tryVerify(() => rows.get(rows.indexOfId(others)).reactions.some(r => r.emoji === "🎉"))
@@ -140,8 +140,8 @@ TestCase {
         const button = findChild(pane, "emojiButton")
         verify(button.visible)
         mouseClick(button)
-        tryVerify(() => findChild(sheets, "emojiSheetLoader").item !== null)
-        picker = findChild(sheets, "emojiSheetLoader").item
+        tryVerify(() => sheets.emojiSheet !== null)
+        picker = sheets.emojiSheet
         tryCompare(picker, "opened", true)
         mouseClick(findChild(picker, "emoji_👍"))
         compare(pane.model.draft, "Super 👍")

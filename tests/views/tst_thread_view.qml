@@ -140,8 +140,9 @@ TestCase {
         keyClick(Qt.Key_O)
         compare(sheet.model.draft, "ja\no")
         verify(send.enabled)
-        findChild(sheet, "alsoToChannel").toggle()
+        mouseClick(findChild(sheet, "alsoToChannel"))
         verify(sheet.model.alsoToChannel)
+        field.forceActiveFocus()
         keyClick(Qt.Key_Return)
         compare(field.text, "")
         tryCompare(sheet.model.replies, "count", 1)
@@ -153,7 +154,7 @@ TestCase {
         const root = ChatFixture.add("group", "ben", "Wer kommt mit?", 600)
         const sheet = openSheet(root)
         const field = findChild(sheet, "draftField")
-        const frame = field.parent.parent.parent  // the rounded frame around the scroller
+        const frame = findChild(sheet, "draftFrame")
         const oneLine = frame.height
         field.text = "1\n2\n3\n4\n5\n6"
         tryVerify(() => frame.height > oneLine * 3)

@@ -99,6 +99,7 @@ Item {
 
         Rectangle {
             id: frame
+            objectName: "draftFrame"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignBottom
             // One to six lines, then the field scrolls.

@@ -38,41 +38,57 @@ Item {
     function pickEmojiForDraft() { zeigeEmojiFuerEingabe = true }
     function openThread(messageId) { threadRoot = chatModel.messageRecord(messageId) }
 
+    // The open sheets, or null.
+    readonly property var threadSheet: threadLoader.item ? threadLoader.item.sheet : null
+    readonly property var forwardSheet: forwardLoader.item ? forwardLoader.item.sheet : null
+    readonly property var emojiSheet: emojiLoader.item ? emojiLoader.item.sheet : null
+
+    // Each sheet sits in an item of the pane, so that it finds the window's
+    // overlay as it is made.
     Loader {
-        objectName: "threadSheetLoader"
+        id: threadLoader
         active: sheets.threadRoot !== undefined
-        sourceComponent: ThreadView {
-            objectName: "threadSheet"
-            rootRecord: sheets.threadRoot
-            session: sheets.session
-            onClosed: Qt.callLater(() => { sheets.threadRoot = undefined })
-        }
-    }
-    Loader {
-        objectName: "forwardSheetLoader"
-        active: sheets.forwardSource !== undefined
-        sourceComponent: ForwardPicker {
-            objectName: "forwardSheet"
-            session: sheets.session
-            messageId: sheets.forwardSource ? sheets.forwardSource.id : 0
-            onClosed: Qt.callLater(() => { sheets.forwardSource = undefined })
-        }
-    }
-    Loader {
-        objectName: "emojiSheetLoader"
-        active: sheets.emojiZiel !== undefined || sheets.zeigeEmojiFuerEingabe
-        sourceComponent: EmojiPicker {
-            objectName: "emojiSheet"
-            onPicked: emoji => {
-                if (sheets.emojiZiel !== undefined)
-                    sheets.chatModel.react(sheets.emojiZiel.id, emoji)
-                else
-                    sheets.chatModel.draft = sheets.chatModel.draft + emoji
+        sourceComponent: Item {
+            readonly property alias sheet: threadSheet
+            ThreadView {
+                id: threadSheet
+                rootRecord: sheets.threadRoot
+                session: sheets.session
+                onClosed: Qt.callLater(() => { sheets.threadRoot = undefined })
             }
-            onClosed: Qt.callLater(() => {
-                sheets.emojiZiel = undefined
-                sheets.zeigeEmojiFuerEingabe = false
-            })
+        }
+    }
+    Loader {
+        id: forwardLoader
+        active: sheets.forwardSource !== undefined
+        sourceComponent: Item {
+            readonly property alias sheet: forwardSheet
+            ForwardPicker {
+                id: forwardSheet
+                session: sheets.session
+                messageId: sheets.forwardSource ? sheets.forwardSource.id : 0
+                onClosed: Qt.callLater(() => { sheets.forwardSource = undefined })
+            }
+        }
+    }
+    Loader {
+        id: emojiLoader
+        active: sheets.emojiZiel !== undefined || sheets.zeigeEmojiFuerEingabe
+        sourceComponent: Item {
+            readonly property alias sheet: emojiSheet
+            EmojiPicker {
+                id: emojiSheet
+                onPicked: emoji => {
+                    if (sheets.emojiZiel !== undefined)
+                        sheets.chatModel.react(sheets.emojiZiel.id, emoji)
+                    else
+                        sheets.chatModel.draft = sheets.chatModel.draft + emoji
+                }
+                onClosed: Qt.callLater(() => {
+                    sheets.emojiZiel = undefined
+                    sheets.zeigeEmojiFuerEingabe = false
+                })
+            }
         }
     }
 }

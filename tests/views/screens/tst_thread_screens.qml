@@ -71,7 +71,7 @@ TestCase {
 
         // The thread sheet with a draft and the error line.
         sheets.threadRoot = pane.model.messageRecord(root)
-        const thread = findChild(sheets, "threadSheetLoader").item
+        const thread = sheets.threadSheet
         tryCompare(thread, "opened", true)
         tryCompare(thread.model.replies, "count", 4)
         thread.model.draft = "Ich nehme die Thermoskanne mit"
@@ -84,7 +84,7 @@ TestCase {
 
         // The forward picker with its list, then its confirmation.
         sheets.forwardSource = rows.get(rows.indexOfId(root))
-        const forward = findChild(sheets, "forwardSheetLoader").item
+        const forward = sheets.forwardSheet
         tryCompare(forward.model, "isLoading", false)
         save("forward_picker.png")
         forward.close()
@@ -92,7 +92,7 @@ TestCase {
 
         // The emoji picker.
         sheets.pickEmojiForDraft()
-        const emoji = findChild(sheets, "emojiSheetLoader").item
+        const emoji = sheets.emojiSheet
         tryCompare(emoji, "opened", true)
         save("emoji_picker.png")
         const scroller = findChild(emoji, "emojiScroller")
