@@ -12,6 +12,7 @@
 #include <string>
 
 #include "chat/chat_values.hpp"
+#include "chat/message_record.hpp"
 #include "core/message_test_support.hpp"
 #include "server/file_store.hpp"
 #include "server/message_store.hpp"
@@ -61,7 +62,8 @@ class ChatFixture : public QObject {
 
   // Stores a message of `author` ("anna", "ben", "clara") sent `secondsAgo`.
   // Extras: replyTo (id), edited (bool), deleted (bool), system (bool),
-  // reactions ([{emoji, users: [names]}]).
+  // reactions ([{emoji, users: [names]}]), threadOf (the root's id: a thread
+  // reply, not shown in the timeline).
   Q_INVOKABLE qint64 add(const QString& which, const QString& author, const QString& body,
                          int secondsAgo, const QVariantMap& extras = {}) {
     const auto created = std::time(nullptr) - secondsAgo;
@@ -83,9 +85,16 @@ class ChatFixture : public QObject {
         reaction.users.push_back(user(name).id);
       message.reactions.push_back(std::move(reaction));
     }
+    const auto root = extras.value(QStringLiteral("threadOf"));
     std::int64_t id = 0;
     world_->server.state().with([&](tavrin_test::StateData& data) {
-      id = data.area<tavrin_test::MessageData>().add(std::move(message)).id;
+      auto& store = data.area<tavrin_test::MessageData>();
+      if (root.isValid()) {
+        store.find(root.toLongLong())->thread_id = root.toLongLong();
+        message.thread_id = root.toLongLong();
+        message.shown_in_channel = false;
+      }
+      id = store.add(std::move(message)).id;
     });
     return id;
   }
@@ -115,6 +124,11 @@ class ChatFixture : public QObject {
       id = data.area<tavrin_test::MessageData>().add(std::move(message)).id;
     });
     return id;
+  }
+
+  // The message as Anna's client reads it, as the opaque record a sheet takes.
+  Q_INVOKABLE QVariant messageRecord(qint64 id) const {
+    return QVariant::fromValue(session_->client()->threadReplies(id, 1, std::nullopt).root);
   }
 
   // `count` messages "1" … of `author`, a minute apart, the last one

@@ -190,58 +190,23 @@ Item {
         onFinished: view.positionAt(zielId, zielMode)
     }
 
-    // ---- the message menu ----
+    // ---- the message menu and the sheets ----
 
     function menuFor(row) {
-        if (row.isDeleted === true || row.kind === "system" || row.id < 0) return
-        messageMenu.target = row
-        messageMenu.popup()
+        messageMenu.show(row, chatModel.menuEntries(row.id))
     }
 
-    Menu {
+    MessageMenu {
         id: messageMenu
         objectName: "messageMenu"
-        property var target: ({})
-        readonly property bool own: target.userId === chatModel.currentUserId
+        onChosen: (message, action, emoji) => sheets.runMenuAction(message, action, emoji)
+    }
 
-        Menu {
-            title: "Reaktion"
-            Repeater {
-                model: chatModel.quickEmojis
-                MenuItem {
-                    required property string modelData
-                    text: modelData
-                    onTriggered: chatModel.react(messageMenu.target.id, modelData)
-                }
-            }
-        }
-        MenuItem {
-            objectName: "replyEntry"
-            text: "Antworten"
-            onTriggered: chatModel.replyTo(messageMenu.target.id)
-        }
-        MenuItem {
-            objectName: "pinEntry"
-            visible: chatModel.conversation.canManageParticipants === true
-            height: visible ? implicitHeight : 0
-            text: messageMenu.target.isPinned === true ? "Lösen" : "Anpinnen"
-            onTriggered: chatModel.pin(messageMenu.target.id)
-        }
-        MenuItem {
-            objectName: "editEntry"
-            visible: messageMenu.own && messageMenu.target.kind === "text"
-            height: visible ? implicitHeight : 0
-            text: "Bearbeiten"
-            onTriggered: chatModel.startEdit(messageMenu.target.id)
-        }
-        MenuItem {
-            objectName: "deleteEntry"
-            visible: messageMenu.own
-            height: visible ? implicitHeight : 0
-            text: "Löschen"
-            palette.windowText: ChatStyle.failure
-            onTriggered: chatModel.deleteMessage(messageMenu.target.id)
-        }
+    ChatSheets {
+        id: sheets
+        objectName: "chatSheets"
+        chatModel: chatModel
+        session: view.session
     }
 
     // ---- the pane ----
@@ -399,6 +364,7 @@ Item {
                                 replyPreview: row.model.replyPreview
                                 verfuegbareBreite: view.sichtbareBreite
                                 onToggleReaction: emoji => chatModel.react(row.model.id, emoji)
+                                onOpenThread: sheets.openThread(row.model.id)
                                 onTapReply: id => view.scrollTo(id, ListView.Center, 350,
                                                                 Easing.InOutQuad)
                             }
@@ -444,55 +410,14 @@ Item {
             color: ChatStyle.withAlpha(ChatStyle.secondary, 0.25)
         }
 
-        Rectangle {
+        ChatErrorBanner {
             id: errorBanner
             objectName: "errorBanner"
             Layout.fillWidth: true
             visible: chatModel.hasErrorMessage
-            Layout.preferredHeight: visible ? errorRow.implicitHeight + 12 + 1 : 0
-            color: ChatStyle.withAlpha(ChatStyle.orange, 0.12)
-
-            RowLayout {
-                id: errorRow
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.leftMargin: 12
-                anchors.rightMargin: 12
-                anchors.topMargin: 6
-                spacing: 8
-                Text {
-                    text: "⚠"
-                    font.pixelSize: ChatStyle.callout
-                    color: ChatStyle.orange
-                }
-                Text {
-                    objectName: "errorText"
-                    Layout.fillWidth: true
-                    text: chatModel.errorMessage
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    font.pixelSize: ChatStyle.caption
-                    color: ChatStyle.primary
-                }
-                SymbolButton {
-                    objectName: "errorDismiss"
-                    glyph: "×"
-                    filledCircle: true
-                    glyphSize: ChatStyle.title3
-                    colour: ChatStyle.secondary
-                    help: "Schließen"
-                    onClicked: chatModel.clearErrorMessage()
-                }
-            }
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 1
-                color: ChatStyle.withAlpha(ChatStyle.secondary, 0.25)
-            }
+            Layout.preferredHeight: visible ? implicitHeight : 0
+            text: chatModel.errorMessage
+            onDismiss: chatModel.clearErrorMessage()
         }
 
         ChatContextBanner {
@@ -547,6 +472,8 @@ Item {
             objectName: "composer"
             Layout.fillWidth: true
             editing: chatModel.editingMessage !== undefined
+            canPickEmoji: sheets.canPickEmojiForDraft
+            onPickEmoji: sheets.pickEmojiForDraft()
             onDraftChanged: chatModel.draft = draft
             onSend: chatModel.send()
             onTyping: chatModel.noteTyping()

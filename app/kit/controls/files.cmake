@@ -4,6 +4,7 @@ list(APPEND VIEW_FILES
   controls/PlainButton.qml
   controls/ProminentButton.qml
   controls/RoundedTextField.qml
+  controls/SheetPopup.qml
   controls/SymbolButton.qml
   controls/SymbolIcon.qml
   controls/TextStyles.qml)
