@@ -5,6 +5,7 @@
 #include "server/conversation_store.hpp"
 #include "server/json_values.hpp"
 #include "server/message_store.hpp"
+#include "server/state_codec.hpp"
 
 namespace tavrin_test {
 namespace {
@@ -131,5 +132,12 @@ json scheduled_json(const StoredScheduled& entry, bool lenient) {
           {"sent_message_id", entry.sent_message_id ? json(*entry.sent_message_id) : json()},
           {"created_at", entry.created_at}};
 }
+
+TAVRIN_STATE_FIELDS(StoredActivity, id, user_id, type, actor_id, message_id, conversation_id,
+                    read_at, created_at)
+TAVRIN_STATE_FIELDS(StoredScheduled, id, conversation_id, user_id, type, body, reply_to_id,
+                    mentions, attachments, scheduled_at, status, sent_message_id, created_at)
+TAVRIN_STATE_AREA(ActivityData, activities, next_activity_id, scheduled, next_scheduled_id, blocked,
+                  online_user_ids)
 
 }  // namespace tavrin_test

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "server/json_values.hpp"
+#include "server/state_codec.hpp"
 
 namespace tavrin_test {
 
@@ -242,5 +243,49 @@ json cloud_card_json(const CloudItem& item, const std::optional<CloudGrant>& sha
 bool contains_ignoring_ascii_case(std::string_view text, std::string_view part) {
   return lower_ascii(text).find(lower_ascii(part)) != std::string::npos;
 }
+
+TAVRIN_STATE_FIELDS(CloudGrant, user_id, permission, expires_at)
+TAVRIN_STATE_FIELDS(CloudAccount, view, upload, download, share, public_share, delete_items,
+                    send_copy, save, can_share, public_link, mkdir, send_images, send_files,
+                    quota_bytes)
+TAVRIN_STATE_FIELDS(CloudLimitsConfig, cloud_max_file_bytes, attach_max_bytes, allowed_exts,
+                    allowed_mimes, image_exts)
+
+// The thumbnail is raw image bytes.
+void to_json(nlohmann::json& j, const CloudItem& item) {
+  j = {{"id", item.id},
+       {"is_folder", item.is_folder},
+       {"owner_id", item.owner_id},
+       {"parent_id", item.parent_id},
+       {"name", item.name},
+       {"mime_type", item.mime_type},
+       {"size", item.size},
+       {"width", item.width},
+       {"height", item.height},
+       {"thumbnail", item.thumbnail ? nlohmann::json(bytes_to_text(*item.thumbnail)) : nullptr},
+       {"created_at", item.created_at},
+       {"updated_at", item.updated_at},
+       {"grants", item.grants}};
+}
+
+void from_json(const nlohmann::json& j, CloudItem& item) {
+  j.at("id").get_to(item.id);
+  j.at("is_folder").get_to(item.is_folder);
+  j.at("owner_id").get_to(item.owner_id);
+  j.at("parent_id").get_to(item.parent_id);
+  j.at("name").get_to(item.name);
+  j.at("mime_type").get_to(item.mime_type);
+  j.at("size").get_to(item.size);
+  j.at("width").get_to(item.width);
+  j.at("height").get_to(item.height);
+  if (const auto& thumbnail = j.at("thumbnail"); !thumbnail.is_null()) {
+    item.thumbnail = bytes_from_text(thumbnail.get<std::string>());
+  }
+  j.at("created_at").get_to(item.created_at);
+  j.at("updated_at").get_to(item.updated_at);
+  j.at("grants").get_to(item.grants);
+}
+
+TAVRIN_STATE_AREA(CloudData, available, limits, accounts, items, next_item_id)
 
 }  // namespace tavrin_test

@@ -4,6 +4,7 @@
 
 #include "server/json_values.hpp"
 #include "server/message_store.hpp"
+#include "server/state_codec.hpp"
 
 namespace tavrin_test {
 namespace {
@@ -189,6 +190,27 @@ json conversation_json(StateData& data, const StoredConversation& conversation, 
     out["channel_type"] = conversation.channel_type;
   }
   return out;
+}
+
+TAVRIN_STATE_FIELDS(ConversationMember, user_id, role)
+TAVRIN_STATE_FIELDS(MemberView, archived, muted, pinned_at)
+TAVRIN_STATE_FIELDS(StoredConversation, id, type, name, description, avatar_url, channel_type,
+                    group_id, channels_enabled, master_channel_id, is_master, members, created_at)
+
+TAVRIN_STATE_AREA(ConversationData, conversations, next_id, views)
+
+void to_json(nlohmann::json& j, const ConversationAvatars& data) {
+  nlohmann::json pictures = nlohmann::json::array();
+  for (const auto& [id, bytes] : data.pictures) pictures.push_back({id, bytes_to_text(bytes)});
+  j = {{"pictures", std::move(pictures)}, {"version", data.version}};
+}
+
+void from_json(const nlohmann::json& j, ConversationAvatars& data) {
+  for (const auto& picture : j.at("pictures")) {
+    data.pictures[picture.at(0).get<std::int64_t>()] =
+        bytes_from_text(picture.at(1).get<std::string>());
+  }
+  j.at("version").get_to(data.version);
 }
 
 }  // namespace tavrin_test

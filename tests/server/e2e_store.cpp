@@ -1,4 +1,5 @@
 #include "server/e2e_store.hpp"
+#include "server/state_codec.hpp"
 
 #include <algorithm>
 
@@ -38,5 +39,12 @@ std::optional<SignedInDevice> signed_in_device(const ActionContext& ctx, StateDa
   if (it == extra.end()) return std::nullopt;
   return SignedInDevice{it->second, *token};
 }
+
+TAVRIN_STATE_FIELDS(StoredOtk, key_id, public_key)
+TAVRIN_STATE_FIELDS(DeviceAccount, account_id, user_id, token, identity_key_ed25519,
+                    identity_key_curve25519, otks)
+TAVRIN_STATE_FIELDS(RelayedMessage, id, recipient_account_id, sender_account_id, sender_user_id,
+                    sender_identity_curve25519, message_type, ciphertext, created_at)
+TAVRIN_STATE_AREA(E2eData, accounts, next_account_id, inbox, next_message_id, device_tokens)
 
 }  // namespace tavrin_test

@@ -5,6 +5,7 @@
 
 #include "server/json_values.hpp"
 #include "server/message_store.hpp"
+#include "server/state_codec.hpp"
 
 namespace tavrin_test {
 
@@ -119,5 +120,15 @@ void seed_federation_directory(ServerState& state) {
                              .created_at = "2024-04-03 08:00:00"});
   });
 }
+
+TAVRIN_STATE_FIELDS(FederationSettings, role, enabled, is_directory, host, public_key)
+TAVRIN_STATE_FIELDS(FedIdentity, id, user_id, public_key, signing_public_key, display_name, status,
+                    home_server_id, created_at, last_rotation)
+TAVRIN_STATE_FIELDS(FedInvite, id, owner_user_id, token, max_uses, used_count, expires, created_at,
+                    burnt)
+TAVRIN_STATE_FIELDS(FedContact, contact_id, user_id, peer_identity_id, established_at, blocked_at)
+TAVRIN_STATE_FIELDS(FedReport, id, reporter_id, message_id, reason, description)
+TAVRIN_STATE_AREA(FederationData, settings, identities, next_identity_id, invites, next_invite_id,
+                  contacts, next_contact_id, reports, next_report_id)
 
 }  // namespace tavrin_test

@@ -1,16 +1,22 @@
-// tavrin-stand-in-server [--port N] [--bind ADDRESS] [--demo] [--tls-cert FILE --tls-key FILE]
+// tavrin-stand-in-server [--port N] [--bind ADDRESS] [--demo] [--state FILE]
+//                        [--tls-cert FILE --tls-key FILE]
 // tavrin-stand-in-server --help   (also lists the demo users' passwords)
+// With --state the data lives on in FILE: read at start when it exists (the
+// demo data is only seeded into a new file), written back after every change.
 // Serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "server/demo_data.hpp"
 #include "server/stand_in_server.hpp"
+#include "server/state_file.hpp"
 
 namespace {
 
@@ -20,10 +26,11 @@ struct Arguments {
   bool help = false;
   std::string tls_cert_file;
   std::string tls_key_file;
+  std::string state_file;
 };
 
 constexpr const char* kUsage =
-    "usage: tavrin-stand-in-server [--port N] [--bind ADDRESS] [--demo] "
+    "usage: tavrin-stand-in-server [--port N] [--bind ADDRESS] [--demo] [--state FILE] "
     "[--tls-cert FILE --tls-key FILE] [--help]\n";
 
 std::string read_file(const std::string& path) {
@@ -53,6 +60,8 @@ Arguments parse_arguments(int argc, char** argv) {
       arguments.help = true;
     } else if (flag == "--demo") {
       arguments.demo = true;
+    } else if (flag == "--state") {
+      arguments.state_file = value();
     } else if (flag == "--tls-cert") {
       arguments.tls_cert_file = value();
     } else if (flag == "--tls-key") {
@@ -88,11 +97,22 @@ int main(int argc, char** argv) {
       arguments.options.tls = tavrin_test::TlsOptions{read_file(arguments.tls_cert_file),
                                                       read_file(arguments.tls_key_file)};
     }
+    std::optional<tavrin_test::StateFile> state_file;
+    if (!arguments.state_file.empty()) state_file.emplace(arguments.state_file);
     tavrin_test::StandInServer server(arguments.options);
-    if (arguments.demo) {
+    if (state_file) {
+      const auto error = tavrin_test::keep_state(
+          *state_file, server,
+          arguments.demo ? tavrin_test::seed_demo_data
+                         : std::function<void(tavrin_test::ServerState&)>());
+      if (error) {
+        std::cerr << *error << '\n';
+        return 1;
+      }
+    } else if (arguments.demo) {
       tavrin_test::seed_demo_data(server.state());
-      tavrin_test::serve_demo_branding(server.paths());
     }
+    if (arguments.demo) tavrin_test::serve_demo_branding(server.paths());
     std::cout << "listening on " << server.base_url() << " (live: " << server.live_url() << ")"
               << std::endl;
     int received = 0;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "server/json_values.hpp"
+#include "server/state_codec.hpp"
 
 namespace tavrin_test {
 namespace {
@@ -204,5 +205,16 @@ json live_message_json(const StoredMessage& m, StateData& data) {
   }
   return out;
 }
+
+TAVRIN_STATE_FIELDS(StoredAttachment, id, filename, original_name, thumb_filename, mime_type, size,
+                    width, height, duration, waveform, caption)
+TAVRIN_STATE_FIELDS(StoredReaction, emoji, users)
+TAVRIN_STATE_FIELDS(StoredMention, user_id, type)
+TAVRIN_STATE_FIELDS(StoredMessage, id, conversation_id, user_id, type, body, created_at,
+                    reply_to_id, forwarded_from, edited_at, pinned_at, pinned_by, deleted,
+                    thread_id, shown_in_channel, reactions, attachments, mentions, context)
+TAVRIN_STATE_FIELDS(ReceiptTimes, last_read_at, delivered_at)
+// Typing signals fade within seconds; the link previews are the server's fixed table.
+TAVRIN_STATE_AREA(MessageData, messages, next_message_id, next_attachment_id, receipts)
 
 }  // namespace tavrin_test

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/json_values.hpp"
+#include "server/state_codec.hpp"
 
 namespace tavrin_test {
 
@@ -13,6 +14,20 @@ nlohmann::json user_json(const User& user) {
           {"email", optional_json(user.email)},
           {"avatar", optional_json(user.avatar)},
           {"status_text", optional_json(user.status_text)}};
+}
+
+TAVRIN_STATE_FIELDS(User, id, username, display_name, token, email, avatar, status_text)
+
+nlohmann::json users_to_json(const StateData& data) {
+  return {{"users", data.users},
+          {"next_user_id", data.next_user_id},
+          {"session_tokens", data.session_tokens}};
+}
+
+void users_from_json(const nlohmann::json& j, StateData& data) {
+  j.at("users").get_to(data.users);
+  j.at("next_user_id").get_to(data.next_user_id);
+  j.at("session_tokens").get_to(data.session_tokens);
 }
 
 User* StateData::find_user_by_token(std::string_view token) {

@@ -1,4 +1,5 @@
 #include "server/signin_store.hpp"
+#include "server/state_codec.hpp"
 
 #include <utility>
 
@@ -31,5 +32,32 @@ bool decide_approval(ServerState& state, std::string_view approval_id, ApprovalA
 void set_signin_time(ServerState& state, std::int64_t unix_seconds) {
   state.with([&](StateData& data) { data.area<SigninData>().fixed_time = unix_seconds; });
 }
+
+NLOHMANN_JSON_SERIALIZE_ENUM(ApprovalAnswer, {{ApprovalAnswer::Pending, "pending"},
+                                              {ApprovalAnswer::Approved, "approved"},
+                                              {ApprovalAnswer::Denied, "denied"},
+                                              {ApprovalAnswer::Expired, "expired"}})
+TAVRIN_STATE_FIELDS(PhoneApproval, pending_polls, answer)
+
+// The authenticator key is raw bytes.
+void to_json(nlohmann::json& j, const SigninAccount& account) {
+  j = {{"password", account.password},
+       {"totp_secret",
+        account.totp_secret ? nlohmann::json(bytes_to_text(*account.totp_secret)) : nullptr},
+       {"backup_codes", account.backup_codes},
+       {"phone", account.phone}};
+}
+
+void from_json(const nlohmann::json& j, SigninAccount& account) {
+  j.at("password").get_to(account.password);
+  if (const auto& secret = j.at("totp_secret"); !secret.is_null()) {
+    account.totp_secret = bytes_from_text(secret.get<std::string>());
+  }
+  j.at("backup_codes").get_to(account.backup_codes);
+  j.at("phone").get_to(account.phone);
+}
+
+// Running approvals and failure counters belong to sign-ins in progress.
+TAVRIN_STATE_AREA(SigninData, accounts)
 
 }  // namespace tavrin_test

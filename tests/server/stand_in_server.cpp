@@ -127,6 +127,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession<Stream
       return start_live_session(std::move(stream_), server_, std::move(*user), parser_->release());
     }
     HttpResponse response = dispatch(server_.tables(), request);
+    server_.after_request(request);
     if (response.drop_connection) return close_now();
     answer(std::move(response), keep_alive);
   }
@@ -432,6 +433,21 @@ void StandInServer::restart() {
 bool StandInServer::running() const {
   std::lock_guard lock(impl_->runtime_mutex);
   return impl_->runtime != nullptr;
+}
+
+void StandInServer::after_each_change(std::function<void()> hook) {
+  std::lock_guard lock(impl_->change_hook_mutex);
+  impl_->change_hook = std::move(hook);
+}
+
+void StandInServer::Impl::after_request(const HttpRequest& request) {
+  if (request.method == "GET" || request.method == "HEAD") return;
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(change_hook_mutex);
+    hook = change_hook;
+  }
+  if (hook) hook();
 }
 
 }  // namespace tavrin_test

@@ -16,6 +16,7 @@
 // from any thread except stop()/restart(), which must not be called from a
 // handler. Handlers run on the server's threads.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,10 @@ class StandInServer final : public EventSink {
   // Every open live connection misbehaves so until the server stops; the
   // connection stays open (and counted) all the while.
   void apply_live_fault(LiveFault fault);
+
+  // Runs `hook` after each request that may change data (any method but GET
+  // and HEAD), before its answer goes out; e.g. to save the state.
+  void after_each_change(std::function<void()> hook);
 
   // Stops listening and drops every connection; the data, handlers, logs and
   // the port stay, so restart() listens again on the same port.

@@ -85,7 +85,12 @@ struct StandInServer::Impl {
   std::deque<LiveHandshakeFault> handshake_faults;
   std::optional<std::int64_t> greeting_seq;
 
+  std::mutex change_hook_mutex;
+  std::function<void()> change_hook;
+
   DispatchTables tables() { return {state, actions, paths, overrides, sink}; }
+  // Runs the hook of after_each_change() for a request that may change data.
+  void after_request(const HttpRequest& request);
 
   void listen();
   void accept(Runtime& current);
