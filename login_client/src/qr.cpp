@@ -19,9 +19,16 @@ std::vector<QrSegment> segments_of(std::string_view text) {
   return {QrSegment::makeBytes(std::vector<std::uint8_t>(text.begin(), text.end()))};
 }
 
+// The most characters any symbol holds: version 40 at level M in numeric
+// mode. A longer text fits no symbol, and the encoder would first copy it and
+// lay out its bits (a server's text of megabytes costs a second) only to find
+// that out.
+constexpr std::size_t kMaxEncodableChars = 5596;
+
 }  // namespace
 
 std::optional<QrMatrix> qr_matrix(std::string_view text) {
+  if (text.size() > kMaxEncodableChars) return std::nullopt;
   try {
     const QrCode symbol = QrCode::encodeSegments(segments_of(text), QrCode::Ecc::MEDIUM,
                                                  QrCode::MIN_VERSION, QrCode::MAX_VERSION,

@@ -1,5 +1,6 @@
 // The REST request path against the stand-in server over loopback.
 #include "net/api_client.hpp"
+#include "json/limited.hpp"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,18 @@ TEST_P(EnvelopeTest, ClassifiesAcceptedBodies) {
 constexpr std::size_t kServer = 5, kNetwork = 6, kDecoding = 7;
 const std::string kRejected = "Der Server hat die Anfrage abgelehnt.";
 
+// An accepted envelope whose deepest array sits at `depth`, the envelope at 1.
+std::string nested_envelope(std::size_t depth) {
+  return R"({"success":true,"data":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') +
+         "}";
+}
+
+Json nested_arrays(std::size_t levels) {
+  Json value = Json::array();
+  for (std::size_t level = 1; level < levels; ++level) value = Json::array({std::move(value)});
+  return value;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Bodies, EnvelopeTest,
     testing::Values(
@@ -163,7 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"NulAtTheEnd", std::string("{\"success\":true,\"data\":1}\0", 26),
                      std::nullopt, kDecoding},
         EnvelopeCase{"NumberOutOfRange", R"({"success":true,"data":1e999})", std::nullopt,
-                     kDecoding}),
+                     kDecoding},
+        // The live frames' depth limit holds for answers too.
+        EnvelopeCase{"NestedToTheLimit", nested_envelope(tavrin_core::json::kServerJsonDepthLimit),
+                     nested_arrays(tavrin_core::json::kServerJsonDepthLimit - 1)},
+        EnvelopeCase{"NestedPastTheLimit",
+                     nested_envelope(tavrin_core::json::kServerJsonDepthLimit + 1), std::nullopt,
+                     kDecoding},
+        EnvelopeCase{"NestedAMillionDeep", nested_envelope(1'000'000), std::nullopt, kDecoding}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ApiClientTest, RejectedEnvelopeLogsRawTextButNeverReturnsIt) {

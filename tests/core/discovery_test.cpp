@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "allocation_probe.hpp"
 #include "api/discovery.hpp"
 #include "diag.hpp"
 #include "net/api_client.hpp"
@@ -145,6 +146,30 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Html", "<html></html>", std::nullopt, "parse error"},
         DecodeCase{"Comment", "{} // x", std::nullopt, "parse error"}),
     [](const testing::TestParamInfo<DecodeCase>& case_info) { return case_info.param.name; });
+
+// The document is checked whole but only what the decoder reads is kept: a
+// megabyte of unlisted values costs less memory than its own text.
+TEST(DiscoveryMemory, UnlistedMembersAreCheckedButNotBuilt) {
+  if (!test_support::AllocationProbe::available()) GTEST_SKIP() << "needs AddressSanitizer";
+  std::string junk;
+  for (int i = 0; i < 100'000; ++i) junk += R"([],{"k":1},)";
+  const std::string text =
+      R"({"system":"S","extra":[)" + junk + R"(0],"config":{"logo_url":"/l"}})";
+  std::size_t peak = 0;
+  {
+    const test_support::AllocationProbe probe;
+    const auto result = api::decode_discovery(text);
+    peak = probe.peak_bytes();
+    ASSERT_TRUE(result) << describe(result.error());
+    EXPECT_EQ(result->system, "S");
+    EXPECT_EQ(result->config.logo_url, "/l");
+  }
+  EXPECT_LT(peak, text.size() / 4) << "of a text of " << text.size() << " bytes";
+  // The skipped part is still read strictly.
+  const auto repeated = api::decode_discovery(R"({"extra":[)" + junk + R"({"k":1,"k":2}]})");
+  ASSERT_FALSE(repeated);
+  EXPECT_EQ(describe(repeated.error()), "Decoding: duplicate field `k`");
+}
 
 // ---- over loopback ----
 

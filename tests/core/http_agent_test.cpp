@@ -96,6 +96,38 @@ TEST_F(AgentTest, PostBecomesGetAfter301To303AndKeepsItsBodyAfter307And308) {
   }
 }
 
+TEST_F(AgentTest, NoBodyFollowsARedirectToAnotherOrigin) {
+  StandInServer other;  // another port: another origin
+  add_echo(other);
+  struct Case {
+    unsigned status;
+    bool is_post;
+    const char* arrives_as;  // at the other origin; nullptr: refused as Network
+  };
+  for (const Case& c : {Case{301, true, "GET"}, Case{302, true, "GET"}, Case{303, true, "GET"},
+                        Case{307, true, nullptr}, Case{308, true, nullptr}, Case{307, false, "GET"},
+                        Case{308, false, "GET"}}) {
+    SCOPED_TRACE(testing::Message() << c.status << (c.is_post ? " POST" : " GET"));
+    other.requests().clear();
+    server_.script_action(
+        kModule, "echo",
+        {.redirect = RedirectChain{.hops = 1, .status = c.status, .final_origin = other.base_url()},
+         .times = 1});
+    auto result = call_echo(api_, c.is_post);
+    if (!c.arrives_as) {
+      ASSERT_FALSE(result);
+      EXPECT_TRUE(std::holds_alternative<Network>(result.error())) << error_text(result);
+      EXPECT_EQ(other.requests().size(), 0u) << "the body went to another host";
+      continue;
+    }
+    ASSERT_TRUE(result) << error_text(result);
+    const auto sent = other.requests().all();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, c.arrives_as);
+    EXPECT_EQ(sent[0].body, "");
+  }
+}
+
 // A listener whose accept queue is full: the kernel drops further SYNs, so a
 // connect to it neither succeeds nor fails until the client gives up.
 class UnansweredPort {

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "api/uploads.hpp"
+#include "api/uploads_testing.hpp"
 #include "endpoint_test_support.hpp"
 #include "server/upload_store.hpp"
 #include "uploads/chunk_plan.hpp"
@@ -190,8 +192,11 @@ TEST_F(UploadTest, MultiMebibyteFileArrivesIntactWithAtMostThreeChunksInFlight) 
   ASSERT_EQ(finished.size(), 1U);
   EXPECT_EQ(finished[0].checksum, sha256_hex(std::string(file.begin(), file.end())));
   EXPECT_EQ(finished[0].message_id, message->id);
-  EXPECT_LE(uploads([](UploadData& data) { return data.max_chunks_in_flight; }),
-            api::kChunksInFlight);
+  // Three at most, and more than one: a sender that slid into one chunk at a
+  // time would still keep the upper bound.
+  const int in_flight = uploads([](UploadData& data) { return data.max_chunks_in_flight; });
+  EXPECT_LE(in_flight, api::kChunksInFlight);
+  EXPECT_GE(in_flight, 2);
   EXPECT_EQ(chunks_sent().size(), 13U);
 
   // The finished upload is a message of the conversation like any other.
@@ -283,22 +288,106 @@ TEST_F(UploadTest, ChunkRequestIsMultipartWithTheTokenAndNumberedFileName) {
 // ---- failures ----
 
 TEST_F(UploadTest, FailedChunkStopsTheRestAndAbortsOnceAfterTheRunningChunks) {
+  // Chunks 0 and 1 are held on the server while chunk 2 fails at once: no
+  // chunk after it may start, and the abort waits for the two held ones.
   configure([](UploadSettings& settings) {
     settings.chunk_size = 1'000;
     settings.fail_chunk_index = 2;
-    settings.chunk_hold = std::chrono::milliseconds(5);
+    settings.chunk_hold = std::chrono::milliseconds(150);
   });
   const auto result = upload(file_of(20'000));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), ApiError{Server{translated("Chunk upload failed (code 7).")}});
 
-  EXPECT_LT(sent("upload_chunk").size(), 20U);
+  std::vector<std::int64_t> indices;
+  for (const auto& chunk : chunks_sent()) indices.push_back(chunk.index);
+  EXPECT_EQ(indices, (std::vector<std::int64_t>{0, 1, 2}));
   EXPECT_TRUE(sent("upload_finalize").empty());
   const auto actions = actions_sent();
   EXPECT_EQ(std::count(actions.begin(), actions.end(), "upload_abort"), 1);
   EXPECT_EQ(actions.back(), "upload_abort");
   EXPECT_EQ(uploads([](UploadData& data) { return data.pending.size(); }), 0U);
 }
+
+// ---- every way an upload fails ends with one abort ----
+
+enum class Fault { ChunkRefused, ChunkThrows, FinishRefused };
+
+struct AbortCase {
+  const char* name;
+  bool staged;  // finished as an attachment for a scheduled message
+  Fault fault;
+  std::vector<std::string> actions;  // in arrival order
+};
+
+class UploadAbort : public UploadTest, public testing::WithParamInterface<AbortCase> {};
+
+TEST_P(UploadAbort, LeavesNoUploadOpenOnTheServer) {
+  const AbortCase& c = GetParam();
+  // Three chunks; the last one fails, so the first two always go out.
+  configure([&](UploadSettings& settings) {
+    settings.chunk_size = 4;
+    if (c.fault == Fault::ChunkRefused) settings.fail_chunk_index = 2;
+    settings.fail_finish = c.fault == Fault::FinishRefused;
+  });
+  const api::internal::ChunkStep step = [&](const ApiClient& sender, std::string_view id,
+                                            api::FileBytes file, std::int64_t index,
+                                            std::int64_t chunk_size) {
+    if (c.fault == Fault::ChunkThrows && index == 2) throw std::bad_alloc();
+    return api::upload_single_chunk(sender, id, file, index, chunk_size);
+  };
+  const Bytes file = file_of(10);
+  const auto run = [&]() -> std::optional<ApiError> {
+    if (c.staged) {
+      return error_of(api::internal::upload_file_staged_with_step(client(), world_.direct_anna_ben,
+                                                                  file, "a.bin", step));
+    }
+    return error_of(api::internal::upload_file_with_step(client(), world_.direct_anna_ben, file,
+                                                         "a.bin", step));
+  };
+  if (c.fault == Fault::ChunkThrows) {
+    EXPECT_THROW(run(), std::bad_alloc);
+  } else {
+    const auto error = run();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(std::holds_alternative<Server>(*error)) << describe(*error);
+  }
+  EXPECT_EQ(actions_sent(), c.actions);
+  EXPECT_EQ(uploads([](UploadData& data) { return data.aborted; }),
+            std::vector<std::string>{"upload-1"});
+  EXPECT_EQ(uploads([](UploadData& data) { return data.pending.size(); }), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadAbort,
+    testing::Values(
+        AbortCase{"ChunkRefused",
+                  false,
+                  Fault::ChunkRefused,
+                  {"upload_init", "upload_chunk", "upload_chunk", "upload_chunk", "upload_abort"}},
+        AbortCase{"ChunkThrows",
+                  false,
+                  Fault::ChunkThrows,
+                  {"upload_init", "upload_chunk", "upload_chunk", "upload_abort"}},
+        AbortCase{"FinishRefused",
+                  false,
+                  Fault::FinishRefused,
+                  {"upload_init", "upload_chunk", "upload_chunk", "upload_chunk", "upload_finalize",
+                   "upload_abort"}},
+        AbortCase{"StagedChunkRefused",
+                  true,
+                  Fault::ChunkRefused,
+                  {"upload_init", "upload_chunk", "upload_chunk", "upload_chunk", "upload_abort"}},
+        AbortCase{"StagedChunkThrows",
+                  true,
+                  Fault::ChunkThrows,
+                  {"upload_init", "upload_chunk", "upload_chunk", "upload_abort"}},
+        AbortCase{"StagedFinishRefused",
+                  true,
+                  Fault::FinishRefused,
+                  {"upload_init", "upload_chunk", "upload_chunk", "upload_chunk",
+                   "schedule_upload_finalize", "upload_abort"}}),
+    CaseName{});
 
 TEST_F(UploadTest, FailedFinishAbortsAndReturnsTheFinishError) {
   configure([](UploadSettings& settings) { settings.fail_finish = true; });
@@ -345,11 +434,17 @@ TEST_F(UploadTest, ChunkAnswerWithoutObjectFailsTheUpload) {
 
 TEST_F(UploadTest, AnswerWithoutUploadIdSendsTheEmptyIdEverywhere) {
   world_.server.script_action(kModule, "upload_init", {.body = success_with("{}"), .times = 1});
+  // The chunk is acknowledged, so the finishing request goes out too.
+  world_.server.script_action(kModule, "upload_chunk",
+                              {.body = success_with(R"({"status":"received"})"), .times = 1});
   const auto result = upload(file_of(10));
   ASSERT_FALSE(result.has_value());  // the server knows no upload ""
   const auto chunks = chunks_sent();
   ASSERT_EQ(chunks.size(), 1U);
   EXPECT_EQ(chunks[0].upload_id, "");
+  const auto finish = sent("upload_finalize");
+  ASSERT_EQ(finish.size(), 1U);
+  EXPECT_EQ(finish[0].body, R"({"upload_id":""})");
   EXPECT_EQ(sent("upload_abort").at(0).body, R"({"upload_id":""})");
 }
 

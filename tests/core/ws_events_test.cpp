@@ -10,6 +10,7 @@ namespace {
 
 using tavrin_core::net::ws::decode_event;
 using tavrin_core::net::ws::kFrameDepthLimit;
+using tavrin_core::net::ws::kFrameValueLimit;
 using tavrin_core::net::ws::known_event_types;
 using tavrin_core::net::ws::parse_server_frame;
 using tavrin_core::net::ws::ServerFrame;
@@ -334,6 +335,23 @@ std::string nested_batch(std::size_t depth, bool objects = false) {
   return R"({"seq":1,"events":[],"pad":)" + open + "0" + close + "}";
 }
 
+// A batch frame of exactly `values` JSON values, most of them empty arrays.
+std::string wide_batch(std::size_t values) {
+  std::string pad;
+  for (std::size_t i = 4; i < values; ++i) pad += i == 4 ? "[]" : ",[]";
+  return R"({"seq":1,"events":[],"pad":[)" + pad + "]}";
+}
+
+// A batch of `count` typing events, four values each.
+std::string typing_batch(std::size_t count) {
+  std::string text = R"({"events":[)";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    text += R"({"type":"messenger-typing","data":{"conversation_id":1}})";
+  }
+  return text + "]}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Frames, ParseFrame,
     testing::Values(
@@ -385,7 +403,11 @@ INSTANTIATE_TEST_SUITE_P(
                   kOther},
         // Each level would cost a heap allocation: half a million of them must
         // not be built at all.
-        FrameCase{"nested_half_a_million", nested_batch(500000), kOther}),
+        FrameCase{"nested_half_a_million", nested_batch(500000), kOther},
+        // Wide rather than deep: bounded by the count of values.
+        FrameCase{"wide_to_the_limit", wide_batch(kFrameValueLimit), events(1)},
+        FrameCase{"wide_past_the_limit", wide_batch(kFrameValueLimit + 1), kOther},
+        FrameCase{"typing_events_past_the_limit", typing_batch(kFrameValueLimit / 4), kOther}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // ---- change_list ----

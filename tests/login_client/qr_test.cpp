@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/allocation_probe.hpp"
 #include "qr.hpp"
 
 namespace {
@@ -70,8 +71,21 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"ThreeThousandDigits", std::string(3000, '7'), 133u},
         SizeCase{"DigitsAtTheLimit", std::string(5596, '1'), 177u},
         SizeCase{"DigitsBeyondTheLimit", std::string(5597, '1'), std::nullopt},
-        SizeCase{"NulBeyondTheLimit", std::string(2332, '\0'), std::nullopt}),
+        SizeCase{"NulBeyondTheLimit", std::string(2332, '\0'), std::nullopt},
+        SizeCase{"MebibyteOfDigits", std::string(1 << 20, '1'), std::nullopt}),
     [](const testing::TestParamInfo<SizeCase>& case_info) { return case_info.param.name; });
+
+// A text longer than any symbol holds is refused before the encoder copies it
+// or lays out its bits: the same answer, without the work.
+TEST(QrMatrix, TooLongTextIsRefusedWithoutEncoding) {
+  if (!test_support::AllocationProbe::available()) GTEST_SKIP() << "needs AddressSanitizer";
+  for (const std::size_t length : {std::size_t{5597}, std::size_t{1} << 20}) {
+    const std::string text(length, '1');
+    const test_support::AllocationProbe probe;
+    EXPECT_FALSE(qr_matrix(text).has_value()) << length;
+    EXPECT_EQ(probe.peak_bytes(), 0u) << length;
+  }
+}
 
 TEST(QrMatrix, NulIsEncodedNotCutOff) {
   const auto with_nul = qr_matrix(std::string("ab\0cd", 5));

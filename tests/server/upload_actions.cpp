@@ -134,8 +134,12 @@ ActionResult upload_chunk(ActionContext& ctx) {
   if (!index || *index < 0) return ActionResult::error(400, "Invalid chunk_index.");
   if (!chunk) return ActionResult::error(400, "No file uploaded.");
   const std::string digest = sha256_hex(chunk->bytes);  // outside the lock: chunks overlap
-  const auto hold =
-      ctx.state.with([](StateData& data) { return data.area<UploadData>().settings.chunk_hold; });
+  // The chunk meant to fail answers at once: the others are still on the way
+  // when the client learns of the failure.
+  const auto hold = ctx.state.with([&](StateData& data) {
+    const UploadSettings& settings = data.area<UploadData>().settings;
+    return settings.fail_chunk_index == *index ? std::chrono::milliseconds{0} : settings.chunk_hold;
+  });
   if (hold.count() > 0) std::this_thread::sleep_for(hold);
   return ctx.state.with([&](StateData& data) -> ActionResult {
     PendingUpload* upload = find_upload(data, id->bytes, ctx.user->id);

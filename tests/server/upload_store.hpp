@@ -24,7 +24,8 @@ struct UploadSettings {
   bool fail_finish = false;                      // both finishing actions get a 500
   // Larger announced files are refused before any chunk; unset: no limit.
   std::optional<std::int64_t> max_total_size;
-  // How long a chunk request stays in its handler, so that requests overlap.
+  // How long a chunk request stays in its handler, so that requests overlap;
+  // the failing chunk is not held.
   std::chrono::milliseconds chunk_hold{0};
 };
 

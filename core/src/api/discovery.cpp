@@ -1,5 +1,6 @@
 #include "api/discovery.hpp"
 
+#include "json/record_shape.hpp"
 #include "json/strict.hpp"
 
 namespace tavrin_core::api {
@@ -11,7 +12,9 @@ ApiResult<responses::ServerDiscovery> discover(const ApiClient& client) {
 }
 
 ApiResult<responses::ServerDiscovery> decode_discovery(std::string_view text) {
-  auto document = json::parse_strict(text);
+  // Only the members the decoder reads are kept: the read limit, not the
+  // document's count of values, bounds the memory.
+  auto document = json::parse_strict(text, json::shape_of<responses::ServerDiscovery>());
   if (!document) return fail(ApiError{net::api_client::Decoding{std::move(document).error()}});
   return net::api_client::decode<responses::ServerDiscovery>(document.value());
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/uploads_testing.hpp"
 #include "base64.hpp"
 #include "uploads/checksum.hpp"
 #include "uploads/chunk_plan.hpp"
@@ -76,10 +77,10 @@ class ChunkWork {
 };
 
 void run_chunks(ChunkWork& work, const ApiClient& client, std::string_view upload_id,
-                FileBytes file, std::int64_t chunk_size) {
+                FileBytes file, std::int64_t chunk_size, const internal::ChunkStep& step) {
   try {
     while (const auto index = work.take()) {
-      auto sent = upload_single_chunk(client, upload_id, file, *index, chunk_size);
+      auto sent = step(client, upload_id, file, *index, chunk_size);
       if (!sent) work.failed(std::move(sent).error());
     }
   } catch (...) {
@@ -92,7 +93,8 @@ template <class Finish>
 auto run_upload(const ApiClient& client, std::int64_t conversation_id, FileBytes file,
                 std::string_view filename, std::string_view mime_type,
                 const std::optional<std::string>& caption, const models::UploadMedia& media,
-                Finish finish) -> decltype(finish(client, std::string_view{})) {
+                const internal::ChunkStep& step, Finish finish)
+    -> decltype(finish(client, std::string_view{})) {
   const auto length = static_cast<std::int64_t>(file.size());
   auto announced =
       upload_init(client, conversation_id, filename, length, uploads::announced_chunk_count(length),
@@ -104,14 +106,24 @@ auto run_upload(const ApiClient& client, std::int64_t conversation_id, FileBytes
     (void)upload_abort(client, answer.upload_id);  // its own failure changes nothing
     return fail(std::move(error));
   };
-  auto plan = uploads::settle_chunk_plan(length, answer.chunk_size, answer.total_chunks);
-  if (!plan) return abandon(net::api_client::Decoding{std::move(plan).error()});
-  auto sent =
-      upload_chunks_parallel(client, answer.upload_id, file, plan->chunk_size, plan->chunk_count);
-  if (!sent) return abandon(std::move(sent).error());
-  auto finished = finish(client, answer.upload_id);
-  if (!finished) return abandon(std::move(finished).error());
-  return finished;
+  const auto send_and_finish = [&]() -> decltype(finish(client, std::string_view{})) {
+    auto plan = uploads::settle_chunk_plan(length, answer.chunk_size, answer.total_chunks);
+    if (!plan) return abandon(net::api_client::Decoding{std::move(plan).error()});
+    auto sent = internal::upload_chunks_parallel_with_step(
+        client, answer.upload_id, file, plan->chunk_size, plan->chunk_count, step);
+    if (!sent) return abandon(std::move(sent).error());
+    auto finished = finish(client, answer.upload_id);
+    if (!finished) return abandon(std::move(finished).error());
+    return finished;
+  };
+  try {
+    return send_and_finish();
+  } catch (...) {
+    // A chunk that threw (no random bytes for its boundary, no memory) must not
+    // leave the upload open on the server; every chunk has ended by now.
+    (void)upload_abort(client, answer.upload_id);
+    throw;
+  }
 }
 
 }  // namespace
@@ -172,7 +184,7 @@ ApiResult<models::Message> upload_file(const ApiClient& client, std::int64_t con
                                        const std::optional<std::string>& caption,
                                        const models::UploadMedia& media) {
   return run_upload(client, conversation_id, file, filename, mime_type, caption, media,
-                    &upload_finalize);
+                    &upload_single_chunk, &upload_finalize);
 }
 
 ApiResult<models::StagedAttachment> upload_file_staged(const ApiClient& client,
@@ -182,26 +194,14 @@ ApiResult<models::StagedAttachment> upload_file_staged(const ApiClient& client,
                                                        const std::optional<std::string>& caption,
                                                        const models::UploadMedia& media) {
   return run_upload(client, conversation_id, file, filename, mime_type, caption, media,
-                    &schedule_upload_finalize);
+                    &upload_single_chunk, &schedule_upload_finalize);
 }
 
 ApiResult<Unit> upload_chunks_parallel(const ApiClient& client, std::string_view upload_id,
                                        FileBytes file, std::int64_t chunk_size,
                                        std::int64_t chunk_count) {
-  ChunkWork work(chunk_count);
-  const auto helpers = std::clamp<std::int64_t>(chunk_count, 1, kChunksInFlight) - 1;
-  std::vector<std::jthread> threads;
-  threads.reserve(static_cast<std::size_t>(helpers));
-  for (std::int64_t i = 0; i < helpers; ++i) {
-    try {
-      threads.emplace_back([&] { run_chunks(work, client, upload_id, file, chunk_size); });
-    } catch (const std::system_error&) {
-      break;  // fewer threads only slow the upload down; the calling thread still works
-    }
-  }
-  run_chunks(work, client, upload_id, file, chunk_size);
-  threads.clear();  // joins
-  return work.outcome();
+  return internal::upload_chunks_parallel_with_step(client, upload_id, file, chunk_size,
+                                                    chunk_count, &upload_single_chunk);
 }
 
 ApiResult<Unit> upload_single_chunk(const ApiClient& client, std::string_view upload_id,
@@ -213,5 +213,45 @@ ApiResult<Unit> upload_single_chunk(const ApiClient& client, std::string_view up
   if (!answer) return fail(std::move(answer).error());
   return Unit{};
 }
+
+namespace internal {
+
+ApiResult<Unit> upload_chunks_parallel_with_step(const ApiClient& client,
+                                                 std::string_view upload_id, FileBytes file,
+                                                 std::int64_t chunk_size, std::int64_t chunk_count,
+                                                 const ChunkStep& step) {
+  ChunkWork work(chunk_count);
+  const auto helpers = std::clamp<std::int64_t>(chunk_count, 1, kChunksInFlight) - 1;
+  std::vector<std::jthread> threads;
+  threads.reserve(static_cast<std::size_t>(helpers));
+  for (std::int64_t i = 0; i < helpers; ++i) {
+    try {
+      threads.emplace_back([&] { run_chunks(work, client, upload_id, file, chunk_size, step); });
+    } catch (const std::system_error&) {
+      break;  // fewer threads only slow the upload down; the calling thread still works
+    }
+  }
+  run_chunks(work, client, upload_id, file, chunk_size, step);
+  threads.clear();  // joins
+  return work.outcome();
+}
+
+ApiResult<models::Message> upload_file_with_step(const ApiClient& client,
+                                                 std::int64_t conversation_id, FileBytes file,
+                                                 std::string_view filename, const ChunkStep& step) {
+  return run_upload(client, conversation_id, file, filename, "application/octet-stream",
+                    std::nullopt, {}, step, &upload_finalize);
+}
+
+ApiResult<models::StagedAttachment> upload_file_staged_with_step(const ApiClient& client,
+                                                                 std::int64_t conversation_id,
+                                                                 FileBytes file,
+                                                                 std::string_view filename,
+                                                                 const ChunkStep& step) {
+  return run_upload(client, conversation_id, file, filename, "application/octet-stream",
+                    std::nullopt, {}, step, &schedule_upload_finalize);
+}
+
+}  // namespace internal
 
 }  // namespace tavrin_core::api

@@ -1,5 +1,6 @@
 // The end-to-end server operations of the facade: key directory and relay.
 // The server only relays; private keys stay in the application's pickles.
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,13 @@ std::vector<models::E2eOtkPayload> upload_of(std::vector<FfiE2eOtk> otks) {
 
 FfiE2ePublishKeysResponse published(wire::E2ePublishKeysResponse answer) {
   return {answer.account_id, answer.otks_stored, answer.otks_remaining};
+}
+
+// A type outside 0..255 arrives as 255, which no Olm message has, so reading
+// it fails; a cast would make 256 a pre-key message (0).
+std::uint8_t message_type_of(std::int64_t wire_type) {
+  if (std::in_range<std::uint8_t>(wire_type)) return static_cast<std::uint8_t>(wire_type);
+  return 255;
 }
 
 }  // namespace
@@ -104,8 +112,8 @@ Result<std::vector<FfiE2eInboxMessage>, FfiApiError> fficlient::e2e_messages(Ffi
         for (auto& message : inbox) {
           messages.push_back({message.id, message.sender_account_id, message.sender_user_id,
                               std::move(message.sender_identity_curve25519),
-                              static_cast<std::uint8_t>(message.message_type),
-                              std::move(message.ciphertext), std::move(message.created_at)});
+                              message_type_of(message.message_type), std::move(message.ciphertext),
+                              std::move(message.created_at)});
         }
         return messages;
       });

@@ -6,6 +6,7 @@
 #include "catalogue/server_msg.hpp"
 #include "diag.hpp"
 #include "json/flex.hpp"
+#include "json/limited.hpp"
 #include "net/http_agent.hpp"
 #include "utf8.hpp"
 
@@ -50,12 +51,11 @@ Result<Json, std::string> parse_json(std::string_view body) {
   if (const auto nul = body.find('\0'); nul != std::string_view::npos) {
     return fail("NUL byte at offset " + std::to_string(nul) + " of the JSON text");
   }
-  try {
-    return Json::parse(body);
-  } catch (const Json::exception& error) {
-    // Not only syntax: a number beyond double's range is out_of_range.
-    return fail(bounded(error.what()));
-  }
+  // The live frames' depth limit: an answer nested millions deep would cost
+  // seconds and hundreds of megabytes before anything could refuse it.
+  auto value = json::parse_limited(body, {.max_depth = json::kServerJsonDepthLimit});
+  if (!value) return fail(bounded(value.error()));
+  return std::move(value).value();
 }
 
 std::optional<std::string> error_text_of(const Json& value) {

@@ -94,6 +94,42 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 bool is_https(std::string_view url) { return starts_with_ignoring_case(url, "https://"); }
 bool is_http(std::string_view url) { return starts_with_ignoring_case(url, "http://"); }
 
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// "scheme://host:port" of an absolute URL with the scheme's default port
+// filled in, or none when the URL cannot be read.
+std::optional<std::string> origin_of(const std::string& url) {
+  const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  const auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+    char* text = nullptr;
+    if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    std::string copy(text);
+    curl_free(text);
+    return copy;
+  };
+  const auto scheme = part(CURLUPART_SCHEME, 0);
+  const auto host = part(CURLUPART_HOST, 0);
+  const auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!scheme || !host || !port) return std::nullopt;
+  return lower_ascii(*scheme) + "://" + lower_ascii(*host) + ":" + *port;
+}
+
+bool same_origin(const std::string& from, const std::string& to) {
+  const auto a = origin_of(from);
+  return a && a == origin_of(to);
+}
+
 // libcurl sends a request again, on a new connection, when a reused one closes
 // before any answer; the server may already have acted on the first. This is
 // called before every send of one transfer and refuses all but the first.
@@ -288,6 +324,10 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
         hop.body.reset();
         hop.with_content_headers = false;
       }
+      // 307 and 308 would send the body again; it goes to no other host (the
+      // password of a sign-in among them).
+      if (hop.is_post && !same_origin(hop.url, next))
+        return fail(TransportError{"Redirect of a request body to another origin refused"});
       hop.url = std::move(next);
       hop.with_authorization = false;
       continue;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "json/flex.hpp"
+#include "json/limited.hpp"
 #include "json/record.hpp"
 
 namespace tavrin_core::net::ws {
@@ -76,51 +77,13 @@ const EventKind* find_kind(std::string_view type) {
   return nullptr;
 }
 
-// The library's own DOM builder, stopped as soon as the nesting passes the
-// limit, before the deep part costs anything.
-class DepthLimitedBuilder {
- public:
-  explicit DepthLimitedBuilder(Json& result) : dom_(result, /*allow_exceptions_=*/false) {}
-
-  bool null() { return dom_.null(); }
-  bool boolean(bool value) { return dom_.boolean(value); }
-  bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
-  bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
-  bool number_float(Json::number_float_t value, const Json::string_t& text) {
-    return dom_.number_float(value, text);
-  }
-  bool string(Json::string_t& value) { return dom_.string(value); }
-  bool binary(Json::binary_t& value) { return dom_.binary(value); }
-  bool key(Json::string_t& value) { return dom_.key(value); }
-  bool start_object(std::size_t size) { return enter() && dom_.start_object(size); }
-  bool end_object() {
-    --depth_;
-    return dom_.end_object();
-  }
-  bool start_array(std::size_t size) { return enter() && dom_.start_array(size); }
-  bool end_array() {
-    --depth_;
-    return dom_.end_array();
-  }
-  template <class Exception>
-  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-    return dom_.parse_error(position, token, error);
-  }
-
- private:
-  bool enter() { return ++depth_ <= kFrameDepthLimit; }
-
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
-  std::size_t depth_ = 0;
-};
-
 // Standard JSON, nothing but white space after the value; discarded when
-// unreadable or nested too deep.
+// unreadable, nested too deep or too wide.
 Json parse_frame_json(std::string_view text) {
-  Json value;
-  DepthLimitedBuilder builder(value);
-  if (!Json::sax_parse(text, &builder)) return Json(Json::value_t::discarded);
-  return value;
+  auto value =
+      json::parse_limited(text, {.max_depth = kFrameDepthLimit, .max_values = kFrameValueLimit});
+  if (!value) return Json(Json::value_t::discarded);
+  return std::move(value).value();
 }
 
 void append_events(const Json& elements, std::vector<WsEvent>& events) {

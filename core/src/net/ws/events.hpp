@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/limited.hpp"
 #include "net/ws/payloads.hpp"
 
 namespace tavrin_core::net::ws {
@@ -124,7 +125,14 @@ struct ServerFrame {
 // Arrays and objects nested deeper than this make a frame ServerFrame::Other.
 // Real frames stay below ten; the bound keeps a hostile frame from building
 // millions of nested values.
-inline constexpr std::size_t kFrameDepthLimit = 64;
+inline constexpr std::size_t kFrameDepthLimit = json::kServerJsonDepthLimit;
+
+// A frame with more JSON values than this (containers included) is
+// ServerFrame::Other as well: the frame is built whole before it is read, and
+// one that is wide rather than deep would otherwise cost about a hundred bytes
+// per value below the size limit. A message event has a few dozen values, so
+// batches of thousands of events still pass.
+inline constexpr std::size_t kFrameValueLimit = 500'000;
 
 // Classifies one text frame and decodes the events of a batch; undecodable
 // events are left out. Nothing in the text makes it fail: anything unusable is
