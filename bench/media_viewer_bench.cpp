@@ -1,41 +1,31 @@
 // Opening a 24-megapixel JPEG in the image viewer: the time until the first
-// frame that shows the picture, bounded decoding (the viewer's: reduced while
-// it is decoded, off the main thread) against a full decode (a plain Qt Quick
-// Image of the same file) in the same run; and the peak memory of each way of
-// decoding, measured in a child process of its own.
-#include <QtQml/qqmlextensionplugin.h>
+// frame can show the picture (decode, then draw it fitted into a 1280 × 800
+// window) and the peak memory, with the viewer's bounded decoding (reduced
+// while it is decoded) against a full decode of the same file in the same
+// run. Memory is measured in a child process per way of decoding.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QQmlContext>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
+#include <string_view>
 
 #include "media/local_picture.hpp"
 #include "media/picture_decoding.hpp"
 #include "ratio_reporter.hpp"
 
-Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
-
 namespace {
+
+const QSize kWindow(1280, 800);
 
 struct Photo {
   QTemporaryDir dir;
   QString path = dir.filePath(QStringLiteral("foto.jpg"));
-  QString boundedQml = dir.filePath(QStringLiteral("bounded.qml"));
-  QString fullQml = dir.filePath(QStringLiteral("full.qml"));
 };
 
 Photo& photo() {
@@ -43,12 +33,7 @@ Photo& photo() {
   return instance;
 }
 
-void writeText(const QString& path, const char* text) {
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly)) file.write(text);
-}
-
-// 6000 × 4000 with gradients and noise, so the JPEG is of a real photo's size.
+// 6000 × 4000 with gradients and lines, so the JPEG is of a real photo's size.
 void makePhoto() {
   QImage picture(6000, 4000, QImage::Format_RGB32);
   QPainter painter(&picture);
@@ -62,63 +47,53 @@ void makePhoto() {
   }
   painter.end();
   picture.save(photo().path, "JPEG", 90);
-  writeText(photo().boundedQml,
-            "import QtQuick\nimport Tavrin.Views\n"
-            "ImageViewer { source: photoUrl }\n");
-  writeText(photo().fullQml,
-            "import QtQuick\n"
-            "Rectangle { color: \"black\"\n"
-            "  property int status: picture.status === Image.Ready ? 1 : 0\n"
-            "  Image { id: picture; anchors.fill: parent; asynchronous: true;\n"
-            "          fillMode: Image.PreserveAspectFit; source: photoUrl } }\n");
 }
 
-// Shows `qml` and returns when a frame has gone out after its root's
-// `status` reached `ready`.
-void openOnce(const QString& qml, int ready) {
-  QQuickView view;
-  view.rootContext()->setContextProperty(QStringLiteral("photoUrl"),
-                                         QUrl::fromLocalFile(photo().path));
-  view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.resize(1280, 800);
-  view.setSource(QUrl::fromLocalFile(qml));
-  view.show();
-  QEventLoop loop;
-  bool shown = false;
-  QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
-    if (shown) loop.quit();
-  });
-  QQuickItem* root = view.rootObject();
-  const auto check = [&] {
-    if (!shown && root->property("status").toInt() == ready) {
-      shown = true;
-      view.update();
-    }
-  };
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, check);
-  poll.start(1);
-  loop.exec();
+QImage boundedDecode() {
+  return tavrin_app::decodePictureFile(photo().path, tavrin_app::LocalPicture::viewerLimits());
 }
 
-void BM_ViewerBoundedDecode(benchmark::State& state) {
-  for (auto _ : state)
-    openOnce(photo().boundedQml, static_cast<int>(tavrin_app::LocalPicture::Status::Ready));
-}
-BENCHMARK(BM_ViewerBoundedDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+QImage fullDecode() { return QImage(photo().path); }
 
-void BM_FullDecodeImage(benchmark::State& state) {
-  for (auto _ : state) openOnce(photo().fullQml, 1);
+// The first frame: the picture drawn fitted into the window, as the viewer
+// paints it.
+void drawFrame(const QImage& picture, QImage& frame) {
+  QPainter painter(&frame);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QSizeF fitted = QSizeF(picture.size()).scaled(QSizeF(kWindow), Qt::KeepAspectRatio);
+  painter.drawImage(QRectF(QPointF((kWindow.width() - fitted.width()) / 2,
+                                   (kWindow.height() - fitted.height()) / 2),
+                           fitted),
+                    picture);
 }
-BENCHMARK(BM_FullDecodeImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The peak resident memory of a child that decodes the photo one way.
-template <class Decode>
-long childPeakKiB(Decode decode) {
+template <QImage (*Decode)()>
+void BM_FirstFrame(benchmark::State& state) {
+  QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    const QImage picture = Decode();
+    drawFrame(picture, frame);
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+}
+BENCHMARK_TEMPLATE(BM_FirstFrame, boundedDecode)
+    ->Name("BM_ViewerBoundedDecode")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_FirstFrame, fullDecode)
+    ->Name("BM_FullDecode")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The peak resident memory of this program started again to open the photo
+// one way only (a fresh process: Qt's worker threads would not survive a
+// plain fork).
+long childPeakKiB(const char* program, const char* way) {
   const pid_t child = fork();
   if (child == 0) {
-    const QImage picture = decode();
-    _exit(picture.isNull() ? 1 : 0);
+    execl(program, program, "--open", way, photo().path.toLocal8Bit().constData(),
+          static_cast<char*>(nullptr));
+    _exit(127);
   }
   int status = 0;
   rusage usage{};
@@ -126,28 +101,41 @@ long childPeakKiB(Decode decode) {
   return usage.ru_maxrss;
 }
 
-void reportPeakMemory() {
-  const long idle = childPeakKiB([] { return QImage(1, 1, QImage::Format_RGB32); });
-  const long bounded = childPeakKiB([] {
-    return tavrin_app::decodePictureFile(photo().path, tavrin_app::LocalPicture::viewerLimits());
-  });
-  const long full = childPeakKiB([] { return QImage(photo().path); });
-  std::printf("peak memory above an idle child: bounded decode %.1f MiB, full decode %.1f MiB\n",
-              (bounded - idle) / 1024.0, (full - idle) / 1024.0);
+void reportPeakMemory(const char* program) {
+  const long idle = childPeakKiB(program, "none");
+  const long bounded = childPeakKiB(program, "bounded");
+  const long full = childPeakKiB(program, "full");
+  std::printf("peak memory above an idle run: bounded decode %.1f MiB, full decode %.1f MiB\n",
+              double(bounded - idle) / 1024.0, double(full - idle) / 1024.0);
+  std::fflush(stdout);
+}
+
+// The child's part: open the photo at `path` one way and draw the frame.
+int openOnly(const QString& way, const QString& path) {
+  QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+  QImage picture(1, 1, QImage::Format_RGB32);
+  if (way == QLatin1String("bounded")) {
+    picture = tavrin_app::decodePictureFile(path, tavrin_app::LocalPicture::viewerLimits());
+  } else if (way == QLatin1String("full")) {
+    picture = QImage(path);
+  }
+  drawFrame(picture, frame);
+  return picture.isNull() ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc == 4 && std::string_view(argv[1]) == "--open") {
+    return openOnly(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+  }
   makePhoto();
-  // Before the GUI exists: forked children must not inherit its threads.
-  reportPeakMemory();
+  reportPeakMemory(argv[0]);
   QGuiApplication application(argc, argv);
-  QQuickStyle::setStyle(QStringLiteral("Basic"));
   benchmark::Initialize(&argc, argv);
   tavrin_bench::RatioReporter reporter("first frame, bounded / full decode",
-                                       "BM_ViewerBoundedDecode", "BM_FullDecodeImage");
+                                       "BM_ViewerBoundedDecode", "BM_FullDecode");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -246,8 +246,8 @@ class MediaDownloadsTest : public QObject {
     shown.componentComplete();
     QCOMPARE(shown.status(), LocalPicture::Status::Loading);
     QTRY_COMPARE(shown.status(), LocalPicture::Status::Ready);
-    QCOMPARE(shown.pictureSize().width(), 4096);
-    QVERIFY(qAbs(shown.pictureSize().height() - 2458) <= 1);
+    QCOMPARE(shown.pictureSize().width(), 2560);
+    QVERIFY(qAbs(shown.pictureSize().height() - 1536) <= 1);
 
     // 30000 × 30000 RGBA would be 3.4 GB.
     const QString bomb = dir.filePath(QStringLiteral("bombe.png"));

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,26 +53,32 @@ QImage filled(int width, int height) {
   return picture;
 }
 
-// A PNG header that claims `side` × `side` pixels of RGBA and carries almost
-// no data: decoding it whole would need side² × 4 bytes.
+quint32 crcOf(const QByteArray& bytes) {
+  quint32 c = 0xffffffffu;
+  for (const char byte : bytes) {
+    c ^= static_cast<quint8>(byte);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xffffffffu;
+}
+
+QByteArray bigEndian(quint32 value) {
+  QByteArray bytes;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += char((value >> shift) & 0xff);
+  return bytes;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+  return bigEndian(quint32(data.size())) + type + data + bigEndian(crcOf(type + data));
+}
+
+// A well-formed PNG that claims `side` × `side` pixels of RGBA and carries
+// almost no data: decoding it whole would need side² × 4 bytes.
 QByteArray pngBomb(quint32 side) {
-  QByteArray chunk("IHDR");
-  for (int shift = 24; shift >= 0; shift -= 8) chunk += char((side >> shift) & 0xff);
-  for (int shift = 24; shift >= 0; shift -= 8) chunk += char((side >> shift) & 0xff);
-  chunk += QByteArray("\x08\x06\x00\x00\x00", 5);
-  const quint32 crc = [&] {
-    quint32 c = 0xffffffffu;
-    for (const char byte : chunk) {
-      c ^= static_cast<quint8>(byte);
-      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-  }();
-  QByteArray png("\x89PNG\r\n\x1a\n", 8);
-  png += QByteArray("\x00\x00\x00\x0d", 4) + chunk;
-  for (int shift = 24; shift >= 0; shift -= 8) png += char((crc >> shift) & 0xff);
-  png += QByteArray(64, '\0');
-  return png;
+  const QByteArray header =
+      bigEndian(side) + bigEndian(side) + QByteArray("\x08\x06\x00\x00\x00", 5);
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+         pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + pngChunk("IEND", {});
 }
 
 }  // namespace
@@ -268,6 +275,12 @@ class MediaFilesTest : public QObject {
     QVERIFY(tavrin_app::decodePictureBytes("Hallo", limits).isNull());
     QVERIFY(tavrin_app::decodePictureBytes({}, limits).isNull());
     QVERIFY(tavrin_app::decodePictureBytes(pngBomb(60000), limits).isNull());
+    // Within the pixel bound but past the allocation limit (4000² × 4 bytes
+    // = 61 MiB against 16): refused by the reader before it allocates.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("allocation limit")));
+    QVERIFY(tavrin_app::decodePictureBytes(pngBomb(4000),
+                                           {.maxSize = QSize(5000, 5000), .allocationLimitMb = 16})
+                .isNull());
   }
 
   void downscaledJpegFitsNeverEnlargesAndDropsMetadata_data() {

@@ -127,18 +127,10 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             glyph: "×"
             filledCircle: true
-            colour: "white"
+            colour: Qt.rgba(1, 1, 1, 0.3)
             glyphSize: TextStyles.title2
             help: "Schließen"
             onClicked: viewer.close()
-            contentItem: Text {
-                text: "×"
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.pixelSize: TextStyles.title2 * 0.7
-                font.bold: true
-                color: "black"
-            }
         }
     }
 

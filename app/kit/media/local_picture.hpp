@@ -26,10 +26,10 @@ class LocalPicture : public QQuickPaintedItem {
   enum class Status { Loading, Ready, Failed };
   Q_ENUM(Status)
 
-  // Enough for a 5K screen at double zoom; a bigger photo is reduced while it
-  // is decoded.
+  // A wide screen's width: JPEG decodes straight into a half or quarter of a
+  // camera's size, so a 24-megapixel photo never lands whole in memory.
   static DecodeLimits viewerLimits() {
-    return {.maxSize = QSize(4096, 4096), .allocationLimitMb = 256};
+    return {.maxSize = QSize(2560, 2560), .allocationLimitMb = 256};
   }
 
   explicit LocalPicture(QQuickItem* parent = nullptr);

@@ -56,6 +56,7 @@ std::optional<QByteArray> downscaledJPEG(const QByteArray& data, double maxDim, 
   reader.setAutoTransform(true);
   const QSize full = reader.size();
   if (!full.isValid() || maxDim <= 0) return std::nullopt;
+  if (qint64(full.width()) * full.height() > DecodeLimits{}.maxSourcePixels) return std::nullopt;
   const double scale = std::min(maxDim / std::max(full.width(), full.height()), 1.0);
   const QSize target(std::max(1, static_cast<int>(std::lround(full.width() * scale))),
                      std::max(1, static_cast<int>(std::lround(full.height() * scale))));

@@ -20,6 +20,10 @@ namespace tavrin_app {
 struct DecodeLimits {
   QSize maxSize{4096, 4096};
   int allocationLimitMb = 256;
+  // Readers that scale while decoding stream the rows and stay small in
+  // memory, but a picture that claims more pixels than any camera makes would
+  // still keep a thread busy for minutes: refused before the first row.
+  qint64 maxSourcePixels = 250'000'000;
 };
 
 // Null when the data is no picture, or a picture beyond the limits.
