@@ -1,6 +1,9 @@
 // The secure chat service over the stand-in server and a real keyring on a
 // private bus: namespaces, the shared key state, the busy flag, the device
 // account and the one-time keys.
+// glib names a field "signals": its headers come before Qt's.
+#include "keychain/keyring_daemon.hpp"
+
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,7 +55,7 @@ class E2EChatServiceTest : public QObject {
     return welt_.dienst(bund_.bund(), partner, userId);
   }
 
-  std::size_t anfragen(const char* action) const { return welt_.anfragen(action); }
+  std::size_t anfragen(const char* action) { return welt_.anfragen(action); }
 
   // Anna's server-side device accounts.
   std::vector<tavrin_test::DeviceAccount> geraeteVonAnna() {

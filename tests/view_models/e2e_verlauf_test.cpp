@@ -1,6 +1,9 @@
 // The history of a secure chat at rest, over a real keyring on a private bus:
 // sealed, private, replaced atomically; a file that cannot be opened is kept
 // as it is; and no message text is ever found in the clear on the disk.
+// glib names a field "signals": its headers come before Qt's.
+#include "keychain/keyring_daemon.hpp"
+
 #include <sys/stat.h>
 
 #include <QDirIterator>

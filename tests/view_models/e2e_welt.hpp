@@ -59,7 +59,7 @@ struct E2eWelt {
     return bereit ? std::move(s) : nullptr;
   }
 
-  std::size_t anfragen(const char* action) const {
+  std::size_t anfragen(const char* action) {
     return world->server.requests().for_action("messenger-external", action).size();
   }
 };

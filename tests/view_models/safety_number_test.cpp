@@ -1,6 +1,9 @@
 // The safety numbers of a secure chat: one per device of the partner, a dash
 // for a device whose key is malformed, and no request without an own key;
 // and a picture of the sheet for two devices.
+// glib names a field "signals": its headers come before Qt's.
+#include "keychain/keyring_daemon.hpp"
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QQuickItem>
@@ -55,7 +58,7 @@ class SafetyNumberTest : public QObject {
 
   std::unique_ptr<E2EChatService> bereiterDienst() { return welt_.bereiterDienst(); }
 
-  std::size_t identitaetsAnfragen() const { return welt_.anfragen("e2e_get_identity"); }
+  std::size_t identitaetsAnfragen() { return welt_.anfragen("e2e_get_identity"); }
 
  private slots:
   void initTestCase() {
