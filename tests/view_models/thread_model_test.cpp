@@ -108,8 +108,8 @@ class ThreadModelTest : public QObject {
     QCOMPARE(request.param("before_id"), std::nullopt);
     QCOMPARE(model->replies()->get(0).value("isOwn").toBool(), false);  // Clara's
     QCOMPARE(model->replies()->get(1).value("isOwn").toBool(), true);   // Anna's
-    QCOMPARE(model->root().value("id").toLongLong(), t.root);
-    QCOMPARE(model->root().value("isOwn").toBool(), false);
+    QCOMPARE(model->rootMap().value("id").toLongLong(), t.root);
+    QCOMPARE(model->rootMap().value("isOwn").toBool(), false);
     QVERIFY(!model->hasErrorMessage());
 
     // A failed load keeps the list and tells why.
@@ -291,7 +291,7 @@ class ThreadModelTest : public QObject {
     QCOMPARE(t.lastBody("reaction").at("message_id").get<std::int64_t>(), t.root);
     QCOMPARE(t.lastBody("reaction").at("action").get<std::string>(), std::string("add"));
     QVERIFY(model->rootMessage().reactions.empty());
-    QVERIFY(model->root().value("reactions").toList().isEmpty());
+    QVERIFY(model->rootMap().value("reactions").toList().isEmpty());
 
     t.refuse("reaction");
     model->react(reply, "😂");

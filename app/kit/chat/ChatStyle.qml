@@ -10,7 +10,7 @@ QtObject {
     readonly property color orange: AppPalette.orange
     readonly property color failure: AppPalette.red
     readonly property color readTick: AppPalette.readTick
-    readonly property color white: AppPalette.onAccent
+    readonly property color white: AppPalette.textOnAccent
     readonly property color textBackground: AppPalette.surface
 
     // The screens' text sizes, and the two caption sizes and the headline

@@ -60,7 +60,7 @@ AbstractButton {
             text: String(button.anzahl)
             font.pixelSize: ChatStyle.caption2
             font.bold: true
-            color: AppPalette.onAccent
+            color: AppPalette.textOnAccent
         }
     }
 }

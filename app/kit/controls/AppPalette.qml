@@ -11,7 +11,7 @@ QtObject {
     readonly property color defaultTint: "#2f6fde"
 
     readonly property color accent: tint
-    readonly property color onAccent: "#ffffff"
+    readonly property color textOnAccent: "#ffffff"
     readonly property color window: dark ? "#1e1e1e" : "#ececec"
     // Lists, the chat pane and text fields.
     readonly property color surface: dark ? "#1c1c1e" : "#ffffff"

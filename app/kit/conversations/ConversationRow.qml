@@ -165,7 +165,7 @@ Item {
                     text: String(row.unreadCount)
                     font.pixelSize: 10
                     font.bold: true
-                    color: AppPalette.onAccent
+                    color: AppPalette.textOnAccent
                 }
             }
 

@@ -75,7 +75,7 @@ Pane {
     palette.dark: AppPalette.shade
     palette.shadow: "#000000"
     palette.highlight: AppPalette.accent
-    palette.highlightedText: AppPalette.onAccent
+    palette.highlightedText: AppPalette.textOnAccent
     palette.placeholderText: AppPalette.secondary
     palette.toolTipBase: AppPalette.control
     palette.toolTipText: AppPalette.primary
