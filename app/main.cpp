@@ -21,6 +21,8 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setOrganizationDomain(QStringLiteral("tavrin.de"));
   QGuiApplication::setApplicationName(QStringLiteral("TAVRIN Messenger"));
   QGuiApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION));
+  // The desktop finds the entry, its icon and the launcher count by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tavrin-messenger"));
 
   // The plain style draws every control itself: quickest to start and the same
   // on every desktop.

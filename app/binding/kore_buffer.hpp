@@ -25,7 +25,4 @@ class KoreBufferRelease {
   KoreBuffer buffer_;
 };
 
-// Puts a failure text into a callback's status (code 2), in a core buffer.
-void reportCallbackFailure(KoreCallStatus* status, const char* text);
-
 }  // namespace tavrin_app::binding

@@ -58,11 +58,4 @@ void KoreBufferDeallocate(KoreBuffer buffer) {
   });
 }
 
-void reportCallbackFailure(KoreCallStatus* status, const char* text) {
-  const std::string_view view(text);
-  status->code = XBIND_CALL_PANIC;
-  status->error_buf =
-      KoreBufferFrom(std::span(reinterpret_cast<const std::uint8_t*>(view.data()), view.size()));
-}
-
 }  // namespace tavrin_app::binding

@@ -17,4 +17,19 @@ const char* XbindInternalError::what() const noexcept {
   return "";
 }
 
+const char* XbindInternalError::caseName() const noexcept {
+  switch (kind_) {
+    case bufferOverflow: return "bufferOverflow";
+    case incompleteData: return "incompleteData";
+    case unexpectedOptionalTag: return "unexpectedOptionalTag";
+    case unexpectedEnumCase: return "unexpectedEnumCase";
+    case unexpectedNullPointer: return "unexpectedNullPointer";
+    case unexpectedKoreCallStatusCode: return "unexpectedKoreCallStatusCode";
+    case unexpectedKoreCallError: return "unexpectedKoreCallError";
+    case unexpectedStaleHandle: return "unexpectedStaleHandle";
+    case korePanic: return "korePanic";
+  }
+  return "";
+}
+
 }  // namespace tavrin_app::binding

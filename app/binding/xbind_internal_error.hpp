@@ -28,7 +28,10 @@ class XbindInternalError : public std::exception {
   }
 
   Kind kind() const { return kind_; }
+  // The fixed description of the case (the message itself for korePanic).
   const char* what() const noexcept override;
+  // The case's own name, as a failed callback reports it: "unexpectedStaleHandle".
+  const char* caseName() const noexcept;
 
  private:
   Kind kind_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "binding_test_support.hpp"
+#include "core/allocation_probe.hpp"
 
 namespace {
 
@@ -253,6 +254,61 @@ TEST(CallFrame, ContractVersionAndChecksumsAreConstants) {
   EXPECT_EQ(xbind_tavrin_core_checksum_method_ffiwslistener_on_admin_transferred(), 42767);
   EXPECT_EQ(xbind_tavrin_core_checksum_method_fficlient_users(),
             xbind_tavrin_core_checksum_method_fficlient_users());
+}
+
+// A byte string in its encoding: the count, then the bytes.
+Bytes byte_string(const Bytes& bytes) {
+  const auto n = static_cast<std::uint32_t>(bytes.size());
+  Bytes encoded{static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+  encoded.insert(encoded.end(), bytes.begin(), bytes.end());
+  return encoded;
+}
+
+// A large argument is held once while its entry runs: each buffer is
+// released as soon as it has been read, and a byte string at the top level is
+// read in place instead of copied out.
+struct HeldArgumentsCase {
+  const char* entry;
+  std::vector<Bytes> arguments;  // as the application's buffers carry them
+  void (*call)(std::vector<KoreBuffer>&, KoreCallStatus*);
+  std::size_t most_held;  // beyond the arguments themselves
+};
+
+constexpr std::size_t kHalf = 2u << 20;
+constexpr std::size_t kSlack = 64u << 10;
+
+TEST(FfiCoreFrame, LargeArgumentsAreHeldOnceWhileTheirEntryRuns) {
+  if (!test_support::AllocationProbe::available()) GTEST_SKIP() << "needs AddressSanitizer";
+  const Bytes text(kHalf, 'a');
+  const HeldArgumentsCase cases[] = {
+      {"two texts: one copy at a time",
+       {text, text},
+       [](std::vector<KoreBuffer>& a, KoreCallStatus* status) {
+         (void)xbind_tavrin_core_fn_func_server_accepts_video_file(a[0], a[1], status);
+       },
+       kHalf + kSlack},
+      {"a byte string: no copy",
+       {byte_string(Bytes(2 * kHalf, 7))},
+       [](std::vector<KoreBuffer>& a, KoreCallStatus* status) {
+         (void)take_bytes(xbind_tavrin_core_fn_func_e2e_create_account(a[0], status));
+       },
+       kSlack},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    std::vector<KoreBuffer> arguments;
+    for (const auto& bytes : c.arguments) arguments.push_back(core_buffer(bytes));
+    KoreCallStatus status = fresh_status();
+    std::size_t peak = 0;
+    {
+      const test_support::AllocationProbe probe;
+      c.call(arguments, &status);
+      peak = probe.peak_bytes();
+    }
+    (void)take_bytes(status.error_buf);
+    EXPECT_LE(peak, c.most_held);
+  }
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST(CryptoPayload, EmptyPlaintext) {
 }
 
 TEST(CryptoPayload, WrongKeyLengthForEncrypt) {
-  EXPECT_EQ(encrypt({1, 2, 3}, Bytes(16, 1)).error(), FfiCryptoError::InvalidPrivateKey);
+  EXPECT_EQ(encrypt(Bytes{1, 2, 3}, Bytes(16, 1)).error(), FfiCryptoError::InvalidPrivateKey);
 }
 
 TEST(CryptoPayload, EveryTamperingIsDetected) {

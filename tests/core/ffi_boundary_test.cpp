@@ -11,6 +11,8 @@
 #include "ffi/boundary/call_frame.hpp"
 #include "ffi/boundary/shared_object.hpp"
 #include "xbind/core_codec.hpp"
+#include "xbind/core_listener.hpp"
+#include "xbind/tavrin_core_entries.h"
 
 namespace {
 
@@ -191,6 +193,51 @@ TEST(FfiCoreFrame, ObjectDiesOnTheThreadThatGivesBackTheLastReference) {
     const HandleRef<Probe> last(handle);
   }).join();
   EXPECT_EQ(died_on, releasing);
+}
+
+// What the core makes of the status a listener table's entry leaves: code 1
+// is never the application's to give, code 2 carries the application's text.
+struct SlotOutcome {
+  std::int8_t code;
+  const char* text;     // put into the error buffer
+  const char* failure;  // what the core raises, or nullptr
+};
+
+SlotOutcome next_outcome;
+
+void scripted_slot(std::uint64_t, void*, KoreCallStatus* status) {
+  status->code = next_outcome.code;
+  if (next_outcome.code != 0) status->error_buf = buffer_copy_of(std::string(next_outcome.text));
+}
+void no_free(std::uint64_t) {}
+
+TEST(FfiCoreListener, AFailedCallbackBecomesTheSpecifiedInternalFailure) {
+  XbindVtableFfiWsListener table{};
+  table.on_connected = &scripted_slot;
+  table.free_handle = &no_free;
+  register_ffiwslistener_table(&table);
+  const SlotOutcome cases[] = {
+      {0, "", nullptr},
+      {1, "typed", "Callback interface method returned unexpected error"},
+      {2, "unexpectedStaleHandle", "Callback interface failure: unexpectedStaleHandle"},
+      {2, "", "Callback interface failure: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    next_outcome = c;
+    const FfiWsListener listener(1);
+    if (c.failure == nullptr) {
+      EXPECT_NO_THROW(listener.on_connected());
+      continue;
+    }
+    try {
+      listener.on_connected();
+      ADD_FAILURE() << "no failure raised";
+    } catch (const InternalFailure& failure) {
+      EXPECT_STREQ(failure.what(), c.failure);
+    }
+  }
+  register_ffiwslistener_table(nullptr);
 }
 
 }  // namespace

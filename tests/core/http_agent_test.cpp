@@ -175,11 +175,11 @@ TEST(AgentConnect, ThirtySecondConnectTimeOutEndsAConnectThatHangs) {
                         AgentSettings{.whole_request = 60s, .connect = 300ms});
   auto result = agent.send({.url = port.url()});
   ASSERT_FALSE(result);
-  const std::string& message = result.error().message;
+  EXPECT_EQ(result.error().message, "Zeitüberschreitung");
+  const std::string& detail = result.error().detail;
   std::smatch spent;
-  EXPECT_NE(message.find("Timeout was reached"), std::string::npos) << message;
-  ASSERT_TRUE(std::regex_search(message, spent, std::regex("after ([0-9]+) ms"))) << message;
-  EXPECT_LT(std::stol(spent[1]), 60'000) << message;
+  ASSERT_TRUE(std::regex_search(detail, spent, std::regex("after ([0-9]+) m"))) << detail;
+  EXPECT_LT(std::stol(spent[1]), 60'000) << detail;
 }
 
 // Trusts the test CA the way any tool would, for the lifetime of the object.

@@ -1,7 +1,9 @@
 // The free functions around a sign-in, through the proxies and the library.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/message_test_support.hpp"
 #include "xbind/app_proxies.hpp"
@@ -77,6 +79,37 @@ TEST(MediaRules, SizesKindsAndVideoFormats) {
   EXPECT_FALSE(b::serverAcceptsVideoFile("video/mp4", "Urlaub.mov"));
   EXPECT_FALSE(b::sizeText(1536).empty());
   EXPECT_EQ(b::audioReducePeaks(std::vector<float>(1000, 0.5F), 64).size(), 64u);
+}
+
+// The log empties exactly when a token that was set is replaced by another one
+// or removed; setting the first token, or the same one again, keeps it.
+TEST(SessionFunctions, DiagnosticsLogIsClearedWhenTheTokenChanges) {
+  tavrin_test::support::MessagingWorld world;
+  world.seed();
+  world.server.script_action(
+      "messenger-external", "messages",
+      {.status = 200, .body = R"({"success":false,"error":"Abgelehnt"})", .times = 10});
+  const auto reader =
+      binding::FfiClient::withToken(world.server.base_url(), tavrin_test::support::kAnnaToken);
+  const auto record_one_entry = [&] {
+    binding::diagnoseLeeren();
+    EXPECT_THROW(reader.messages(world.group, 10, std::nullopt), binding::FfiApiError);
+    ASSERT_EQ(binding::diagnoseServermeldungen().size(), 1u);
+  };
+  const std::pair<std::optional<std::string>, bool> steps[] = {
+      {"erster", false},      // none was set
+      {"erster", false},      // the same again
+      {"zweiter", true},      // another one
+      {std::nullopt, true},   // removed
+      {std::nullopt, false},  // none was set
+  };
+  binding::FfiClient client(world.server.base_url());
+  for (const auto& [token, clears] : steps) {
+    SCOPED_TRACE(token.value_or("(keiner)"));
+    record_one_entry();
+    client.setToken(token);
+    EXPECT_EQ(binding::diagnoseServermeldungen().empty(), clears);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Saves a picture of the main window as a demo user sees it after signing in
 // to the demo server: the conversation list with the demo data and, when a
-// conversation id is given, its chat open beside it. Offscreen, into the file
-// given as the first argument; fails when nothing was drawn.
+// row is given, its chat open beside it; "dark" after the row shows the dark
+// appearance. Offscreen, into the file given as the first argument; fails when
+// nothing was drawn.
 #include <QtQml/qqmlextensionplugin.h>
 #include <QAbstractItemModel>
 #include <QEventLoop>
@@ -24,11 +25,7 @@ Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
 
 namespace {
 
-void waitFor(int milliseconds) {
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+using tavrin_test::waitFor;
 
 }  // namespace
 
@@ -37,7 +34,7 @@ int main(int argc, char* argv[]) {
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
   QGuiApplication application(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: main_window_screenshot <file.png> [open the n-th row]\n");
+    std::fprintf(stderr, "usage: main_window_screenshot <file.png> [open the n-th row [dark]]\n");
     return 2;
   }
   QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -46,6 +43,8 @@ int main(int argc, char* argv[]) {
   tavrin_test::seed_demo_data(server.state());
   tavrin_test::support::SignedInSession session(server.base_url(), tavrin_test::kDemoTokenAnna);
   session.startLive(server.live_url(), tavrin_test::kDemoTokenAnna);
+  if (argc > 3 && QString::fromLatin1(argv[3]) == QStringLiteral("dark"))
+    session.setProperty("appearance", QStringLiteral("dark"));
 
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -1,6 +1,8 @@
 #pragma once
 // A saved screen is only worth looking at when something was drawn on it.
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 
 namespace tavrin_test {
 
@@ -15,6 +17,13 @@ inline bool hasContent(const QImage& image, qsizetype atLeast = 100) {
     }
   }
   return differing > atLeast;
+}
+
+// Lets the event loop run for `milliseconds` (loads, layouts, frames).
+inline void waitFor(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 }  // namespace tavrin_test

@@ -21,6 +21,7 @@ void register_default_handlers(ActionRegistry& actions, PathRegistry& paths) {
   register_signin_actions(actions);
   register_push_config_action(actions);
   register_discovery_path(paths);
+  register_file_downloads(paths);
   register_upload_actions(actions);
 }
 

@@ -45,6 +45,8 @@ void register_signin_actions(ActionRegistry& actions);
 void register_push_config_action(ActionRegistry& actions);
 // The discovery document at /mod-api/settings/config.
 void register_discovery_path(PathRegistry& paths);
+// Raw downloads under /files/ (file_store.hpp).
+void register_file_downloads(PathRegistry& paths);
 
 void register_default_handlers(ActionRegistry& actions, PathRegistry& paths);
 

@@ -4,6 +4,7 @@
 #include "server/cloud_store.hpp"
 #include "server/conversation_store.hpp"
 #include "server/federation_store.hpp"
+#include "server/file_store.hpp"
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
@@ -32,6 +33,7 @@ void seed_demo_data(ServerState& state) {
                   .status_text = std::nullopt});
   seed_demo_conversations(state);
   seed_demo_messages(state);
+  seed_demo_files(state);
   seed_demo_activity(state);
   seed_federation_directory(state);
   seed_demo_signin(state);

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "server/action_registry.hpp"
 #include "server/server_state.hpp"
 
 namespace tavrin_test {
@@ -10,6 +11,10 @@ inline constexpr const char* kDemoTokenAnna = "demo-token-anna";
 // A few users for trying the client locally: anna (token demo-token-anna),
 // ben (demo-token-ben) and clara (demo-token-clara).
 void seed_demo_data(ServerState& state);
+
+// The logos the discovery document names, as a real server serves them: plain
+// files, no token.
+void serve_demo_branding(PathRegistry& paths);
 
 // Passwords and second factors of the demo users (see demo_signin_help()).
 void seed_demo_signin(ServerState& state);

@@ -9,6 +9,9 @@
 namespace tavrin_test {
 
 inline constexpr const char* kDiscoveryPath = "/mod-api/settings/config";
+// The logos the default document names.
+inline constexpr const char* kLogoPath = "/media/branding/logo.png";
+inline constexpr const char* kDarkLogoPath = "/media/branding/logo-dark.png";
 
 enum class DiscoveryVariant {
   Normal,         // the document as set

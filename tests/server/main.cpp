@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     } else if (arguments.demo) {
       tavrin_test::seed_demo_data(server.state());
     }
+    if (arguments.demo) tavrin_test::serve_demo_branding(server.paths());
     std::cout << "listening on " << server.base_url() << " (live: " << server.live_url() << ")"
               << std::endl;
     int received = 0;

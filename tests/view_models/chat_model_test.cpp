@@ -285,6 +285,32 @@ class ChatModelTest : public QObject {
     QCOMPARE(chat.requests("send"), std::size_t{0});
   }
 
+  // "Antworten" while an edit runs ends the edit: the next send is a reply,
+  // and the edited message keeps its text.
+  void replyingEndsARunningEdit() {
+    ChatWorld chat;
+    auto& w = chat.world;
+    const auto bens = chat.add(w.direct_anna_ben, w.ben, "Wann?", kMay7);
+    const auto mine = chat.add(w.direct_anna_ben, w.anna, "Um fünf", kMay7 + 60);
+    auto anna = chat.signIn(kAnnaToken);
+    auto model = chat.open(*anna, w.direct_anna_ben);
+    QVERIFY(loaded(*model));
+
+    model->startEdit(mine);
+    model->replyTo(bens);
+    QVERIFY(!model->editingMessage());
+    QCOMPARE(model->replyingTo()->id, bens);
+    QCOMPARE(model->draft(), QString());
+    QCOMPARE(model->contextBanner()->title, QString("Antwort an Ben Keller"));
+
+    model->setDraft("Passt");
+    model->send();
+    QTRY_COMPARE(chat.requests("send"), std::size_t{1});
+    QTRY_VERIFY(model->timeline()->count() == 3);
+    QCOMPARE(shown(*model, mine)->body, std::string("Um fünf"));
+    QCOMPARE(chat.requests("edit"), std::size_t{0});
+  }
+
   // Reactions and pins show at once; a refused pin goes back, a refused
   // reaction stays; a refused delete changes nothing.
   void reactionsPinsAndDeletionsWithTheirFailures() {

@@ -8,13 +8,13 @@
 #include <QtTest>
 #include <ctime>
 
-#include "conversations/avatar_image.hpp"
 #include "conversations/conversation_preview.hpp"
 #include "conversations/list_time.hpp"
 #include "core/message_test_support.hpp"
+#include "media/server_picture.hpp"
 #include "signed_in_session.hpp"
 
-using tavrin_app::AvatarImage;
+using tavrin_app::ServerPicture;
 using tavrin_app::binding::FfiWsAttachment;
 using tavrin_app::binding::FfiWsMessage;
 using tavrin_test::support::MessagingWorld;
@@ -26,9 +26,12 @@ Q_DECLARE_METATYPE(FfiWsMessage)
 namespace {
 
 // Built the way the QML engine builds it: properties first, then complete.
-struct Avatar : AvatarImage {
-  Avatar() { classBegin(); }
-  using AvatarImage::componentComplete;
+struct Avatar : ServerPicture {
+  Avatar() {
+    classBegin();
+    setRound(true);
+  }
+  using ServerPicture::componentComplete;
 };
 
 std::string pngBytes() {
@@ -183,16 +186,20 @@ class ConversationRowsTest : public QObject {
   }
 
   // The token goes with the picture request to the session's own server; a
-  // picture elsewhere, or a redirect elsewhere, is never fetched with it.
-  void avatarsComeFromTheOwnServerOnly() {
+  // picture elsewhere is fetched without it, a redirect elsewhere not at all.
+  void avatarsCarryTheTokenToTheOwnServerOnly() {
     MessagingWorld world;
     world.seed();
     MessagingWorld elsewhere;
     elsewhere.seed();
     SignedInSession session(world.server.base_url(), tavrin_test::support::kAnnaToken);
-    world.server.script_path(
-        "/uploads/anna.png",
-        {.status = 200, .body = pngBytes(), .headers = {{"Content-Type", "image/png"}}});
+    const auto picture = [](tavrin_test::StandInServer& server) {
+      server.script_path(
+          "/uploads/anna.png",
+          {.status = 200, .body = pngBytes(), .headers = {{"Content-Type", "image/png"}}});
+    };
+    picture(world.server);
+    picture(elsewhere.server);
     world.server.script_path("/uploads/weg.png", {.status = 404, .body = "nope"});
     world.server.script_path("/uploads/umweg.png", {.redirect = tavrin_test::RedirectChain{
                                                         .final_origin = elsewhere.server.base_url(),
@@ -213,17 +220,18 @@ class ConversationRowsTest : public QObject {
     QCOMPARE(requests[0].header("Authorization").value_or(""), std::string("Bearer tok-anna"));
 
     for (const auto& path :
-         {QStringLiteral("/uploads/weg.png"), QStringLiteral("uploads/umweg.png"),
-          QString::fromStdString(elsewhere.server.base_url() + "/uploads/anna.png")}) {
-      const auto avatar = std::make_unique<Avatar>();
-      QSignalSpy failed(avatar.get(), &AvatarImage::loadFailed);
-      avatar->setSession(&session);
-      avatar->setPath(path);
-      avatar->componentComplete();
-      QTRY_COMPARE(failed.count(), 1);
-      QVERIFY2(!avatar->hasPicture(), qPrintable(path));
+         {QStringLiteral("/uploads/weg.png"), QStringLiteral("uploads/umweg.png")}) {
+      const auto avatar = load(path);
+      QTRY_COMPARE(avatar->status(), ServerPicture::Status::Failed);
     }
     QVERIFY(elsewhere.server.requests().for_path("/uploads/anna.png").empty());
+
+    const auto foreign =
+        load(QString::fromStdString(elsewhere.server.base_url() + "/uploads/anna.png"));
+    QTRY_VERIFY(foreign->hasPicture());
+    const auto foreignRequests = elsewhere.server.requests().for_path("/uploads/anna.png");
+    QCOMPARE(foreignRequests.size(), std::size_t{1});
+    QVERIFY(!foreignRequests[0].header("Authorization"));
 
     // No path: no request, the initials stay.
     const auto before = world.server.requests().all().size();
@@ -231,25 +239,6 @@ class ConversationRowsTest : public QObject {
     QTest::qWait(20);
     QVERIFY(!none->hasPicture());
     QCOMPARE(world.server.requests().all().size(), before);
-  }
-
-  void addressesAndOrigins() {
-    const QString base = QStringLiteral("https://chat.example:8443/");
-    QCOMPARE(tavrin_app::serverAddress(base, QStringLiteral("a/b.png"))->toString(),
-             QStringLiteral("https://chat.example:8443/a/b.png"));
-    QCOMPARE(
-        tavrin_app::serverAddress(QStringLiteral("https://chat.example"), QStringLiteral("/a.png"))
-            ->toString(),
-        QStringLiteral("https://chat.example/a.png"));
-    QVERIFY(!tavrin_app::serverAddress(base, QString()).has_value());
-    const QUrl origin(QStringLiteral("https://chat.example"));
-    QVERIFY(tavrin_app::sameOrigin(origin, QUrl(QStringLiteral("https://CHAT.example:443/x"))));
-    QVERIFY(!tavrin_app::sameOrigin(origin, QUrl(QStringLiteral("http://chat.example/x"))));
-    QVERIFY(!tavrin_app::sameOrigin(origin, QUrl(QStringLiteral("https://chat.example:8443/x"))));
-    QVERIFY(!tavrin_app::sameOrigin(origin, QUrl(QStringLiteral("https://evil.example/x"))));
-    // "httpdocs/…" is taken as an address of its own and is no origin at all.
-    const auto odd = tavrin_app::serverAddress(base, QStringLiteral("httpdocs/a.png"));
-    QVERIFY(!odd || !tavrin_app::sameOrigin(QUrl(base), *odd));
   }
 
  private:

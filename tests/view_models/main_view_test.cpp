@@ -15,6 +15,7 @@
 
 #include "core/message_test_support.hpp"
 #include "view_models/signed_in_session.hpp"
+#include "views/qml_warnings.hpp"
 #include "xbind/app_proxies.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
@@ -45,6 +46,7 @@ class MainViewTest : public QObject {
     session_->startLive(world_->server.live_url(), kAnnaToken);
     QTRY_VERIFY(session_->wsConnected());
     view_ = std::make_unique<QQuickView>();
+    warnings_.watch(view_->engine());
     view_->setInitialProperties(
         {{QStringLiteral("session"),
           QVariant::fromValue(static_cast<tavrin_app::SessionModel*>(session_.get()))}});
@@ -57,6 +59,8 @@ class MainViewTest : public QObject {
   }
 
   void cleanup() {
+    const QString warnings = warnings_.take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
     view_.reset();
     session_.reset();
     world_.reset();
@@ -67,6 +71,37 @@ class MainViewTest : public QObject {
     QTRY_COMPARE(main_->property("selectedId").toLongLong(), world_->group);
     QVERIFY(!session_->openConversationRequest().has_value());
     QTRY_VERIFY(pane() != nullptr);
+  }
+
+  // The pane reads the row before it is marked read: it opens with the new
+  // messages divider above the first unread message and the list's row
+  // without its badge. The window is named after the open conversation.
+  void openingAChatFromTheListKeepsItsUnreadState() {
+    const auto ben =
+        tavrin_app::binding::FfiClient::withToken(world_->server.base_url(), kBenToken);
+    const auto first = ben.sendMessage(world_->group, "Seid ihr dabei?", std::nullopt);
+    ben.sendMessage(world_->group, "Samstag, 9 Uhr", std::nullopt);
+    QTRY_COMPARE(unreadOf(world_->group), 2);
+
+    click(row(world_->group));
+    QTRY_VERIFY(pane() != nullptr);
+    auto* model = qvariant_cast<QObject*>(pane()->property("model"));
+    QTRY_COMPARE(model->property("firstUnreadId").toLongLong(), first.id);
+    QTRY_VERIFY(divider() != nullptr);
+    QCOMPARE(unreadOf(world_->group), 0);
+    QCOMPARE(main_->property("windowTitle").toString(), QStringLiteral("Wanderfreunde"));
+  }
+
+  // The window owns the selection: after a click, an opening through the one
+  // door moves the highlight as well.
+  void theHighlightFollowsEveryOpening() {
+    click(row(world_->direct_anna_ben));
+    QTRY_VERIFY(row(world_->direct_anna_ben)->property("highlighted").toBool());
+    session_->setOpenConversationRequest(world_->group);
+    QTRY_COMPARE(main_->property("selectedId").toLongLong(), world_->group);
+    QTRY_VERIFY(row(world_->group)->property("highlighted").toBool());
+    QVERIFY(!row(world_->direct_anna_ben)->property("highlighted").toBool());
+    QTRY_COMPARE(main_->property("windowTitle").toString(), QStringLiteral("Wanderfreunde"));
   }
 
   void removalFromTheOpenGroupClosesThePaneThenShowsTheAlert() {
@@ -115,6 +150,28 @@ class MainViewTest : public QObject {
     return model == nullptr ? -1 : model->rowCount();
   }
 
+  QQuickItem* row(std::int64_t conversationId) const {
+    return main_->findChild<QQuickItem*>(QStringLiteral("zeile-%1").arg(conversationId));
+  }
+
+  qint64 unreadOf(std::int64_t conversationId) const {
+    const auto* item = row(conversationId);
+    return item == nullptr ? -1 : item->property("unreadCount").toLongLong();
+  }
+
+  void click(QQuickItem* item) {
+    QVERIFY(item != nullptr);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {}, centre.toPoint());
+  }
+
+  // The shown "new messages" divider, if any.
+  QQuickItem* divider() const {
+    for (auto* item : main_->findChildren<QQuickItem*>(QStringLiteral("unreadDivider")))
+      if (item->isVisible()) return item;
+    return nullptr;
+  }
+
   QObject* pane() const {
     auto* loader = main_->findChild<QObject*>(QStringLiteral("chatPane"));
     return loader == nullptr ? nullptr : qvariant_cast<QObject*>(loader->property("item"));
@@ -124,6 +181,7 @@ class MainViewTest : public QObject {
   std::optional<tavrin_test::keyring::KeyringDaemon> daemon_;
   std::optional<MessagingWorld> world_;
   std::unique_ptr<SignedInSession> session_;
+  QmlWarnings warnings_;
   std::unique_ptr<QQuickView> view_;
   QQuickItem* main_ = nullptr;
 };

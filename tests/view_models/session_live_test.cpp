@@ -4,13 +4,16 @@
 // after the last event, and stops that leave no connection behind. Every
 // event arrives once, in order. The session's timers move only when the test
 // says so; the core's own reconnect pause is real (a few seconds).
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <memory>
 
 #include "core/message_test_support.hpp"
 #include "server/stand_in_server.hpp"
+#include "server/test_pki.hpp"
 #include "session/session_model.hpp"
 #include "session/ws_bridge.hpp"
 #include "session_test_support.hpp"
@@ -177,6 +180,44 @@ class SessionLiveTest : public QObject {
       session_->settle();
       QCOMPARE(timers_->nextDelay(), std::optional(5000ms));
     }
+  }
+
+  // The server names its live endpoint, and the connection carries the
+  // token: from an https session a plain ws:// address is refused, so the
+  // token never reaches it; wss:// connects.
+  void anHttpsSessionGoesLiveOnlyOverTls() {
+    const auto pki = tavrin_test::make_test_pki();
+    const QTemporaryDir caFolder;
+    const QString caFile = caFolder.filePath(QStringLiteral("ca.pem"));
+    {
+      QFile file(caFile);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray::fromStdString(pki.ca_cert_pem));
+    }
+    qputenv("SSL_CERT_FILE", caFile.toUtf8());
+    MessagingWorld secure(tavrin_test::ServerOptions{
+        .tls = tavrin_test::TlsOptions{pki.server_chain_pem(), pki.server_key_pem}});
+    secure.seed();
+    QVERIFY(secure.server.base_url().starts_with("https://"));
+
+    answerPushConfig(secure.server, {{"enabled", true}, {"ws_url", world_->server.live_url()}});
+    session_->signIn(secure.server.base_url(), tavrin_test::support::kAnnaToken);
+    session_->startWebSocket(0);
+    session_->settle();
+    QCOMPARE(pushConfigRequests(secure.server), std::size_t{1});
+    QCOMPARE(session_->errorMessage(),
+             QStringLiteral("Live-Verbindung abgelehnt: Der Server nennt eine unverschlüsselte "
+                            "Adresse (ws:// statt wss://)."));
+    QCOMPARE(timers_->nextDelay(), std::optional(5000ms));
+    QVERIFY(!world_->server.live_log().wait_for_frames(1, 300ms));
+    QVERIFY(!session_->wsConnected());
+
+    answerPushConfig(secure.server, {{"enabled", true}, {"ws_url", secure.server.live_url()}});
+    QVERIFY(timers_->fireNext());
+    QTRY_VERIFY_WITH_TIMEOUT(session_->wsConnected(), 10000);
+    session_->stopWebSocket();
+    session_->settle();
+    qunsetenv("SSL_CERT_FILE");
   }
 
   // 5, 10, 20, 40, then 60 s for every further failure; a connection that

@@ -266,8 +266,11 @@ class SessionRestoreTest : public QObject {
     session.restoreSession();
     QTRY_VERIFY(session.isLoggedIn());
     session.widerrufsTasks().waitForDone();
+    // An error of the server left behind is not the next sign-in's.
+    session.setErrorMessage(QStringLiteral("Server nicht erreichbar."));
 
     session.logout();
+    QVERIFY(!session.hasErrorMessage());
     QVERIFY(!session.isLoggedIn());
     QVERIFY(!session.switching());
     QVERIFY(session.servers().isEmpty());

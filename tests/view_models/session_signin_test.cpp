@@ -128,8 +128,8 @@ class SessionSigninTest : public QObject {
     world_->server.stop();
     session_->discover(url);
     QTRY_VERIFY(!session_->isWorking());
-    QVERIFY2(session_->errorMessage().startsWith("Netzwerkfehler: "),
-             qPrintable(session_->errorMessage()));
+    // The frame and one short cause, not the HTTP client's text twice over.
+    QCOMPARE(session_->errorMessage(), QStringLiteral("Netzwerkfehler: Server nicht erreichbar"));
   }
 
   // The whole success path: token in the keyring under the server's account,

@@ -2,6 +2,7 @@
 // The chat pane's test world for QML: the messaging world on the stand-in
 // server (Anna, Ben and Clara, their direct chat and their group), Anna signed
 // in, messages stored as if sent earlier or sent now by another user.
+#include <QDesktopServices>
 #include <QJSEngine>
 #include <QObject>
 #include <QVariantList>
@@ -11,7 +12,9 @@
 #include <string>
 
 #include "chat/chat_values.hpp"
+#include "chat/message_record.hpp"
 #include "core/message_test_support.hpp"
+#include "server/file_store.hpp"
 #include "server/message_store.hpp"
 #include "view_models/signed_in_session.hpp"
 
@@ -19,8 +22,17 @@ class ChatFixture : public QObject {
   Q_OBJECT
 
  public:
-  using QObject::QObject;
-  ~ChatFixture() override { close(); }
+  // Files the application asks the desktop to open are recorded instead.
+  explicit ChatFixture(QObject* parent = nullptr) : QObject(parent) {
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "recordOpened");
+  }
+  ~ChatFixture() override {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    close();
+  }
+
+  Q_INVOKABLE QStringList openedFiles() const { return opened_; }
+  Q_INVOKABLE void recordOpened(const QUrl& url) { opened_.append(url.toLocalFile()); }
 
   // A fresh world; returns Anna's session, kept by the fixture.
   Q_INVOKABLE QObject* open() {
@@ -33,6 +45,7 @@ class ChatFixture : public QObject {
     return session_.get();
   }
   Q_INVOKABLE void close() {
+    opened_.clear();
     session_.reset();
     world_.reset();
   }
@@ -49,7 +62,8 @@ class ChatFixture : public QObject {
 
   // Stores a message of `author` ("anna", "ben", "clara") sent `secondsAgo`.
   // Extras: replyTo (id), edited (bool), deleted (bool), system (bool),
-  // reactions ([{emoji, users: [names]}]).
+  // reactions ([{emoji, users: [names]}]), threadOf (the root's id: a thread
+  // reply, not shown in the timeline).
   Q_INVOKABLE qint64 add(const QString& which, const QString& author, const QString& body,
                          int secondsAgo, const QVariantMap& extras = {}) {
     const auto created = std::time(nullptr) - secondsAgo;
@@ -71,11 +85,50 @@ class ChatFixture : public QObject {
         reaction.users.push_back(user(name).id);
       message.reactions.push_back(std::move(reaction));
     }
+    const auto root = extras.value(QStringLiteral("threadOf"));
+    std::int64_t id = 0;
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      auto& store = data.area<tavrin_test::MessageData>();
+      if (root.isValid()) {
+        store.find(root.toLongLong())->thread_id = root.toLongLong();
+        message.thread_id = root.toLongLong();
+        message.shown_in_channel = false;
+      }
+      id = store.add(std::move(message)).id;
+    });
+    return id;
+  }
+
+  // A message of `author` with one attachment at "/files/<fileName>": a
+  // picture when `picture`, else the text as its bytes; without `stored` the
+  // server answers 404.
+  Q_INVOKABLE qint64 addAttachment(const QString& which, const QString& author,
+                                   const QString& originalName, const QString& mimeType,
+                                   const QString& fileName, bool picture, bool stored = true) {
+    tavrin_test::StoredMessage message{
+        .conversation_id = conversationId(which),
+        .user_id = user(author).id,
+        .type = "file",
+        .created_at = tavrin_test::server_time(std::time(nullptr) - 30)};
+    message.attachments.push_back({.filename = fileName.toStdString(),
+                                   .original_name = originalName.toStdString(),
+                                   .mime_type = mimeType.toStdString(),
+                                   .size = 1000});
+    if (stored) {
+      tavrin_test::store_file(
+          world_->server.state(), fileName.toStdString(), mimeType.toStdString(),
+          picture ? tavrin_test::png_picture(120, 90) : std::string("%PDF-1.4"));
+    }
     std::int64_t id = 0;
     world_->server.state().with([&](tavrin_test::StateData& data) {
       id = data.area<tavrin_test::MessageData>().add(std::move(message)).id;
     });
     return id;
+  }
+
+  // The message as Anna's client reads it, as the opaque record a sheet takes.
+  Q_INVOKABLE QVariant messageRecord(qint64 id) const {
+    return QVariant::fromValue(session_->client()->threadReplies(id, 1, std::nullopt).root);
   }
 
   // `count` messages "1" … of `author`, a minute apart, the last one
@@ -130,4 +183,5 @@ class ChatFixture : public QObject {
 
   std::unique_ptr<tavrin_test::support::MessagingWorld> world_;
   std::unique_ptr<tavrin_test::support::SignedInSession> session_;
+  QStringList opened_;
 };

@@ -215,12 +215,68 @@ TestCase {
         verify(banner.visible)
     }
 
+    function bubbleOf(pane, id) {
+        const timeline = timelineOf(pane)
+        timeline.positionViewAtIndex(pane.model.messages.indexOfId(id), ListView.Contain)
+        let found = null
+        tryVerify(() => (found = findChild(timeline, "bubble_" + id)) !== null)
+        return found
+    }
+
+    // A picture loads into its bubble and opens in the viewer; a PDF opens
+    // outside; a file the server does not have shows the error line.
+    function test_attachmentsOpenWhereTheyBelong() {
+        const picture = ChatFixture.addAttachment("direct", "ben", "Gipfel.png", "image/png", "g1.png", true)
+        const pdf = ChatFixture.addAttachment("direct", "ben", "../../Angebot.pdf", "application/pdf",
+                                              "a1.pdf", false)
+        const gone = ChatFixture.addAttachment("direct", "ben", "weg.pdf", "application/pdf", "w1.pdf",
+                                               false, false)
+        const pane = openPane("direct")
+
+        const shown = findChild(bubbleOf(pane, picture), "attachmentPicture")
+        tryCompare(shown, "status", ServerPicture.Ready)
+        // Scaled to fit 260 × 260, as large as that allows.
+        compare(shown.width, 260)
+        compare(shown.height, 195)
+        mouseClick(shown)
+        tryVerify(() => pane.zeigtBild)
+        const viewer = findChild(pane, "imageViewer")
+        verify(viewer)
+        tryCompare(viewer, "status", LocalPicture.Ready)
+        mouseClick(findChild(viewer, "closeButton"))
+        verify(!pane.zeigtBild)
+
+        mouseClick(findChild(bubbleOf(pane, pdf), "attachmentRow"))
+        tryCompare(ChatFixture.openedFiles(), "length", 1)
+        const opened = ChatFixture.openedFiles()[0]
+        compare(opened.split("/").pop(), "Angebot.pdf")
+        verify(!pane.zeigtBild)
+        verify(!pane.model.hasErrorMessage)
+
+        mouseClick(findChild(bubbleOf(pane, gone), "attachmentRow"))
+        tryCompare(pane.model, "errorMessage", "Anhang konnte nicht geladen werden.")
+        compare(ChatFixture.openedFiles().length, 1)
+    }
+
+    function test_theTitleOpensThePartnerSheet() {
+        const pane = openPane("direct")
+        verify(!pane.showPartnerInfo)
+        mouseClick(findChild(pane, "titleButton"))
+        verify(pane.showPartnerInfo)
+        const sheet = findChild(pane, "partnerInfo")
+        verify(sheet)
+        compare(findChild(sheet, "kindLine").text, "Direktnachricht")
+        mouseClick(findChild(sheet, "fertig"))
+        verify(!pane.showPartnerInfo)
+    }
+
+    // The texts of the menu's entries, in order.
     function menuEntries(pane) {
         const menu = findChild(pane, "messageMenu")
         const shown = []
-        for (const name of ["replyEntry", "pinEntry", "editEntry", "deleteEntry"]) {
-            const entry = menuItem(menu, name)
-            if (entry && entry.visible) shown.push(entry.text)
+        for (let i = 0; i < menu.count; ++i) {
+            const sub = menu.menuAt(i)
+            shown.push(sub ? sub.title : menu.itemAt(i).text)
         }
         return shown
     }
@@ -242,9 +298,10 @@ TestCase {
         const menu = findChild(pane, "messageMenu")
         const rows = pane.model.messages
 
+        const common = ["Reaktion", "Kopieren", "Antworten", "Im Thread antworten", "Weiterleiten"]
         const cases = [
-            { id: others, entries: ["Antworten", "Anpinnen"] },
-            { id: own, entries: ["Antworten", "Anpinnen", "Bearbeiten", "Löschen"] },
+            { id: others, entries: common.concat(["Anpinnen"]) },
+            { id: own, entries: common.concat(["Anpinnen", "Bearbeiten", "Löschen"]) },
         ]
         for (const c of cases) {
             pane.menuFor(rows.get(rows.indexOfId(c.id)))
@@ -254,14 +311,18 @@ TestCase {
             tryCompare(menu, "visible", false)
         }
         // The quick reactions come first, in their order.
+        pane.menuFor(rows.get(rows.indexOfId(others)))
+        tryCompare(menu, "opened", true)
         const reactions = menu.menuAt(0)
         compare(reactions.title, "Reaktion")
-        compare(reactions.count, 6)
+        compare(reactions.count, 8)  // six, a separator and "Mehr …"
         compare(reactions.itemAt(0).text, "👍")
         compare(reactions.itemAt(5).text, "🙏")
-        menu.target = rows.get(rows.indexOfId(others))
+        compare(reactions.itemAt(7).text, "Mehr …")
         reactions.itemAt(0).triggered()
         tryVerify(() => rows.get(rows.indexOfId(others)).reactions.some(r => r.emoji === "👍"))
+        menu.close()
+        tryCompare(menu, "visible", false)
 
         for (const none of [system, gone]) {
             pane.menuFor(rows.get(rows.indexOfId(none)))
@@ -271,16 +332,19 @@ TestCase {
         // Answering shows the reply line above the composer; its close button ends it.
         pane.menuFor(rows.get(rows.indexOfId(others)))
         tryCompare(menu, "opened", true)
-        menuItem(menu, "replyEntry").triggered()
+        menuItem(menu, "reply").triggered()
         const banner = findChild(pane, "contextBanner")
         verify(banner.visible)
         compare(findChild(banner, "contextBody").text, "Von Ben")
         mouseClick(findChild(banner, "contextCancel"))
         verify(!banner.visible)
+        menu.close()
+        tryCompare(menu, "visible", false)
 
         // Editing puts the text into the composer, whose button then saves.
-        menu.target = rows.get(rows.indexOfId(own))
-        menuItem(menu, "editEntry").triggered()
+        pane.menuFor(rows.get(rows.indexOfId(own)))
+        tryCompare(menu, "opened", true)
+        menuItem(menu, "edit").triggered()
         compare(findChild(pane, "draftField").text, "Von Anna")
         verify(findChild(pane, "composer").editing)
         verify(banner.visible)

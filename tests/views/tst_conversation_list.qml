@@ -16,8 +16,11 @@ TestCase {
     Component {
         id: listComponent
         Item {
+            id: holder
             property alias model: listModel
             property alias view: listView
+            // The owner of the selection, as the main window is.
+            property var selectedId
             width: 340
             height: 620
             Rectangle {
@@ -31,6 +34,8 @@ TestCase {
                 id: listView
                 anchors.fill: parent
                 model: listModel
+                selectedId: holder.selectedId
+                onSelectionRequested: conversationId => holder.selectedId = conversationId
             }
         }
     }
@@ -119,18 +124,54 @@ TestCase {
         tryVerify(() => !part(rowOf(holder, 1), "onlineDot").visible)
     }
 
-    function test_selectionAndArchive() {
+    // A click asks the owner; whatever the owner selects is highlighted,
+    // also after a click.
+    function test_theOwnerHoldsTheSelection() {
         const holder = makeList()
         const m = holder.model
         ConversationFixture.add(m, {conversationId: 7, title: "Ben"})
         ConversationFixture.add(m, {conversationId: 8, title: "Clara"})
-        const row = rowOf(holder, 8)
-        mouseClick(row)
-        compare(holder.view.selectedId, 8)
-        verify(row.highlighted)
-        // Without a signed-in session the swipe only clears the selection.
-        holder.view.archive(8)
-        compare(holder.view.selectedId, undefined)
+        mouseClick(rowOf(holder, 8))
+        compare(holder.selectedId, 8)
+        verify(rowOf(holder, 8).highlighted)
+        holder.selectedId = 7
+        compare(holder.view.selectedId, 7)
+        verify(rowOf(holder, 7).highlighted)
+        verify(!rowOf(holder, 8).highlighted)
+    }
+
+    // A swipe archives nothing; the row's context menu and the button shown
+    // while the pointer rests on the row do. Without a signed-in session
+    // archiving only lets go of the selection.
+    function test_archiveThroughTheMenuOrTheButton() {
+        const holder = makeList()
+        const m = holder.model
+        ConversationFixture.add(m, {conversationId: 7, title: "Ben"})
+        ConversationFixture.add(m, {conversationId: 8, title: "Clara"})
+        const clara = rowOf(holder, 8)
+        mouseClick(clara)
+        mouseDrag(clara, clara.width - 20, clara.height / 2, -clara.width + 40, 0)
+        wait(50)
+        compare(holder.selectedId, 8)
+
+        const menu = findChild(holder.view, "zeilenMenue")
+        mouseClick(clara, 30, clara.height / 2, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        compare(menu.count, 1)
+        compare(menu.itemAt(0).text, "Archivieren")
+        mouseClick(menu.itemAt(0))
+        compare(holder.selectedId, undefined)
+        tryCompare(menu, "visible", false)
+
+        const ben = rowOf(holder, 7)
+        mouseClick(ben)
+        const button = findChild(ben, "archivierenKnopf")
+        mouseMove(clara, 30, clara.height / 2)
+        verify(!button.visible)
+        mouseMove(ben, 30, ben.height / 2)
+        tryVerify(() => button.visible)
+        mouseClick(button)
+        compare(holder.selectedId, undefined)
         compare(m.count, 2)
     }
 
@@ -173,7 +214,7 @@ TestCase {
             ConversationFixture.add(m, row)
         ConversationFixture.presence(m, 20, true)
         ConversationFixture.presence(m, 22, true)
-        holder.view.selectedId = 3
+        holder.selectedId = 3
         tryVerify(() => rowOf(holder, 7) !== null)
         wait(50)
         grabImage(holder).save(path)

@@ -231,8 +231,6 @@ TestCase {
               mimeType: "application/pdf", size: 1200 }, name: "Angebot.pdf", kind: "1.2 kB", opens: true },
             { tag: "file name when the original is empty", att: { filename: "x1.pdf", originalName: "",
               mimeType: "application/pdf", size: 0 }, name: "x1.pdf", kind: "0 bytes", opens: true },
-            { tag: "image with caption", att: { filename: "p.jpg", originalName: "Strand.jpg", mimeType: "image/jpeg",
-              size: 5, caption: "Urlaub" }, name: "Strand.jpg", kind: "Bild", caption: "Urlaub", opens: true },
             { tag: "voice", att: { filename: "v.m4a", originalName: "Sprachnachricht.m4a", mimeType: "audio/mp4",
               size: 5, waveform: wave, caption: "nie" }, name: "Sprachnachricht.m4a", kind: "Sprachnachricht",
               opens: false },
@@ -257,6 +255,36 @@ TestCase {
         mouseClick(child(bubble, "attachmentRow"))
         compare(spy.count, data.opens ? 1 : 0)
         if (data.opens) compare(spy.signalArguments[0][0].id, 77)
+    }
+
+    // A picture shows itself instead of a row: without a session nothing
+    // loads, so the failure placeholder keeps its fixed size; a tap opens it.
+    function test_pictureAttachmentShowsItselfAndOpens_data() {
+        return [
+            { tag: "file itself", att: { fileUrl: "/files/p.jpg" } },
+            { tag: "thumbnail first", att: { fileUrl: "/files/p.jpg", thumbUrl: "/files/t.jpg" } },
+            { tag: "an empty thumbnail still counts", att: { fileUrl: "/files/p.jpg", thumbUrl: "" } },
+        ]
+    }
+    function test_pictureAttachmentShowsItselfAndOpens(data) {
+        const attachment = Object.assign({ id: 78, filename: "p.jpg", originalName: "Strand.jpg",
+                                           mimeType: "image/jpeg", size: 5, caption: "Urlaub" }, data.att)
+        const bubble = make({ attachments: [attachment], body: "" })
+        const picture = child(bubble, "attachmentPicture")
+        const expected = data.att.thumbUrl !== undefined ? data.att.thumbUrl : data.att.fileUrl
+        compare(picture.path, expected)
+        verify(!child(bubble, "attachmentRow").visible)
+        compare(picture.width, 180)
+        compare(picture.height, 130)
+        verify(child(picture, "failureSymbol").visible)
+        verify(!child(picture, "spinner").visible)
+        compare(child(bubble, "attachmentCaption").text, "Urlaub")
+        spy.clear()
+        spy.target = bubble
+        spy.signalName = "openAttachment"
+        mouseClick(picture)
+        compare(spy.count, 1)
+        compare(spy.signalArguments[0][0].id, 78)
     }
 
     function test_farSideKeepsItsSpace_data() {

@@ -159,8 +159,9 @@ Item {
 
         function test_colourSchemeFromTheAppearance_data() {
             return [
-                {tag: "dark", appearance: "dark", window: "#1e1e1e", text: "#f2f2f7"},
-                {tag: "light", appearance: "light", window: "#ececec", text: "#1d1d1f"}
+                {tag: "dark", appearance: "dark", window: "#1e1e1e", text: "#f2f2f7", surface: "#1c1c1e"},
+                {tag: "light", appearance: "light", window: "#ececec", text: "#1d1d1f",
+                 surface: "#ffffff"}
             ]
         }
 
@@ -172,6 +173,9 @@ Item {
             compare(view.palette.windowText.toString(), data.text)
             // Every screen below takes it.
             compare(shown(view).palette.windowText.toString(), data.text)
+            // So does the one palette the chat pane and the list rows draw with.
+            compare(AppPalette.dark, data.appearance === "dark")
+            compare(ChatStyle.textBackground.toString(), data.surface)
             session.appearance = "system"
         }
 
@@ -182,8 +186,10 @@ Item {
             session.setServerFound("Beispiel GmbH", undefined, "#1a2b3c")
             compare(view.palette.highlight.toString(), "#1a2b3c")
             compare(findChild(view, "connectButton").palette.highlight.toString(), "#1a2b3c")
+            compare(ChatStyle.accent.toString(), "#1a2b3c")
             session.clearServerInfo()
             compare(view.palette.highlight.toString(), systemTint)
+            compare(ChatStyle.accent.toString(), AppPalette.defaultTint.toString())
         }
     }
 }

@@ -13,6 +13,7 @@
 
 #include "chat_fixture.hpp"
 #include "conversation_fixture.hpp"
+#include "qml_warnings.hpp"
 #include "test_session.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
@@ -34,10 +35,22 @@ class ViewsSetup : public QObject {
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ConversationFixture", &fixture_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ChatFixture", &chatFixture_);
   }
-  void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    warnings_.watch(engine);
+  }
   void cleanupTestCase() {
     chatFixture_.close();
     keyring_.reset();
+  }
+
+ public:
+  // Fails the run when the views warned; the warnings go to the output.
+  int warningsAsFailure() {
+    const QString text = warnings_.take();
+    if (text.isEmpty()) return 0;
+    qCritical().noquote() << "FAIL! QML warnings at run time:\n" + text;
+    return 1;
   }
 
  private:
@@ -45,7 +58,13 @@ class ViewsSetup : public QObject {
   std::optional<tavrin_test::keyring::KeyringDaemon> keyring_;
   ConversationFixture fixture_;
   ChatFixture chatFixture_;
+  QmlWarnings warnings_;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(views, ViewsSetup)
+int main(int argc, char** argv) {
+  QTEST_SET_MAIN_SOURCE_PATH
+  ViewsSetup setup;
+  const int failures = quick_test_main_with_setup(argc, argv, "views", nullptr, &setup);
+  return failures != 0 ? failures : setup.warningsAsFailure();
+}
 #include "views_test.moc"

@@ -395,7 +395,8 @@ def proxies_header(interface: Interface) -> str:
 def proxies_source(interface: Interface) -> str:
     cb = interface.callback_name
     out = [HEADER, '#include "xbind/app_proxies.hpp"', "", "#include <cstdio>", "#include <utility>", "",
-           '#include "binding/handle_map.hpp"', '#include "binding/make_kore_call.hpp"',
+           '#include "binding/callback_slot.hpp"', '#include "binding/handle_map.hpp"',
+           '#include "binding/make_kore_call.hpp"',
            '#include "xbind/app_converters.hpp"', '#include "xbind/tavrin_core_entries.h"', "",
            f"namespace {NS} {{", "", "// ---- listener", "",
            f"XbindHandleMap<{cb}>& listenerHandles() {{",
@@ -407,17 +408,12 @@ def proxies_source(interface: Interface) -> str:
         params = [f"{c_type(interface, a.type)} {a.name}" for a in op.args]
         params = ["std::uint64_t handle"] + params + ["void* /*out_return*/", "KoreCallStatus* callStatus"]
         out.append(f"void slot_{op.name}({', '.join(params)}) {{")
-        buffers = [a for a in op.args if c_type(interface, a.type) == "KoreBuffer"]
-        out.append("  const auto listener = listenerHandles().get(handle);")
-        out.append("  if (!listener) {")
-        for a in buffers:
-            out.append(f"    KoreBufferDeallocate({a.name});")
-        out.append("    return reportCallbackFailure(callStatus, XbindInternalError(XbindInternalError::unexpectedStaleHandle).what());")
-        out.append("  }")
-        out.append("  try {")
+        buffers = ", ".join(f"&{a.name}" for a in op.args if c_type(interface, a.type) == "KoreBuffer")
+        out.append(f"  runCallbackSlot(callStatus, {{{buffers}}}, [&] {{")
+        out.append("    const auto listener = listenerHandles().get(handle);")
+        out.append("    if (!listener) throw XbindInternalError(XbindInternalError::unexpectedStaleHandle);")
         lifted = []
-        released = []
-        for i, a in enumerate(op.args):
+        for a in op.args:
             name = f"arg{upper_camel(camel(a.name))}"
             t = a.type
             if t.word == "bool":
@@ -429,17 +425,13 @@ def proxies_source(interface: Interface) -> str:
             out.append(f"    auto {name} = {expr};")
             lifted.append(f"std::move({name})")
         out.append(f"    listener->{camel(op.name)}({', '.join(lifted)});")
-        out.append("  } catch (const std::exception& failure) {")
-        for a in buffers:
-            out.append(f"    if ({a.name}.data != nullptr) KoreBufferDeallocate({a.name});")
-        out.append("    reportCallbackFailure(callStatus, failure.what());")
-        out.append("  }")
+        out.append("  });")
         out.append("}")
         out.append("")
     out += ["void slot_free(std::uint64_t handle) {",
             "  if (!listenerHandles().remove(handle))",
-            '    std::printf("XbindHandleMap: no listener for handle %llu\\n", '
-            "static_cast<unsigned long long>(handle));", "}", "", "}  // namespace", "",
+            f'    std::puts("Xbind callback interface {cb}: handle missing in xbindFree");',
+            "}", "", "}  // namespace", "",
             f"const {vtable_name(interface)}& listenerTable() {{",
             f"  static const {vtable_name(interface)} table{{"]
     out += [f"      &slot_{op.name}," for op in interface.listener]

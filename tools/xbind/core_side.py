@@ -287,18 +287,25 @@ def op_return(interface: Interface, op: Operation) -> str:
     return value or "void"
 
 
+def argument_type(interface: Interface, t: Type) -> str:
+    """What an operation receives: a top-level byte string is a view of its argument buffer."""
+    if t.word == "bytes":
+        return "std::span<const std::uint8_t>"
+    return cpp_type(interface, t)
+
+
 def op_parameters(interface: Interface, op: Operation, named: bool = True) -> list[str]:
     params = [f"{op.owner}& self" if named else f"{op.owner}&"] if op.kind == "method" else []
     for a in op.args:
-        params.append(f"{cpp_type(interface, a.type)} {ident(a.name)}" if named
-                      else cpp_type(interface, a.type))
+        params.append(f"{argument_type(interface, a.type)} {ident(a.name)}" if named
+                      else argument_type(interface, a.type))
     return params
 
 
 def operations_header(interface: Interface) -> str:
     out = [HEADER, "#pragma once",
            "// One declaration per operation. Each is defined once by hand in core/src/ffi.",
-           '#include "ffi/boundary/call_frame.hpp"', '#include "result.hpp"',
+           "#include <span>", '#include "ffi/boundary/call_frame.hpp"', '#include "result.hpp"',
            '#include "xbind/core_types.hpp"', "", "namespace tavrin_core::ffi {", ""]
     ops = [op for op in interface.all_operations() if op.kind != "listener"]
     for namespace in dict.fromkeys(op_namespace(op) for op in ops):
@@ -362,9 +369,11 @@ def listener_source(interface: Interface) -> str:
            "  return *registered;", "}", "",
            "void check_slot_status(KoreCallStatus& status) {",
            "  if (status.code == XBIND_CALL_SUCCESS) return;",
-           "  TakenBuffer text(status.error_buf);",
-           "  const auto bytes = text.bytes();",
-           "  throw InternalFailure(\"listener call failed: \" +",
+           "  TakenBuffer error(status.error_buf);",
+           "  if (status.code == XBIND_CALL_ERROR)",
+           "    throw InternalFailure(\"Callback interface method returned unexpected error\");",
+           "  const auto bytes = error.bytes();",
+           "  throw InternalFailure(\"Callback interface failure: \" +",
            "                        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));",
            "}", "", "}  // namespace", "",
            f"const {vt}* registered_{name.lower()}_table() {{",
@@ -409,6 +418,8 @@ def _lift_statement(interface: Interface, arg) -> tuple[str, str]:
         return f"auto {var} = std::make_unique<{t.word}>({arg.name});", f"std::move({var})"
     if t.word == "text":
         return f"auto {var} = lift_text(buffer_{arg.name});", f"std::move({var})"
+    if t.word == "bytes":
+        return f'const auto {var} = lift_bytes_view(buffer_{arg.name}, "{arg.name}");', var
     return (f'auto {var} = lift_value<{cpp_type(interface, t)}>(buffer_{arg.name}, "{arg.name}");',
             f"std::move({var})")
 
@@ -432,7 +443,7 @@ def entry_definition(interface: Interface, op: Operation) -> str:
            f'  debug_record("{op.name}");']
     buffers = [a for a in op.args if c_type(interface, a.type) == "KoreBuffer"]
     for a in buffers:
-        out.append(f"  const TakenBuffer buffer_{a.name}({a.name});")
+        out.append(f"  TakenBuffer buffer_{a.name}({a.name});")
     out.append(f"  return run_entry<{c_result}>(call_status, [&]() -> {c_result} {{")
     out.append("    auto outcome = [&] {")
     if op.kind == "method":

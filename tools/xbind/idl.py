@@ -5,6 +5,7 @@ The model is shared by the generators of both sides; nothing here knows C++.
 
 from __future__ import annotations
 
+import hashlib
 import re
 from dataclasses import dataclass, field
 
@@ -73,6 +74,7 @@ class Operation:
     result: Type | None
     throws: str | None
     pinned_checksum: int | None
+    pinned_for: str | None = None  # digest of the signature the pinned value stands for
     checksum: int = 0
 
     @property
@@ -139,7 +141,7 @@ _SIGNATURE = re.compile(
     rf"^(?P<name>{_NAME})\((?P<args>[^)]*)\)"
     rf"(?:\s*->\s*(?P<result>[A-Za-z0-9_ ]+?))?"
     rf"(?:\s+throws\s+(?P<throws>{_NAME}))?"
-    rf"(?:\s+checksum\s+(?P<checksum>\d+))?\s*$"
+    rf"(?:\s+checksum\s+(?P<checksum>\d+)(?:\s+for\s+(?P<pinned_for>[0-9a-f]+))?)?\s*$"
 )
 
 
@@ -178,6 +180,7 @@ def parse_signature(line: str, kind: str, owner: str | None) -> Operation:
         result=parse_type(result) if result else None,
         throws=match["throws"],
         pinned_checksum=int(checksum) if checksum else None,
+        pinned_for=match["pinned_for"],
     )
 
 
@@ -290,12 +293,29 @@ def stable_hash16(text: str) -> int:
     return (value >> 16) ^ (value & 0xFFFF)
 
 
+def signature_digest(interface: Interface, op: Operation) -> str:
+    """What a pinned checksum records of the signature it was pinned for."""
+    return hashlib.sha256(signature_text(interface, op).encode()).hexdigest()[:16]
+
+
 def _assign_checksums(interface: Interface) -> None:
     for op in interface.all_operations():
-        if op.pinned_checksum is not None:
-            op.checksum = op.pinned_checksum
-        else:
+        if op.pinned_checksum is None:
             op.checksum = stable_hash16(signature_text(interface, op))
+            continue
+        # A pinned value must change with the layout it stands for, or a stale
+        # library would pass the first-use check and be called with the wrong one.
+        digest = signature_digest(interface, op)
+        if op.pinned_for is None:
+            raise DefinitionError(
+                f"{op.checksum_symbol}: checksum {op.pinned_checksum} is pinned without the "
+                f"signature it stands for; write 'checksum {op.pinned_checksum} for {digest}'")
+        if op.pinned_for != digest:
+            raise DefinitionError(
+                f"{op.checksum_symbol}: the signature changed since checksum {op.pinned_checksum} "
+                f"was pinned for it ({op.pinned_for}, now {digest}); pin a new value "
+                f"'checksum N for {digest}' or drop the pin")
+        op.checksum = op.pinned_checksum
 
 
 def load(path: str) -> Interface:

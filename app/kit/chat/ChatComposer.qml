@@ -13,6 +13,7 @@ Item {
     // An own message is being edited: the send button saves it.
     property bool editing: false
     property bool uploading: false
+    property string placeholder: "Nachricht…"
 
     // Entries of the attach menu and the emoji button, each shown only while
     // its owner can serve it.
@@ -98,6 +99,7 @@ Item {
 
         Rectangle {
             id: frame
+            objectName: "draftFrame"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignBottom
             // One to six lines, then the field scrolls.
@@ -122,7 +124,7 @@ Item {
                 TextArea {
                     id: field
                     objectName: "draftField"
-                    placeholderText: "Nachricht…"
+                    placeholderText: composer.placeholder
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText
                     padding: 8

@@ -1,17 +1,17 @@
 pragma Singleton
 import QtQuick
 
-// Colours and text sizes shared by the chat pane's parts.
+// Colours (after the application's palette) and text sizes shared by the
+// chat pane's parts.
 QtObject {
-    readonly property color accent: "#2f6fde"
-    readonly property color primary: "#1d1d1f"
-    readonly property color secondary: "#6e6e73"
-    readonly property color orange: TextStyles.orange
-    readonly property color failure: TextStyles.red
-    // The read tick: sRGB 0.42, 0.92, 1.0.
-    readonly property color readTick: Qt.rgba(0.42, 0.92, 1.0, 1.0)
-    readonly property color white: "#ffffff"
-    readonly property color textBackground: "#ffffff"
+    readonly property color accent: AppPalette.accent
+    readonly property color primary: AppPalette.primary
+    readonly property color secondary: AppPalette.secondary
+    readonly property color orange: AppPalette.orange
+    readonly property color failure: AppPalette.red
+    readonly property color readTick: AppPalette.readTick
+    readonly property color white: AppPalette.textOnAccent
+    readonly property color textBackground: AppPalette.surface
 
     // The screens' text sizes, and the two caption sizes and the headline
     // that only the chat uses.

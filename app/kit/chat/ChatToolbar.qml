@@ -9,6 +9,10 @@ Rectangle {
     id: toolbar
 
     property string title
+    // The avatar's server path (the conversation's, else the partner's) and
+    // the session it loads through.
+    property string avatarPath
+    property var session: null
     // "direct", "group" or "channel".
     property string kind
     property var partnerId
@@ -29,7 +33,7 @@ Rectangle {
         : kind === "direct" && partnerId !== undefined && partnerId !== null
           && onlineUserIds.some(id => id == partnerId) ? "Online" : ""
     readonly property color statusColour: typingText.length > 0 ? ChatStyle.accent
-        : !connected ? ChatStyle.secondary : "#1f9d3a"
+        : !connected ? ChatStyle.secondary : AppPalette.onlineText
 
     signal openGroupInfo()
     signal openPartnerInfo()
@@ -39,7 +43,7 @@ Rectangle {
     signal openChannels()
 
     implicitHeight: 48
-    color: "#f6f6f7"
+    color: AppPalette.bar
 
     AbstractButton {
         id: titleButton
@@ -56,19 +60,15 @@ Rectangle {
         contentItem: RowLayout {
             id: face
             spacing: 7
-            Rectangle {
+            ConversationAvatar {
                 objectName: "avatar"
                 Layout.preferredWidth: 28
                 Layout.preferredHeight: 28
-                radius: 14
-                color: ChatStyle.withAlpha(ChatStyle.accent, 0.25)
-                Text {
-                    anchors.centerIn: parent
-                    text: toolbar.title.length > 0 ? toolbar.title[0].toUpperCase() : ""
-                    font.pixelSize: ChatStyle.caption
-                    font.bold: true
-                    color: ChatStyle.accent
-                }
+                size: 28
+                session: toolbar.session
+                path: toolbar.avatarPath
+                fallbackText: toolbar.title
+                accent: ChatStyle.accent
             }
             ColumnLayout {
                 spacing: 0

@@ -33,6 +33,17 @@ Item {
     property int letzteAnzahl: 0
 
     readonly property int untenSchwelle: 120
+
+    // Sheets: the partner's details, and a downloaded picture in the viewer.
+    property bool showPartnerInfo: false
+    property url bildVollbild
+    readonly property bool zeigtBild: bildVollbild.toString() !== ""
+
+    // The first of two server paths that is present (an empty one counts).
+    function firstPath(first, second) {
+        if (first !== undefined && first !== null) return first
+        return second !== undefined && second !== null ? second : ""
+    }
     // The second scroll of the first alignment is still to come.
     readonly property bool richtetAus: ausrichtenNochmal.running
 
@@ -179,58 +190,23 @@ Item {
         onFinished: view.positionAt(zielId, zielMode)
     }
 
-    // ---- the message menu ----
+    // ---- the message menu and the sheets ----
 
     function menuFor(row) {
-        if (row.isDeleted === true || row.kind === "system" || row.id < 0) return
-        messageMenu.target = row
-        messageMenu.popup()
+        messageMenu.show(row, chatModel.menuEntries(row.id))
     }
 
-    Menu {
+    MessageMenu {
         id: messageMenu
         objectName: "messageMenu"
-        property var target: ({})
-        readonly property bool own: target.userId === chatModel.currentUserId
+        onChosen: (message, action, emoji) => sheets.runMenuAction(message, action, emoji)
+    }
 
-        Menu {
-            title: "Reaktion"
-            Repeater {
-                model: chatModel.quickEmojis
-                MenuItem {
-                    required property string modelData
-                    text: modelData
-                    onTriggered: chatModel.react(messageMenu.target.id, modelData)
-                }
-            }
-        }
-        MenuItem {
-            objectName: "replyEntry"
-            text: "Antworten"
-            onTriggered: chatModel.replyTo(messageMenu.target.id)
-        }
-        MenuItem {
-            objectName: "pinEntry"
-            visible: chatModel.conversation.canManageParticipants === true
-            height: visible ? implicitHeight : 0
-            text: messageMenu.target.isPinned === true ? "Lösen" : "Anpinnen"
-            onTriggered: chatModel.pin(messageMenu.target.id)
-        }
-        MenuItem {
-            objectName: "editEntry"
-            visible: messageMenu.own && messageMenu.target.kind === "text"
-            height: visible ? implicitHeight : 0
-            text: "Bearbeiten"
-            onTriggered: chatModel.startEdit(messageMenu.target.id)
-        }
-        MenuItem {
-            objectName: "deleteEntry"
-            visible: messageMenu.own
-            height: visible ? implicitHeight : 0
-            text: "Löschen"
-            palette.windowText: ChatStyle.failure
-            onTriggered: chatModel.deleteMessage(messageMenu.target.id)
-        }
+    ChatSheets {
+        id: sheets
+        objectName: "chatSheets"
+        chatModel: chatModel
+        session: view.session
     }
 
     // ---- the pane ----
@@ -248,6 +224,11 @@ Item {
             objectName: "chatToolbar"
             Layout.fillWidth: true
             title: chatModel.conversation.title || ""
+            session: view.session
+            avatarPath: view.firstPath(chatModel.conversation.avatarUrl,
+                                       chatModel.conversation.partnerAvatar)
+            canOpenPartnerInfo: true
+            onOpenPartnerInfo: view.showPartnerInfo = true
             kind: chatModel.conversation.kind || ""
             partnerId: chatModel.conversation.partnerId
             onlineUserIds: view.onlineUserIds
@@ -377,10 +358,13 @@ Item {
                                 message: row.model
                                 currentUserId: chatModel.currentUserId
                                 baseURL: chatModel.baseURL
+                                session: view.session
+                                onOpenAttachment: attachment => opener.open(attachment)
                                 showsHeader: row.model.showsHeader === true
                                 replyPreview: row.model.replyPreview
                                 verfuegbareBreite: view.sichtbareBreite
                                 onToggleReaction: emoji => chatModel.react(row.model.id, emoji)
+                                onOpenThread: sheets.openThread(row.model.id)
                                 onTapReply: id => view.scrollTo(id, ListView.Center, 350,
                                                                 Easing.InOutQuad)
                             }
@@ -426,55 +410,14 @@ Item {
             color: ChatStyle.withAlpha(ChatStyle.secondary, 0.25)
         }
 
-        Rectangle {
+        ChatErrorBanner {
             id: errorBanner
             objectName: "errorBanner"
             Layout.fillWidth: true
             visible: chatModel.hasErrorMessage
-            Layout.preferredHeight: visible ? errorRow.implicitHeight + 12 + 1 : 0
-            color: Qt.rgba(1.0, 0.58, 0.0, 0.12)
-
-            RowLayout {
-                id: errorRow
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.leftMargin: 12
-                anchors.rightMargin: 12
-                anchors.topMargin: 6
-                spacing: 8
-                Text {
-                    text: "⚠"
-                    font.pixelSize: ChatStyle.callout
-                    color: ChatStyle.orange
-                }
-                Text {
-                    objectName: "errorText"
-                    Layout.fillWidth: true
-                    text: chatModel.errorMessage
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    font.pixelSize: ChatStyle.caption
-                    color: ChatStyle.primary
-                }
-                SymbolButton {
-                    objectName: "errorDismiss"
-                    glyph: "×"
-                    filledCircle: true
-                    glyphSize: ChatStyle.title3
-                    colour: ChatStyle.secondary
-                    help: "Schließen"
-                    onClicked: chatModel.clearErrorMessage()
-                }
-            }
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 1
-                color: ChatStyle.withAlpha(ChatStyle.secondary, 0.25)
-            }
+            Layout.preferredHeight: visible ? implicitHeight : 0
+            text: chatModel.errorMessage
+            onDismiss: chatModel.clearErrorMessage()
         }
 
         ChatContextBanner {
@@ -529,6 +472,8 @@ Item {
             objectName: "composer"
             Layout.fillWidth: true
             editing: chatModel.editingMessage !== undefined
+            canPickEmoji: sheets.canPickEmojiForDraft
+            onPickEmoji: sheets.pickEmojiForDraft()
             onDraftChanged: chatModel.draft = draft
             onSend: chatModel.send()
             onTyping: chatModel.noteTyping()
@@ -537,6 +482,98 @@ Item {
                 target: composer
                 property: "draft"
                 value: chatModel.draft
+            }
+        }
+    }
+
+    // ---- attachments and sheets ----
+
+    // A sheet opens when its state is set and closes when it is reset.
+    onZeigtBildChanged: zeigtBild ? bildSheet.open() : bildSheet.close()
+    onShowPartnerInfoChanged: showPartnerInfo ? partnerSheet.open() : partnerSheet.close()
+
+    AttachmentOpener {
+        id: opener
+        session: view.session
+        onShowImage: file => view.bildVollbild = file
+        onFailed: text => chatModel.errorMessage = text
+        onConfirmationNeeded: (file, name) => {
+            programmWarnung.datei = file
+            programmWarnung.name = name
+            programmWarnung.open()
+        }
+    }
+
+    Dialog {
+        id: programmWarnung
+        objectName: "programmWarnung"
+        property url datei
+        property string name
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(380, view.width - 40)
+        title: "Programm öffnen?"
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "„" + programmWarnung.name + "“ kann ein Programm starten. "
+                  + "Nur öffnen, wenn du dem Absender vertraust."
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "programmAbbrechen"
+                text: "Abbrechen"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "programmOeffnen"
+                text: "Trotzdem öffnen"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: opener.openConfirmed(datei)
+    }
+
+    Popup {
+        id: bildSheet
+        objectName: "bildSheet"
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? Math.max(520, parent.width) : 520
+        height: parent ? Math.max(420, parent.height) : 420
+        padding: 0
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        onClosed: view.bildVollbild = ""
+        background: Item {}
+        contentItem: Loader {
+            active: view.zeigtBild
+            sourceComponent: ImageViewer {
+                objectName: "imageViewer"
+                source: view.bildVollbild
+                onClose: view.bildVollbild = ""
+            }
+        }
+    }
+
+    Popup {
+        id: partnerSheet
+        objectName: "partnerSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        padding: 0
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        onClosed: view.showPartnerInfo = false
+        contentItem: Loader {
+            active: view.showPartnerInfo
+            sourceComponent: PartnerInfoView {
+                objectName: "partnerInfo"
+                conversation: chatModel.conversation
+                session: view.session
+                onDismiss: view.showPartnerInfo = false
             }
         }
     }

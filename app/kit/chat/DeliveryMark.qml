@@ -32,6 +32,6 @@ Item {
         text: ({ "sent": "✓", "delivered": "✓", "read": "✓", "pending": "◷", "failed": "!" })[tick.mark] || ""
         font.pixelSize: tick.mark === "sent" || tick.mark === "pending" ? 12 : 9
         font.bold: tick.mark === "read" || tick.mark === "failed"
-        color: tick.mark === "read" ? tick.cutOutColor : tick.mark === "failed" ? "white" : tick.quiet
+        color: tick.mark === "read" ? tick.cutOutColor : tick.mark === "failed" ? ChatStyle.white : tick.quiet
     }
 }

@@ -14,6 +14,8 @@ Item {
     property var currentUserId
     property string baseURL: ""
     property var authToken
+    // Pictures load through the session's picture loader.
+    property var session: null
     // Show the sender's name above someone else's message.
     property bool showsHeader: false
     // The quoted message: { messageId, userName, body }, or undefined.
@@ -40,7 +42,7 @@ Item {
     readonly property real farSideSpace: verfuegbareBreite > 0
                                          ? Math.max(0.25 * verfuegbareBreite, 52) : 60
     readonly property real maxBubbleWidth: Math.max(40, width - farSideSpace - 6)
-    readonly property color onBubble: isOwn ? "white" : ChatStyle.primary
+    readonly property color onBubble: isOwn ? ChatStyle.white : ChatStyle.primary
     readonly property color quietOnBubble: isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.75)
                                                  : ChatStyle.secondary
 
@@ -153,8 +155,8 @@ Item {
                     font.pixelSize: ChatStyle.body
                     font.italic: bubble.deleted
                     color: bubble.deleted ? bubble.quietOnBubble : bubble.onBubble
-                    selectedTextColor: bubble.isOwn ? ChatStyle.accent : "white"
-                    selectionColor: bubble.isOwn ? "white" : ChatStyle.accent
+                    selectedTextColor: bubble.isOwn ? ChatStyle.accent : ChatStyle.white
+                    selectionColor: bubble.isOwn ? ChatStyle.white : ChatStyle.accent
                 }
 
                 Row {
@@ -263,21 +265,48 @@ Item {
         }
     }
 
-    // Until the media views exist every attachment shows as a row with its
-    // name and its kind (and size for files); images and videos keep their
-    // caption below.
+    // A picture shows itself (its thumbnail when the server names one, even
+    // an empty one, else the file); every other attachment shows as a row
+    // with its name and its kind (and size for files). Images and videos keep
+    // their caption below.
     component AttachmentRow: Column {
         id: attachmentRow
         required property var modelData
         readonly property string kind: bubble.attachmentKind(modelData)
+        readonly property bool isPicture: (modelData.mimeType || "").startsWith("image/")
         readonly property string captionText: kind !== "file" && kind !== "voice"
                                               && modelData.caption ? modelData.caption : ""
         objectName: "attachment"
         x: bubble.isOwn ? content.width - width : 0
         spacing: 3
 
+        Loader {
+            active: attachmentRow.isPicture
+            visible: active
+            sourceComponent: AuthAsyncImage {
+                objectName: "attachmentPicture"
+                session: bubble.session
+                path: {
+                    const thumb = attachmentRow.modelData.thumbUrl
+                    const chosen = thumb !== undefined && thumb !== null ? thumb
+                                                                          : attachmentRow.modelData.fileUrl
+                    return chosen || ""
+                }
+                maxWidth: Math.min(260, bubble.maxBubbleWidth - 20)
+                maxHeight: 260
+                Accessible.role: Accessible.Button
+                Accessible.name: bubble.attachmentName(attachmentRow.modelData)
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: bubble.openAttachment(attachmentRow.modelData)
+                }
+            }
+        }
+
         Rectangle {
             objectName: "attachmentRow"
+            visible: !attachmentRow.isPicture
             width: Math.min(rowContent.implicitWidth + 16, bubble.maxBubbleWidth - 20)
             height: rowContent.implicitHeight + 16
             radius: 8
@@ -294,7 +323,7 @@ Item {
                 spacing: 8
                 DocumentGlyph {
                     anchors.verticalCenter: parent.verticalCenter
-                    colour: bubble.isOwn ? "white" : ChatStyle.accent
+                    colour: bubble.isOwn ? ChatStyle.white : ChatStyle.accent
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
@@ -359,7 +388,7 @@ Item {
             spacing: 8
             DocumentGlyph {
                 anchors.verticalCenter: parent.verticalCenter
-                colour: bubble.isOwn ? "white" : ChatStyle.accent
+                colour: bubble.isOwn ? ChatStyle.white : ChatStyle.accent
             }
             Column {
                 spacing: 1
@@ -465,7 +494,7 @@ Item {
             width: 12
             height: 1.5
             y: 7
-            color: bubble.isOwn ? ChatStyle.accent : "white"
+            color: bubble.isOwn ? ChatStyle.accent : ChatStyle.white
             opacity: 0.8
         }
         Rectangle {
@@ -473,7 +502,7 @@ Item {
             width: 9
             height: 1.5
             y: 11
-            color: bubble.isOwn ? ChatStyle.accent : "white"
+            color: bubble.isOwn ? ChatStyle.accent : ChatStyle.white
             opacity: 0.8
         }
     }

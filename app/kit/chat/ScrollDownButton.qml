@@ -15,7 +15,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: width / 2
-        color: Qt.rgba(0.97, 0.97, 0.98, 0.92)
+        color: AppPalette.floating
         border.width: 1
         border.color: ChatStyle.withAlpha(ChatStyle.primary, 0.12)
     }
@@ -60,7 +60,7 @@ AbstractButton {
             text: String(button.anzahl)
             font.pixelSize: ChatStyle.caption2
             font.bold: true
-            color: "white"
+            color: AppPalette.textOnAccent
         }
     }
 }

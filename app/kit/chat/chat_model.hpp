@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "chat/chat_timeline.hpp"
+#include "chat/message_record.hpp"
 #include "chat/read_ticks.hpp"
 #include "session/chat_event.hpp"
 #include "session/session_model.hpp"
@@ -148,6 +149,18 @@ class ChatModel : public QObject {
   Q_INVOKABLE void pin(qint64 messageId);
   // Takes a failed send off the timeline.
   Q_INVOKABLE void discardFailed(qint64 localId);
+  // Sends a failed send again, as the answer it was.
+  Q_INVOKABLE void retryFailed(qint64 localId);
+
+  // ---- the message menu and the sheets ----
+  // The message menu's entries for the row showing `messageId` (see
+  // message_menu.hpp).
+  Q_INVOKABLE QVariantList menuEntries(qint64 messageId) const;
+  // The shown message as an opaque record, for a sheet's model; undefined when
+  // it is not shown.
+  Q_INVOKABLE QVariant messageRecord(qint64 messageId) const;
+  // Whether this build has the named sheet (chat_sheets.hpp).
+  Q_INVOKABLE static bool hasSheet(const QString& name);
 
  signals:
   void startedChanged();
@@ -208,6 +221,10 @@ class ChatModel : public QObject {
   void applyReaction(std::int64_t messageId, std::int64_t userId, const std::string& emoji,
                      const std::string& action);
   void sendNew(const QString& text);
+  // Shows `body` as a send in flight and sends it; a failure marks the row
+  // failed and, when `draftBack`, puts the text into an empty composer.
+  void startSend(const std::string& body, std::optional<std::int64_t> replyTarget, bool draftBack);
+  const ChatTimeline::Entry* sendEntry(std::int64_t localId) const;
   void saveEdit(const binding::FfiMessage& edited, const QString& text);
 
   std::shared_ptr<ModelClock> clock_;

@@ -6,6 +6,8 @@
 #include "chat/chat_dates.hpp"
 #include "chat/chat_model.hpp"
 #include "chat/chat_values.hpp"
+#include "chat/message_changes.hpp"
+#include "chat/message_menu.hpp"
 #include "session/friendly_message.hpp"
 
 namespace tavrin_app {
@@ -70,7 +72,11 @@ void ChatModel::sendNew(const QString& text) {
   // Sending the text of a failed send again replaces its failed row.
   if (const auto failed = timeline_.sendWithBody(body, ChatTimeline::Sending::failed))
     timeline_.removeSend(failed);
+  startSend(body, replyTarget, true);
+}
 
+void ChatModel::startSend(const std::string& body, std::optional<std::int64_t> replyTarget,
+                          bool draftBack) {
   b::FfiMessage pending;
   pending.id = --lastLocalId_;
   pending.conversationId = conversation_.threadId;
@@ -85,7 +91,8 @@ void ChatModel::sendNew(const QString& text) {
 
   runTask([client = client_, thread = conversation_.threadId, body,
            replyTarget] { return client->sendMessage(thread, body, replyTarget); },
-          [localId, text](ChatModel& model, CoreResult<b::FfiMessage> result) {
+          [localId, text = QString::fromStdString(body), draftBack](
+              ChatModel& model, CoreResult<b::FfiMessage> result) {
             if (result.ok()) {
               model.timeline_.removeSend(localId);
               model.upsert(std::move(result.value()), ChatTimeline::Source::server);
@@ -94,7 +101,7 @@ void ChatModel::sendNew(const QString& text) {
             model.setErrorMessageValue(friendlyMessage(result.error()));
             // The text goes back into an empty composer; what the user typed
             // meanwhile is not overwritten: the failed row still shows the text.
-            if (model.draft_.isEmpty()) model.setDraft(text);
+            if (draftBack && model.draft_.isEmpty()) model.setDraft(text);
             model.timeline_.markSendFailed(localId);
           });
 }
@@ -102,7 +109,9 @@ void ChatModel::sendNew(const QString& text) {
 void ChatModel::replyTo(qint64 messageId) {
   const b::FfiMessage* message = timeline_.find(messageId);
   if (!message) return;
-  setContext(*message, editingMessage_);
+  // Replying ends a running edit, and the edit's text goes with it.
+  if (editingMessage_) setDraft(QString());
+  setContext(*message, std::nullopt);
 }
 
 void ChatModel::startEdit(qint64 messageId) {
@@ -119,12 +128,56 @@ void ChatModel::cancelContext() {
   setContext(std::nullopt, std::nullopt);
 }
 
-void ChatModel::discardFailed(qint64 localId) {
+const ChatTimeline::Entry* ChatModel::sendEntry(std::int64_t localId) const {
   const auto& sends = timeline_.sends();
-  if (std::any_of(sends.begin(), sends.end(), [&](const ChatTimeline::Entry& send) {
-        return send.message.id == localId && send.sending == ChatTimeline::Sending::failed;
-      }))
-    timeline_.removeSend(localId);
+  const auto found = std::find_if(sends.begin(), sends.end(), [&](const ChatTimeline::Entry& send) {
+    return send.message.id == localId;
+  });
+  return found == sends.end() ? nullptr : &*found;
+}
+
+void ChatModel::discardFailed(qint64 localId) {
+  const auto* send = sendEntry(localId);
+  if (send && send->sending == ChatTimeline::Sending::failed) timeline_.removeSend(localId);
+}
+
+void ChatModel::retryFailed(qint64 localId) {
+  const auto* send = sendEntry(localId);
+  if (!send || send->sending != ChatTimeline::Sending::failed || !ready()) return;
+  const std::string body = send->message.body;
+  const auto replyTarget = send->message.replyToId;
+  timeline_.removeSend(localId);
+  // The composer is the user's: a second failure only marks the row again.
+  startSend(body, replyTarget, false);
+}
+
+QVariantList ChatModel::menuEntries(qint64 messageId) const {
+  namespace menu = message_menu;
+  const menu::ChatContext context{.currentUserId = currentUserId_,
+                                  .mayManageParticipants = conversation_.canManageParticipants,
+                                  .cloudCanSave = std::nullopt,
+                                  .sheets = ChatSheetSet::built()};
+  if (const b::FfiMessage* message = timeline_.find(messageId))
+    return menu::toVariant(
+        menu::chatMenu(*message, menu::SendState::server, context, quickEmojis()));
+  if (const auto* send = sendEntry(messageId))
+    return menu::toVariant(menu::chatMenu(send->message,
+                                          send->sending == ChatTimeline::Sending::failed
+                                              ? menu::SendState::failed
+                                              : menu::SendState::pending,
+                                          context, quickEmojis()));
+  return {};
+}
+
+QVariant ChatModel::messageRecord(qint64 messageId) const {
+  if (const b::FfiMessage* message = timeline_.find(messageId))
+    return QVariant::fromValue(*message);
+  return {};
+}
+
+bool ChatModel::hasSheet(const QString& name) {
+  const auto sheet = chatSheetNamed(name);
+  return sheet && chatSheetBuilt(*sheet);
 }
 
 void ChatModel::deleteMessage(qint64 messageId) {
@@ -142,12 +195,7 @@ void ChatModel::react(qint64 messageId, const QString& emoji) {
   const b::FfiMessage* message = timeline_.find(messageId);
   if (!message || !ready()) return;
   const std::string chosen = emoji.toStdString();
-  const bool mine = std::any_of(
-      message->reactions.begin(), message->reactions.end(), [&](const b::FfiReaction& r) {
-        return r.emoji == chosen &&
-               std::find(r.userIds.begin(), r.userIds.end(), currentUserId_) != r.userIds.end();
-      });
-  const std::string action = mine ? "remove" : "add";
+  const std::string action = message_changes::reactionToggle(*message, currentUserId_, chosen);
   applyReaction(messageId, currentUserId_, chosen, action);
   // A refused reaction stays as the user set it; only the text tells.
   runTask([client = client_, messageId, chosen,
@@ -184,30 +232,14 @@ void ChatModel::applyEdit(std::int64_t messageId, const std::string& body) {
 
 // A deleted message stays in the timeline, empty and marked.
 void ChatModel::applyDelete(std::int64_t messageId) {
-  timeline_.change(messageId, [](b::FfiMessage& m) {
-    m.isDeleted = true;
-    m.body.clear();
-    m.reactions.clear();
-  });
+  timeline_.change(messageId, message_changes::markDeleted);
 }
 
 // Idempotent, so the live echo of the user's own reaction changes nothing.
 void ChatModel::applyReaction(std::int64_t messageId, std::int64_t userId, const std::string& emoji,
                               const std::string& action) {
   timeline_.change(messageId, [&](b::FfiMessage& m) {
-    auto found = std::find_if(m.reactions.begin(), m.reactions.end(),
-                              [&](const b::FfiReaction& r) { return r.emoji == emoji; });
-    if (action == "add") {
-      if (found == m.reactions.end()) {
-        m.reactions.push_back({emoji, {userId}});
-      } else if (std::find(found->userIds.begin(), found->userIds.end(), userId) ==
-                 found->userIds.end()) {
-        found->userIds.push_back(userId);
-      }
-    } else if (found != m.reactions.end()) {
-      std::erase(found->userIds, userId);
-      if (found->userIds.empty()) m.reactions.erase(found);
-    }
+    message_changes::applyReaction(m, userId, emoji, action);
   });
 }
 

@@ -38,6 +38,6 @@ AbstractButton {
         font.pixelSize: button.filledCircle || button.circled ? button.glyphSize * 0.7
                                                               : button.glyphSize
         font.bold: button.filledCircle || button.circled
-        color: button.filledCircle ? "white" : button.colour
+        color: button.filledCircle ? AppPalette.textOnAccent : button.colour
     }
 }

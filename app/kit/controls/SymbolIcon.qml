@@ -2,7 +2,8 @@ import QtQuick
 
 // The few symbols the screens show, drawn as simple vector shapes in one
 // colour: "lock.fill", "lock.trianglebadge.exclamationmark",
-// "wifi.exclamationmark" and "bubble.left.and.bubble.right.fill".
+// "wifi.exclamationmark", "bubble.left.and.bubble.right.fill" and
+// "checkmark.shield.fill".
 Canvas {
     id: icon
 
@@ -125,6 +126,23 @@ Canvas {
             ctx.globalCompositeOperation = "source-over"
             bubble(ctx, u * 0.04, u * 0.36, u * 0.6, u * 0.42, true)
             ctx.fill()
+            break
+        case "checkmark.shield.fill":
+            ctx.beginPath()
+            ctx.moveTo(u * 0.5, u * 0.04)
+            ctx.lineTo(u * 0.88, u * 0.18)
+            ctx.bezierCurveTo(u * 0.88, u * 0.6, u * 0.74, u * 0.84, u * 0.5, u * 0.96)
+            ctx.bezierCurveTo(u * 0.26, u * 0.84, u * 0.12, u * 0.6, u * 0.12, u * 0.18)
+            ctx.closePath()
+            ctx.fill()
+            ctx.globalCompositeOperation = "destination-out"
+            ctx.lineWidth = u * 0.09
+            ctx.beginPath()
+            ctx.moveTo(u * 0.32, u * 0.5)
+            ctx.lineTo(u * 0.45, u * 0.63)
+            ctx.lineTo(u * 0.68, u * 0.36)
+            ctx.stroke()
+            ctx.globalCompositeOperation = "source-over"
             break
         }
     }

@@ -11,8 +11,8 @@ QtObject {
     readonly property int callout: 12
     readonly property int footnote: 10
 
-    readonly property color red: "#ff3b30"
-    readonly property color orange: "#ff9500"
+    readonly property color red: AppPalette.red
+    readonly property color orange: AppPalette.orange
 
     function secondary(color) {
         return Qt.rgba(color.r, color.g, color.b, 0.6)

@@ -1,9 +1,11 @@
 # Controls and text styles every area shares (QML only).
 list(APPEND VIEW_FILES
+  controls/AppPalette.qml
   controls/PlainButton.qml
   controls/ProminentButton.qml
   controls/RoundedTextField.qml
+  controls/SheetPopup.qml
   controls/SymbolButton.qml
   controls/SymbolIcon.qml
   controls/TextStyles.qml)
-list(APPEND VIEW_SINGLETONS controls/TextStyles.qml)
+list(APPEND VIEW_SINGLETONS controls/AppPalette.qml controls/TextStyles.qml)

@@ -31,10 +31,11 @@ Item {
         }
     }
 
-    AvatarImage {
+    ServerPicture {
         id: picture
         objectName: "bild"
         anchors.fill: parent
+        round: true
         session: avatar.session
         path: avatar.path
     }

@@ -3,25 +3,42 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavrin.Kit
 
-// The sidebar: the rows of the conversation list, single selection by
-// conversation id, a trailing swipe that archives, and a placeholder while the
-// list is empty (loading, failed or simply empty).
+// The sidebar: the rows of the conversation list, the selected row
+// highlighted, archiving through a row's context menu or the button shown while
+// the pointer rests on it, and a placeholder while the list is empty (loading,
+// failed or simply empty).
 Item {
     id: view
 
     required property ConversationListModel model
     property SessionModel session: null
-    // The selected conversation's id, or undefined. The window binds it.
+    // The selected conversation's id, or undefined. The owner of the selection
+    // binds it; the list only asks for changes through selectionRequested.
     property var selectedId
 
     readonly property alias list: list
-    property color rowColor: "white"
+
+    // A click asks for its row; archiving the selected row asks for none
+    // (undefined).
+    signal selectionRequested(var conversationId)
 
     function archive(conversationId) {
         if (view.selectedId === conversationId)
-            view.selectedId = undefined
+            view.selectionRequested(undefined)
         if (view.session && view.session.isLoggedIn)
             view.model.archive(conversationId)
+    }
+
+    Menu {
+        id: rowMenu
+        objectName: "zeilenMenue"
+        property var conversationId
+
+        MenuItem {
+            objectName: "archivierenEintrag"
+            text: "Archivieren"
+            onTriggered: view.archive(rowMenu.conversationId)
+        }
     }
 
     ListView {
@@ -34,7 +51,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        delegate: SwipeDelegate {
+        delegate: ItemDelegate {
             id: entry
 
             required property var conversationId
@@ -53,6 +70,7 @@ Item {
             padding: 0
             leftPadding: 10
             rightPadding: 10
+            hoverEnabled: true
             highlighted: view.selectedId === conversationId
             Accessible.name: title
 
@@ -67,37 +85,41 @@ Item {
                 muted: entry.muted
                 pinned: entry.pinned
                 isOnline: entry.isOnline
-                background: view.rowColor
+                background: AppPalette.surface
             }
 
-            onClicked: view.selectedId = conversationId
+            onClicked: view.selectionRequested(conversationId)
 
             background: Rectangle {
-                color: entry.highlighted ? Qt.rgba(0.18, 0.44, 0.87, 0.16)
-                                         : entry.down ? Qt.rgba(0, 0, 0, 0.06) : view.rowColor
+                color: entry.highlighted ? AppPalette.selection
+                                         : entry.down ? AppPalette.pressed : AppPalette.surface
             }
 
-            swipe.right: Rectangle {
-                objectName: "archivieren"
-                width: 96
-                height: entry.height
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: {
+                    rowMenu.conversationId = entry.conversationId
+                    rowMenu.popup()
+                }
+            }
+
+            SymbolButton {
+                objectName: "archivierenKnopf"
                 anchors.right: parent.right
-                color: "#ff9500"
-
-                Label {
-                    anchors.centerIn: parent
-                    text: "\u{1F5C4} Archivieren"
-                    color: "white"
-                    font.pixelSize: 12
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                visible: entry.hovered
+                glyph: "\u{1F5C4}"
+                glyphSize: 15
+                help: "Archivieren"
+                background: Rectangle {
+                    radius: 6
+                    color: AppPalette.control
+                    border.width: 1
+                    border.color: AppPalette.separator
                 }
-
-                TapHandler {
-                    onTapped: view.archive(entry.conversationId)
-                }
+                onClicked: view.archive(entry.conversationId)
             }
-            // A full swipe archives as well.
-            swipe.onCompleted: view.archive(entry.conversationId)
-            ListView.onReused: swipe.close()
         }
     }
 
@@ -124,7 +146,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 text: "\u26A0"
                 font.pixelSize: 32
-                color: "#8a8a8e"
+                color: AppPalette.secondary
             }
             Label {
                 objectName: "fehlerTitel"
@@ -139,7 +161,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: view.model.errorMessage
                 wrapMode: Text.Wrap
-                color: "#8a8a8e"
+                color: AppPalette.secondary
             }
         }
 
@@ -153,7 +175,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 text: "\u{1F4E5}"
                 font.pixelSize: 32
-                color: "#8a8a8e"
+                color: AppPalette.secondary
             }
             Label {
                 objectName: "leerTitel"

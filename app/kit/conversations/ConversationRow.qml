@@ -18,9 +18,9 @@ Item {
     property bool pinned: false
     property bool isOnline: false
 
-    property color accent: session && session.hasAccentColor ? session.accentColor : "#2f6fde"
-    property color secondary: "#8a8a8e"
-    property color background: "#ffffff"
+    property color accent: AppPalette.accent
+    property color secondary: AppPalette.secondary
+    property color background: AppPalette.surface
 
     readonly property bool hasUnread: Number(unreadCount) >= 1
     readonly property bool hasPreview: lastMessage !== undefined && lastMessage !== null
@@ -71,7 +71,7 @@ Item {
                     width: 11
                     height: 11
                     radius: width / 2
-                    color: "#34c759"
+                    color: AppPalette.green
                 }
             }
         }
@@ -90,6 +90,7 @@ Item {
                     Layout.fillWidth: implicitWidth > width
                     Layout.maximumWidth: implicitWidth
                     text: row.title
+                    color: AppPalette.primary
                     font.pixelSize: 13
                     font.weight: Font.Medium
                     elide: Text.ElideRight
@@ -164,7 +165,7 @@ Item {
                     text: String(row.unreadCount)
                     font.pixelSize: 10
                     font.bold: true
-                    color: "white"
+                    color: AppPalette.textOnAccent
                 }
             }
 

@@ -1,6 +1,5 @@
 # The conversations area: its view models (C++) and its views (QML).
 list(APPEND KIT_SOURCES
-  conversations/avatar_image.cpp conversations/avatar_image.hpp
   conversations/conversation_list_model.cpp conversations/conversation_list_model.hpp
   conversations/conversation_preview.cpp conversations/conversation_preview.hpp
   conversations/list_time.cpp conversations/list_time.hpp)

@@ -4,6 +4,8 @@
 // when it stayed down too long.
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "session/session_model.hpp"
@@ -34,6 +36,26 @@ std::optional<std::string> credential(const b::FfiPushConfig& config, const b::F
   return client.token();
 }
 
+// The server names its own live endpoint, and the connection carries the
+// credential: from an https session only over TLS.
+class UnverschluesselteLiveAdresse : public std::runtime_error {
+ public:
+  UnverschluesselteLiveAdresse()
+      : std::runtime_error(
+            "Live-Verbindung abgelehnt: Der Server nennt eine unverschlüsselte Adresse "
+            "(ws:// statt wss://).") {}
+};
+
+bool startsWithIgnoringCase(const std::string& text, std::string_view prefix) {
+  return QString::fromStdString(text).startsWith(QLatin1String(prefix.data(), prefix.size()),
+                                                 Qt::CaseInsensitive);
+}
+
+bool liveAdresseErlaubt(const std::string& sessionUrl, const std::string& liveUrl) {
+  return !startsWithIgnoringCase(sessionUrl, "https://") ||
+         startsWithIgnoringCase(liveUrl, "wss://");
+}
+
 }  // namespace
 
 void SessionModel::startWebSocket(std::int64_t fortsetzenAb) {
@@ -49,6 +71,8 @@ void SessionModel::startWebSocket(std::int64_t fortsetzenAb) {
       [client, bridge, seq = fortsetzenAb]() -> std::shared_ptr<LiveConnection> {
         const auto config = client->pushConfig();
         if (!config.wsUrl || config.wsUrl->empty()) return nullptr;
+        if (!liveAdresseErlaubt(client->baseUrl(), *config.wsUrl))
+          throw UnverschluesselteLiveAdresse();
         const auto token = credential(config, *client);
         if (!token || token->empty()) return nullptr;
         auto connection = std::make_shared<LiveConnection>();
@@ -67,7 +91,16 @@ void SessionModel::wsAufbauErgebnis(int generation,
                                     CoreResult<std::shared_ptr<LiveConnection>> result) {
   const bool current = wsGeneration() == generation;
   if (!result.ok() || !result.value()) {
-    if (current) planeErneutenAufbau();
+    if (!current) return;
+    if (!result.ok()) {
+      try {
+        std::rethrow_exception(result.error());
+      } catch (const UnverschluesselteLiveAdresse& refused) {
+        setErrorMessageValue(QString::fromUtf8(refused.what()));
+      } catch (...) {
+      }
+    }
+    planeErneutenAufbau();
     return;
   }
   if (current) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "secure/e2e_krypto_stand.hpp"
 #include "session/ws_bridge.hpp"
 #include "shell/owner_check.hpp"
 #include "shell/platform_color.hpp"
@@ -53,7 +54,8 @@ void assignIfChanged(T& field, T value, SessionModel* model, void (SessionModel:
 
 }  // namespace
 
-SessionModel::SessionModel(QObject* parent) : QObject(parent) {
+SessionModel::SessionModel(QObject* parent)
+    : QObject(parent), e2eKryptoRegister_(std::make_unique<e2e::KryptoRegister>()) {
   // The first call into the core of the run: it also checks once that the
   // library and the application were built from one definition.
   anmeldeTexte_ = binding::loginTexts("de");

@@ -31,6 +31,9 @@
 namespace tavrin_app {
 
 class WsBridge;
+namespace e2e {
+class KryptoRegister;
+}
 
 class SessionModel : public QObject {
   Q_OBJECT
@@ -101,6 +104,8 @@ class SessionModel : public QObject {
   AppAppearance appearance() const { return appearance_; }
   // Blocking core calls of the session and of the view models built on it.
   QThreadPool& tasks() { return tasks_; }
+  // The key states of the open secure chats, one per key namespace.
+  e2e::KryptoRegister& e2eKryptoRegister() { return *e2eKryptoRegister_; }
 
   bool isLoggedIn() const { return user_.has_value() && client_ != nullptr; }
   QVariantMap userMap() const;
@@ -215,6 +220,7 @@ class SessionModel : public QObject {
  private:
   QSettings settings_;
   QThreadPool tasks_;
+  std::unique_ptr<e2e::KryptoRegister> e2eKryptoRegister_;
 
   std::optional<binding::FfiUser> user_;
   std::shared_ptr<const binding::FfiClient> client_;

@@ -214,6 +214,8 @@ void SessionModel::verlasseServer() {
   stopLive();
   setWsConnected(false);
   raiseWsGeneration();
+  // The next sign-in screen starts without the old server's error.
+  setErrorMessageValue(std::nullopt);
   setSignedIn(std::nullopt, nullptr);
   setServerURL(QString());
   if (!servers_.isEmpty()) return switchServer(servers_.first());

@@ -12,7 +12,8 @@ ApplicationWindow {
     height: 640
     minimumWidth: 820
     minimumHeight: 540
-    title: "TAVRIN Messenger"
+    // The open conversation names the window.
+    title: rootView.windowTitle.length > 0 ? rootView.windowTitle : "TAVRIN Messenger"
 
     // The server address given on the command line, offered at sign-in.
     property string vorgabeServer: ""
@@ -62,6 +63,8 @@ ApplicationWindow {
     }
 
     RootView {
+        id: rootView
+        objectName: "rootView"
         anchors.fill: parent
         session: mainWindow.session
         notifier: mainWindow.notifier

@@ -15,8 +15,14 @@ Pane {
     required property SessionModel session
     property DesktopNotifier notifier: null
 
-    // The selected conversation's id, or undefined.
+    // The selected conversation's id, or undefined. The window owns the
+    // selection: the list shows it and asks for changes.
     property var selectedId
+    // The open conversation as it was listed when it was opened, before it was
+    // marked read: the pane takes its unread count from it.
+    property var paneConversation: ({})
+    // The open conversation's title, for the window; empty without one.
+    readonly property string windowTitle: chatPane.item ? chatPane.item.windowTitle : ""
     // Title of the group the user was just removed from; the alert shows
     // while it is set.
     property string entferntAus: ""
@@ -74,17 +80,28 @@ Pane {
         session.clearOpenConversationRequest()
     }
 
-    onSelectedIdChanged: {
-        if (selectedId === undefined)
+    // The pane reads the row before it is marked opened (and read); a row
+    // that arrives later (fetched for an open request) is read when it comes.
+    function openSelected() {
+        if (selectedId === undefined) {
+            paneConversation = ({})
             list.clearActiveConversation()
-        else
-            list.markOpened(selectedId)
+            return
+        }
+        if (paneConversation.id !== selectedId)
+            paneConversation = list.conversationById(selectedId)
+        list.markOpened(selectedId)
     }
-    // The selected row left the list.
+
+    onSelectedIdChanged: openSelected()
     onHasSelectedConversationChanged: {
-        if (!hasSelectedConversation && selectedId !== undefined && list.rowOf(selectedId) < 0
-                && list.count > 0)
+        if (hasSelectedConversation) {
+            if (paneConversation.id !== selectedId)
+                openSelected()
+        } else if (selectedId !== undefined && list.rowOf(selectedId) < 0 && list.count > 0) {
+            // The selected row left the list.
             selectedId = undefined
+        }
     }
 
     Connections {
@@ -115,98 +132,95 @@ Pane {
         orientation: Qt.Horizontal
         handle: Rectangle {
             implicitWidth: 1
-            color: main.palette.mid
+            color: AppPalette.separator
         }
 
-        ColumnLayout {
-            id: sidebarColumn
+        // The sidebar is one surface, also below the last row.
+        Rectangle {
             SplitView.minimumWidth: 240
             SplitView.preferredWidth: 300
-            spacing: 0
+            color: AppPalette.surface
 
-            // The sidebar is one surface, also below the last row.
-            Rectangle {
-                parent: sidebarColumn
+            ColumnLayout {
                 anchors.fill: parent
-                z: -1
-                color: main.palette.base
-            }
+                spacing: 0
 
-            ToolBar {
-                Layout.fillWidth: true
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 12
-                    anchors.rightMargin: 6
-                    spacing: 6
+                ToolBar {
+                    Layout.fillWidth: true
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 6
+                        spacing: 6
 
-                    Label {
-                        text: "Chats"
-                        font.pixelSize: 17
-                        font.bold: true
-                    }
-                    Item {
-                        Layout.fillWidth: true
-                    }
-                    Rectangle {
-                        objectName: "verbindungsPunkt"
-                        width: 8
-                        height: 8
-                        radius: 4
-                        color: main.session.wsConnected ? "#34c759" : "#8e8e93"
-                    }
-                    Label {
-                        objectName: "verbindungsText"
-                        text: main.session.wsConnected ? "Live" : "Offline"
-                        font.pixelSize: 11
-                        color: "#8e8e93"
-                    }
-                    ToolButton {
-                        objectName: "benutzerMenueKnopf"
-                        text: "\u{1F464}"
-                        Accessible.name: "Benutzer"
-                        onClicked: userMenu.open()
+                        Label {
+                            text: "Chats"
+                            font.pixelSize: 17
+                            font.bold: true
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                        }
+                        Rectangle {
+                            objectName: "verbindungsPunkt"
+                            width: 8
+                            height: 8
+                            radius: 4
+                            color: main.session.wsConnected ? AppPalette.green : AppPalette.secondary
+                        }
+                        Label {
+                            objectName: "verbindungsText"
+                            text: main.session.wsConnected ? "Live" : "Offline"
+                            font.pixelSize: 11
+                            color: AppPalette.secondary
+                        }
+                        ToolButton {
+                            objectName: "benutzerMenueKnopf"
+                            text: "\u{1F464}"
+                            Accessible.name: "Benutzer"
+                            onClicked: userMenu.open()
 
-                        Menu {
-                            id: userMenu
-                            objectName: "benutzerMenue"
-                            y: parent.height
+                            Menu {
+                                id: userMenu
+                                objectName: "benutzerMenue"
+                                y: parent.height
 
-                            MenuItem {
-                                objectName: "benutzerName"
-                                visible: main.session.user.name !== undefined
-                                height: visible ? implicitHeight : 0
-                                enabled: false
-                                text: main.session.user.name ?? ""
-                            }
-                            MenuItem {
-                                objectName: "aktualisieren"
-                                text: "Aktualisieren"
-                                onTriggered: {
-                                    if (main.session.isLoggedIn)
-                                        list.load()
+                                MenuItem {
+                                    objectName: "benutzerName"
+                                    visible: main.session.user.name !== undefined
+                                    height: visible ? implicitHeight : 0
+                                    enabled: false
+                                    text: main.session.user.name ?? ""
                                 }
-                            }
-                            MenuSeparator {}
-                            MenuItem {
-                                objectName: "abmelden"
-                                text: "Abmelden"
-                                palette.windowText: "#ff3b30"
-                                onTriggered: main.session.logout()
+                                MenuItem {
+                                    objectName: "aktualisieren"
+                                    text: "Aktualisieren"
+                                    onTriggered: {
+                                        if (main.session.isLoggedIn)
+                                            list.load()
+                                    }
+                                }
+                                MenuSeparator {}
+                                MenuItem {
+                                    objectName: "abmelden"
+                                    text: "Abmelden"
+                                    palette.windowText: AppPalette.red
+                                    onTriggered: main.session.logout()
+                                }
                             }
                         }
                     }
                 }
-            }
 
-            ConversationListView {
-                objectName: "conversationListView"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                model: list
-                session: main.session
-                selectedId: main.selectedId
-                onSelectedIdChanged: main.selectedId = selectedId
+                ConversationListView {
+                    objectName: "conversationListView"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    model: list
+                    session: main.session
+                    selectedId: main.selectedId
+                    onSelectionRequested: conversationId => main.selectedId = conversationId
+                }
             }
         }
 
@@ -219,7 +233,7 @@ Pane {
                 anchors.fill: parent
                 // One pane per conversation: selecting another builds a fresh
                 // pane and model.
-                property var paneId: main.hasSelectedConversation ? main.selectedConversation.id
+                property var paneId: main.hasSelectedConversation ? main.paneConversation.id
                                                                  : undefined
                 onPaneIdChanged: {
                     sourceComponent = undefined
@@ -238,7 +252,7 @@ Pane {
                     Layout.alignment: Qt.AlignHCenter
                     text: "\u{1F4AC}"
                     font.pixelSize: 40
-                    color: "#8e8e93"
+                    color: AppPalette.secondary
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
@@ -249,7 +263,7 @@ Pane {
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Wähle eine Unterhaltung."
-                    color: "#8e8e93"
+                    color: AppPalette.secondary
                 }
             }
         }
@@ -258,7 +272,7 @@ Pane {
     Component {
         id: chatComponent
         ChatView {
-            conversation: main.selectedConversation
+            conversation: main.paneConversation
             session: main.session
             currentUserId: main.session.user.id
             onlineUserIds: list.onlineUserIds

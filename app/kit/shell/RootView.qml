@@ -27,6 +27,12 @@ Pane {
             return "trouble"
         return "login"
     }
+    // The open conversation's title while the main view shows one; empty
+    // otherwise.
+    readonly property string windowTitle: {
+        const main = shownScreen === "main" && screen.item ? screen.item.item : null
+        return main && main.windowTitle ? main.windowTitle : ""
+    }
     // Follows the application; only a change to active counts, never the
     // state the root is first shown in.
     property int applicationState: Qt.application.state
@@ -38,26 +44,41 @@ Pane {
         colorGroup: SystemPalette.Active
     }
 
-    function schemed(light, dark, system) {
-        if (session.appearance === "dark")
-            return dark
-        return session.appearance === "light" ? light : system
+    // "system" follows the desktop's colours: dark when its window is.
+    readonly property bool dark: session.appearance === "dark"
+                                 || (session.appearance === "system"
+                                     && systemColours.window.hslLightness < 0.5)
+
+    // Every view takes its colours from the one palette; the controls' own
+    // palette follows it.
+    Binding {
+        target: AppPalette
+        property: "dark"
+        value: root.dark
+    }
+    Binding {
+        target: AppPalette
+        property: "tint"
+        value: root.session.hasAccentColor ? root.session.accentColor : AppPalette.defaultTint
     }
 
-    palette.window: schemed("#ececec", "#1e1e1e", systemColours.window)
-    palette.windowText: schemed("#1d1d1f", "#f2f2f7", systemColours.windowText)
-    palette.base: schemed("#ffffff", "#2c2c2e", systemColours.base)
-    palette.alternateBase: schemed("#f5f5f5", "#323234", systemColours.alternateBase)
-    palette.text: schemed("#1d1d1f", "#f2f2f7", systemColours.text)
-    palette.button: schemed("#ffffff", "#3a3a3c", systemColours.button)
-    palette.buttonText: schemed("#1d1d1f", "#f2f2f7", systemColours.buttonText)
-    palette.light: schemed("#ffffff", "#48484a", systemColours.light)
-    palette.midlight: schemed("#e5e5ea", "#3a3a3c", systemColours.midlight)
-    palette.mid: schemed("#c7c7cc", "#545458", systemColours.mid)
-    palette.dark: schemed("#8e8e93", "#aeaeb2", systemColours.dark)
-    palette.shadow: schemed("#000000", "#000000", systemColours.shadow)
-    palette.highlight: session.hasAccentColor ? session.accentColor : systemColours.highlight
-    palette.highlightedText: "#ffffff"
+    palette.window: AppPalette.window
+    palette.windowText: AppPalette.primary
+    palette.base: AppPalette.surface
+    palette.alternateBase: AppPalette.alternateSurface
+    palette.text: AppPalette.primary
+    palette.button: AppPalette.control
+    palette.buttonText: AppPalette.primary
+    palette.light: AppPalette.control
+    palette.midlight: AppPalette.midlight
+    palette.mid: AppPalette.separator
+    palette.dark: AppPalette.shade
+    palette.shadow: "#000000"
+    palette.highlight: AppPalette.accent
+    palette.highlightedText: AppPalette.textOnAccent
+    palette.placeholderText: AppPalette.secondary
+    palette.toolTipBase: AppPalette.control
+    palette.toolTipText: AppPalette.primary
 
     // The first value of the state arrives as a change while the root is
     // still being made; the first sight has its own restore below.

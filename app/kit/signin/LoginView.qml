@@ -94,17 +94,18 @@ Item {
                 implicitWidth: logo.visible ? logo.width : appIcon.implicitWidth
                 implicitHeight: logo.visible ? logo.height : appIcon.implicitHeight
 
-                Image {
+                // Through the session's fetcher: its size cap and its origin
+                // rule hold for a logo as for any picture from outside.
+                ServerPicture {
                     id: logo
                     objectName: "logo"
                     anchors.centerIn: parent
-                    source: view.logoUrl
-                    visible: status === Image.Ready
-                    height: Math.min(64, sourceSize.height > 0 ? 64 : 0)
-                    width: sourceSize.height > 0 ? Math.min(page.width, height * sourceSize.width
-                                                            / sourceSize.height) : 0
-                    fillMode: Image.PreserveAspectFit
-                    asynchronous: true
+                    session: view.session
+                    path: view.logoUrl.toString()
+                    visible: hasPicture
+                    height: hasPicture ? 64 : 0
+                    width: hasPicture ? Math.min(page.width, height * pictureSize.width
+                                                 / Math.max(1, pictureSize.height)) : 0
                 }
                 SymbolIcon {
                     id: appIcon

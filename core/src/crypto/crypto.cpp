@@ -50,8 +50,8 @@ Result<std::vector<std::uint8_t>, FfiCryptoError> derive_key(
   return key;
 }
 
-Result<FfiEncryptedPayload, FfiCryptoError> encrypt(const std::vector<std::uint8_t>& plaintext,
-                                                    const std::vector<std::uint8_t>& key) {
+Result<FfiEncryptedPayload, FfiCryptoError> encrypt(std::span<const std::uint8_t> plaintext,
+                                                    std::span<const std::uint8_t> key) {
   ensure_sodium();
   if (key.size() != kAesKeySize) return fail(FfiCryptoError::InvalidPrivateKey);
   std::array<std::uint8_t, kGcmNonceSize> nonce{};
@@ -68,7 +68,7 @@ Result<FfiEncryptedPayload, FfiCryptoError> encrypt(const std::vector<std::uint8
 Result<std::vector<std::uint8_t>, FfiCryptoError> decrypt(std::string_view ciphertext_b64,
                                                           std::string_view nonce_b64,
                                                           std::string_view tag_b64,
-                                                          const std::vector<std::uint8_t>& key) {
+                                                          std::span<const std::uint8_t> key) {
   ensure_sodium();
   auto ciphertext = base64::decode(ciphertext_b64, Form::StandardPadded);
   if (!ciphertext) return fail(FfiCryptoError::InvalidPayload);

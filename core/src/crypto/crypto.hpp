@@ -2,6 +2,7 @@
 // A small public-key scheme beside Olm: P-256 key pairs, an HKDF-SHA-256 key
 // agreed between two of them, and AES-256-GCM payload encryption.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +39,12 @@ FfiKeyPair generate_key_pair();
 Result<std::vector<std::uint8_t>, FfiCryptoError> derive_key(
     std::string_view private_key_b64, std::string_view peer_public_key_b64url);
 
-Result<FfiEncryptedPayload, FfiCryptoError> encrypt(const std::vector<std::uint8_t>& plaintext,
-                                                    const std::vector<std::uint8_t>& key);
+Result<FfiEncryptedPayload, FfiCryptoError> encrypt(std::span<const std::uint8_t> plaintext,
+                                                    std::span<const std::uint8_t> key);
 
 Result<std::vector<std::uint8_t>, FfiCryptoError> decrypt(std::string_view ciphertext_b64,
                                                           std::string_view nonce_b64,
                                                           std::string_view tag_b64,
-                                                          const std::vector<std::uint8_t>& key);
+                                                          std::span<const std::uint8_t> key);
 
 }  // namespace tavrin_core::crypto

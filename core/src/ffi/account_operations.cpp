@@ -89,7 +89,7 @@ Result<FfiUser, FfiApiError> fficlient::profile_update(FfiClient& self, std::str
 }
 
 Result<std::string, FfiApiError> fficlient::profile_avatar(FfiClient& self,
-                                                           std::vector<std::uint8_t> file_data,
+                                                           std::span<const std::uint8_t> file_data,
                                                            std::string filename,
                                                            std::string mime_type) {
   return server_call(

@@ -129,11 +129,9 @@ Result<Unit, FfiApiError> fficlient::conversation_mute(FfiClient& self,
   });
 }
 
-Result<std::string, FfiApiError> fficlient::conversation_avatar(FfiClient& self,
-                                                                std::int64_t conversation_id,
-                                                                std::vector<std::uint8_t> file_data,
-                                                                std::string filename,
-                                                                std::string mime_type) {
+Result<std::string, FfiApiError> fficlient::conversation_avatar(
+    FfiClient& self, std::int64_t conversation_id, std::span<const std::uint8_t> file_data,
+    std::string filename, std::string mime_type) {
   return server_call(
       self,
       [&](const ApiClient& client) {

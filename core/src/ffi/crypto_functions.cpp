@@ -37,7 +37,7 @@ Result<std::vector<std::uint8_t>, FfiCryptoError> func::crypto_derive_key(
 }
 
 Result<FfiEncryptedPayload, FfiCryptoError> func::crypto_encrypt(
-    std::vector<std::uint8_t> plaintext, std::vector<std::uint8_t> key) {
+    std::span<const std::uint8_t> plaintext, std::span<const std::uint8_t> key) {
   auto sealed = crypto::encrypt(plaintext, key);
   if (!sealed) return fail(to_ffi(sealed.error()));
   auto& payload = sealed.value();
@@ -47,11 +47,11 @@ Result<FfiEncryptedPayload, FfiCryptoError> func::crypto_encrypt(
 
 Result<std::vector<std::uint8_t>, FfiCryptoError> func::crypto_decrypt(
     std::string ciphertext_b64, std::string nonce_b64, std::string tag_b64,
-    std::vector<std::uint8_t> key) {
+    std::span<const std::uint8_t> key) {
   return mapped(crypto::decrypt(ciphertext_b64, nonce_b64, tag_b64, key));
 }
 
-std::string func::crypto_base64url_encode(std::vector<std::uint8_t> data) {
+std::string func::crypto_base64url_encode(std::span<const std::uint8_t> data) {
   return base64::encode(data, base64::Form::UrlUnpadded);
 }
 

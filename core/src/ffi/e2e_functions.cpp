@@ -43,7 +43,7 @@ auto converted(Result<T, E2eError> result, Convert convert)
 }  // namespace
 
 Result<FfiE2eAccountInit, FfiE2eError> func::e2e_create_account(
-    std::vector<std::uint8_t> pickle_key) {
+    std::span<const std::uint8_t> pickle_key) {
   return converted(e2e::create_account(pickle_key), [](e2e::E2eAccountInit init) {
     return FfiE2eAccountInit{
         std::move(init.account_pickle),
@@ -52,7 +52,7 @@ Result<FfiE2eAccountInit, FfiE2eError> func::e2e_create_account(
 }
 
 Result<FfiE2eGeneratedOtks, FfiE2eError> func::e2e_generate_one_time_keys(
-    std::string account_pickle, std::vector<std::uint8_t> pickle_key, std::uint32_t count) {
+    std::string account_pickle, std::span<const std::uint8_t> pickle_key, std::uint32_t count) {
   return converted(
       e2e::generate_one_time_keys(account_pickle, pickle_key, count),
       [](e2e::E2eGeneratedOtks generated) {
@@ -66,14 +66,14 @@ Result<FfiE2eGeneratedOtks, FfiE2eError> func::e2e_generate_one_time_keys(
 }
 
 Result<std::string, FfiE2eError> func::e2e_mark_otks_published(
-    std::string account_pickle, std::vector<std::uint8_t> pickle_key) {
+    std::string account_pickle, std::span<const std::uint8_t> pickle_key) {
   return converted(e2e::mark_otks_published(account_pickle, pickle_key), as_is);
 }
 
 // Keys still held, published or not and not used up by an inbound session;
 // the low 32 bits of the count (an account keeps far fewer).
 Result<std::uint32_t, FfiE2eError> func::e2e_one_time_key_count(
-    std::string account_pickle, std::vector<std::uint8_t> pickle_key) {
+    std::string account_pickle, std::span<const std::uint8_t> pickle_key) {
   return converted(e2e::unpickle_account(account_pickle, pickle_key),
                    [](const e2e::Account& account) {
                      return static_cast<std::uint32_t>(account.one_time_key_count());
@@ -86,17 +86,16 @@ Result<std::string, FfiE2eError> func::e2e_safety_number(std::string my_identity
 }
 
 Result<FfiE2eRoundtrip, FfiE2eError> func::e2e_session_encrypt(
-    std::string session_pickle, std::vector<std::uint8_t> pickle_key,
-    std::vector<std::uint8_t> plaintext) {
+    std::string session_pickle, std::span<const std::uint8_t> pickle_key,
+    std::span<const std::uint8_t> plaintext) {
   return converted(
       e2e::session_encrypt(session_pickle, pickle_key, plaintext), [](e2e::E2eRoundtrip sent) {
         return FfiE2eRoundtrip{std::move(sent.session_pickle), to_ffi(std::move(sent.message))};
       });
 }
 
-Result<FfiE2eDecrypted, FfiE2eError> func::e2e_session_decrypt(std::string session_pickle,
-                                                               std::vector<std::uint8_t> pickle_key,
-                                                               FfiE2eMessage message) {
+Result<FfiE2eDecrypted, FfiE2eError> func::e2e_session_decrypt(
+    std::string session_pickle, std::span<const std::uint8_t> pickle_key, FfiE2eMessage message) {
   return converted(
       e2e::session_decrypt(session_pickle, pickle_key, to_wire(std::move(message))),
       [](e2e::E2eDecrypted opened) {
@@ -105,8 +104,8 @@ Result<FfiE2eDecrypted, FfiE2eError> func::e2e_session_decrypt(std::string sessi
 }
 
 Result<FfiE2eSessionEstablished, FfiE2eError> func::e2e_start_outbound_session(
-    std::string account_pickle, std::vector<std::uint8_t> pickle_key, std::string peer_identity_key,
-    std::string peer_otk, std::vector<std::uint8_t> plaintext) {
+    std::string account_pickle, std::span<const std::uint8_t> pickle_key,
+    std::string peer_identity_key, std::string peer_otk, std::span<const std::uint8_t> plaintext) {
   return converted(e2e::start_outbound_session(account_pickle, pickle_key, peer_identity_key,
                                                peer_otk, plaintext),
                    [](e2e::E2eSessionEstablished started) {
@@ -116,8 +115,8 @@ Result<FfiE2eSessionEstablished, FfiE2eError> func::e2e_start_outbound_session(
 }
 
 Result<FfiE2eAcceptedInbound, FfiE2eError> func::e2e_accept_inbound_session(
-    std::string account_pickle, std::vector<std::uint8_t> pickle_key, std::string peer_identity_key,
-    FfiE2eMessage prekey_message) {
+    std::string account_pickle, std::span<const std::uint8_t> pickle_key,
+    std::string peer_identity_key, FfiE2eMessage prekey_message) {
   return converted(e2e::accept_inbound_session(account_pickle, pickle_key, peer_identity_key,
                                                to_wire(std::move(prekey_message))),
                    [](e2e::E2eAcceptedInbound accepted) {

@@ -136,7 +136,7 @@ Result<FfiE2ePublishKeysResponse, FfiApiError> fficlient::e2e_refill_otks(
 }
 
 Result<FfiE2eEnsureResult, FfiApiError> fficlient::e2e_ensure_published(
-    FfiClient& self, std::string account_pickle, std::vector<std::uint8_t> pickle_key) {
+    FfiClient& self, std::string account_pickle, std::span<const std::uint8_t> pickle_key) {
   return server_call(
       self,
       [&](const ApiClient& client) {
@@ -148,10 +148,9 @@ Result<FfiE2eEnsureResult, FfiApiError> fficlient::e2e_ensure_published(
       });
 }
 
-Result<bool, FfiApiError> fficlient::e2e_zustand_gehoert_mir(FfiClient& self,
-                                                             std::string account_pickle,
-                                                             std::vector<std::uint8_t> pickle_key,
-                                                             std::int64_t eigene_user_id) {
+Result<bool, FfiApiError> fficlient::e2e_zustand_gehoert_mir(
+    FfiClient& self, std::string account_pickle, std::span<const std::uint8_t> pickle_key,
+    std::int64_t eigene_user_id) {
   return server_call(
       self,
       [&](const ApiClient& client) {

@@ -34,7 +34,7 @@ models::UploadMedia media_of(std::optional<FfiUploadMedia> media) {
 
 Result<FfiMessage, FfiApiError> fficlient::upload_file(FfiClient& self,
                                                        std::int64_t conversation_id,
-                                                       std::vector<std::uint8_t> file_data,
+                                                       std::span<const std::uint8_t> file_data,
                                                        std::string filename, std::string mime_type,
                                                        std::optional<std::string> caption,
                                                        std::optional<FfiUploadMedia> media) {
@@ -49,7 +49,7 @@ Result<FfiMessage, FfiApiError> fficlient::upload_file(FfiClient& self,
 }
 
 Result<FfiStagedAttachment, FfiApiError> fficlient::schedule_upload_file(
-    FfiClient& self, std::int64_t conversation_id, std::vector<std::uint8_t> file_data,
+    FfiClient& self, std::int64_t conversation_id, std::span<const std::uint8_t> file_data,
     std::string filename, std::string mime_type, std::optional<std::string> caption,
     std::optional<FfiUploadMedia> media) {
   const auto upload_media = media_of(std::move(media));

@@ -52,6 +52,31 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
   return length;
 }
 
+// The cause of a failed exchange in the user's words. libcurl's own text
+// names the cause twice (its code's text, then its buffer ending in the same
+// words), in English.
+std::string short_cause(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT: return "Server nicht erreichbar";
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return "Servername unbekannt";
+    case CURLE_OPERATION_TIMEDOUT: return "Zeitüberschreitung";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return "Sichere Verbindung fehlgeschlagen";
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return "Verbindung abgebrochen";
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return "Ungültige Serveradresse";
+    default: return curl_easy_strerror(code);
+  }
+}
+
 bool is_followed_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -218,7 +243,9 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     curl_easy_reset(curl);
     const auto remaining =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (remaining.count() <= 0) return fail(TransportError{"Timeout was reached"});
+    if (remaining.count() <= 0)
+      return fail(
+          TransportError{short_cause(CURLE_OPERATION_TIMEDOUT), "no time left for another hop"});
 
     std::array<char, CURL_ERROR_SIZE> error_text{};
     const std::size_t limit = std::min(request.max_body_bytes.value_or(settings_.max_body_bytes),
@@ -275,9 +302,9 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
           "the connection closed before the server answered; the request was not sent again"});
     }
     if (code != CURLE_OK && status == 0) {
-      std::string message = curl_easy_strerror(code);
-      if (error_text[0] != '\0') message += std::string(": ") + error_text.data();
-      return fail(TransportError{std::move(message)});
+      return fail(TransportError{short_cause(code), error_text[0] != '\0'
+                                                        ? std::string(error_text.data())
+                                                        : std::string(curl_easy_strerror(code))});
     }
 
     char* location = nullptr;

@@ -45,7 +45,10 @@ struct HttpResponse {
 
 // Why no response arrived (resolve, connect, TLS, time-out, redirects, URL).
 struct TransportError {
+  // One short cause, fit to follow the user's "Netzwerkfehler: ".
   std::string message;
+  // The HTTP client's own account (address, time spent), for diagnosis only.
+  std::string detail;
 };
 
 struct AgentSettings {

@@ -50,10 +50,11 @@ KoreBuffer buffer_copy_of(std::string_view text) {
   return buffer_copy_of(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-TakenBuffer::~TakenBuffer() {
+void TakenBuffer::release() {
   // An inconsistent buffer was reported by bytes(); its memory is not ours to free.
   if (buffer_.data != nullptr && buffer_.capacity != 0 && buffer_.len <= buffer_.capacity)
     std::free(buffer_.data);
+  buffer_ = empty_buffer();
 }
 
 std::span<const std::uint8_t> TakenBuffer::bytes() const {

@@ -34,16 +34,21 @@ KoreBuffer buffer_copy_of(std::span<const std::uint8_t> bytes);
 KoreBuffer buffer_copy_of(std::string_view text);
 
 // Owns one argument buffer from the moment the entry is called until it has
-// been read; releases it in every outcome.
+// been read: the lift releases it at once, so a large argument is not held
+// twice while the operation runs; whatever is not lifted (an earlier argument
+// failed) is released when the entry returns.
 class TakenBuffer {
  public:
   explicit TakenBuffer(KoreBuffer buffer) : buffer_(buffer) {}
   TakenBuffer(const TakenBuffer&) = delete;
   TakenBuffer& operator=(const TakenBuffer&) = delete;
-  ~TakenBuffer();
+  ~TakenBuffer() { release(); }
 
-  // The bytes, after the consistency check.
+  // The bytes, after the consistency check; empty once released.
   std::span<const std::uint8_t> bytes() const;
+
+  // Frees the memory now; later calls do nothing.
+  void release();
 
  private:
   KoreBuffer buffer_;

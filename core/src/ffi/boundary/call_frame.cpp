@@ -16,6 +16,15 @@ void debug_record(std::string_view operation) {
   log::get(kTarget)->debug("{}", operation);
 }
 
+std::span<const std::uint8_t> lift_bytes_view(const TakenBuffer& buffer,
+                                              std::string_view argument) {
+  Reader in(buffer.bytes());
+  const auto bytes = in.read_bytes_view();
+  in.expect_end();
+  if (in.failed()) throw LiftFailure(argument, in.reason());
+  return bytes;
+}
+
 void report_internal_failure(KoreCallStatus* status, std::string_view text, bool log) {
   status->code = XBIND_CALL_PANIC;
   try {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -59,26 +60,35 @@ R run_entry(KoreCallStatus* status, Work&& work) noexcept {
   if constexpr (!std::is_void_v<R>) return R{};
 }
 
-// Argument lifting. Each takes the buffer over at once so that it is released
-// whatever happens to the arguments before it.
+// Argument lifting. The entry takes every buffer over before the first lift,
+// so that each is released whatever happens to the arguments before it; a
+// lift releases its buffer as soon as the value is read.
 inline bool lift_bool(std::int8_t value, std::string_view argument) {
   if (value != 0 && value != 1) throw LiftFailure(argument, "unexpected byte for Boolean");
   return value == 1;
 }
 
 // A top-level text takes the bytes unchecked.
-inline std::string lift_text(const TakenBuffer& buffer) {
+inline std::string lift_text(TakenBuffer& buffer) {
   const auto bytes = buffer.bytes();
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  buffer.release();
+  return text;
 }
 
 template <class T>
-T lift_value(const TakenBuffer& buffer, std::string_view argument) {
+T lift_value(TakenBuffer& buffer, std::string_view argument) {
   T value{};
   std::string reason;
-  if (!read_whole(buffer.bytes(), value, reason)) throw LiftFailure(argument, reason);
+  const bool read = read_whole(buffer.bytes(), value, reason);
+  buffer.release();
+  if (!read) throw LiftFailure(argument, reason);
   return value;
 }
+
+// A top-level byte string is not copied out: the operation reads it in place,
+// and the buffer is released when the entry returns.
+std::span<const std::uint8_t> lift_bytes_view(const TakenBuffer& buffer, std::string_view argument);
 
 // Result lowering.
 inline KoreBuffer lower_text(const std::string& text) { return buffer_copy_of(text); }

@@ -115,6 +115,11 @@ std::string Reader::read_text() {
 }
 
 std::vector<std::uint8_t> Reader::read_bytes() {
+  const auto bytes = read_bytes_view();
+  return {bytes.begin(), bytes.end()};
+}
+
+std::span<const std::uint8_t> Reader::read_bytes_view() {
   const std::size_t length = read_count();
   if (failed_) return {};
   // Read as a list of single bytes: a short string fails at its first
@@ -125,8 +130,7 @@ std::vector<std::uint8_t> Reader::read_bytes() {
     return {};
   }
   offset_ += length;
-  const auto bytes = bytes_.subspan(offset_ - length, length);
-  return {bytes.begin(), bytes.end()};
+  return bytes_.subspan(offset_ - length, length);
 }
 
 void Reader::expect_end() {

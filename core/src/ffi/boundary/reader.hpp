@@ -39,6 +39,8 @@ class Reader {
   // A nested text: count, then UTF-8 bytes that must be valid.
   std::string read_text();
   std::vector<std::uint8_t> read_bytes();
+  // A byte string as a view of the bytes being read (valid as long as they are).
+  std::span<const std::uint8_t> read_bytes_view();
 
   // After the top-level value: nothing may be left.
   void expect_end();

@@ -1,0 +1,94 @@
+import QtQuick
+import Tavrin.Kit
+
+// The sheets the chat pane presents for its messages and its composer, and
+// what the message menu's entries do. A sheet exists while its state is set
+// and resets the state when it closes; sheets this build lacks are never
+// offered (ChatModel.hasSheet).
+Item {
+    id: sheets
+
+    required property var chatModel
+    required property var session
+
+    // The state of each sheet: the message it is for, or whether it is open.
+    property var threadRoot
+    property var forwardSource
+    property var emojiZiel
+    property bool zeigeEmojiFuerEingabe: false
+
+    readonly property bool canPickEmojiForDraft: chatModel.hasSheet("emojiForDraft")
+
+    function runMenuAction(message, action, emoji) {
+        switch (action) {
+        case "react": chatModel.react(message.id, emoji); break
+        case "moreEmoji": emojiZiel = message; break
+        case "copy": Clipboard.putText(message.body || ""); break
+        case "reply": chatModel.replyTo(message.id); break
+        case "replyInThread": openThread(message.id); break
+        case "forward": forwardSource = message; break
+        case "pin": chatModel.pin(message.id); break
+        case "edit": chatModel.startEdit(message.id); break
+        case "delete": chatModel.deleteMessage(message.id); break
+        case "retry": chatModel.retryFailed(message.id); break
+        case "discard": chatModel.discardFailed(message.id); break
+        }
+    }
+
+    function pickEmojiForDraft() { zeigeEmojiFuerEingabe = true }
+    function openThread(messageId) { threadRoot = chatModel.messageRecord(messageId) }
+
+    // The open sheets, or null.
+    readonly property var threadSheet: threadLoader.item ? threadLoader.item.sheet : null
+    readonly property var forwardSheet: forwardLoader.item ? forwardLoader.item.sheet : null
+    readonly property var emojiSheet: emojiLoader.item ? emojiLoader.item.sheet : null
+
+    // Each sheet sits in an item of the pane, so that it finds the window's
+    // overlay as it is made.
+    Loader {
+        id: threadLoader
+        active: sheets.threadRoot !== undefined
+        sourceComponent: Item {
+            readonly property alias sheet: threadSheet
+            ThreadView {
+                id: threadSheet
+                rootRecord: sheets.threadRoot
+                session: sheets.session
+                onClosed: Qt.callLater(() => { sheets.threadRoot = undefined })
+            }
+        }
+    }
+    Loader {
+        id: forwardLoader
+        active: sheets.forwardSource !== undefined
+        sourceComponent: Item {
+            readonly property alias sheet: forwardSheet
+            ForwardPicker {
+                id: forwardSheet
+                session: sheets.session
+                messageId: sheets.forwardSource ? sheets.forwardSource.id : 0
+                onClosed: Qt.callLater(() => { sheets.forwardSource = undefined })
+            }
+        }
+    }
+    Loader {
+        id: emojiLoader
+        active: sheets.emojiZiel !== undefined || sheets.zeigeEmojiFuerEingabe
+        sourceComponent: Item {
+            readonly property alias sheet: emojiSheet
+            EmojiPicker {
+                id: emojiSheet
+                onPicked: emoji => {
+                    if (sheets.emojiZiel !== undefined)
+                        sheets.chatModel.react(sheets.emojiZiel.id, emoji)
+                    else
+                        sheets.chatModel.draft = sheets.chatModel.draft + emoji
+                }
+                onClosed: Qt.callLater(() => {
+                    sheets.emojiZiel = undefined
+                    sheets.zeigeEmojiFuerEingabe = false
+                })
+            }
+        }
+    }
+}

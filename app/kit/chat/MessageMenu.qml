@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+
+// The context menu of a message, built from the entries its view model gives
+// for it (a submenu for an entry with entries of its own, a separator for
+// "separator"). Choosing an entry reports the message, the action's name and,
+// for a reaction, its emoji; the owner carries it out.
+Menu {
+    id: menu
+
+    // The message the menu was opened for (its row's values).
+    property var target: ({})
+
+    signal chosen(var message, string action, string emoji)
+
+    // Opens the menu for `message` with `entries`; no entries, no menu.
+    function show(message, entries) {
+        if (!entries || entries.length === 0) return
+        target = message
+        clearEntries()
+        fill(menu, entries)
+        popup()
+    }
+
+    function clearEntries() {
+        for (let i = count - 1; i >= 0; --i) {
+            const sub = menuAt(i)
+            if (sub) {
+                takeMenu(i)
+                sub.destroy()
+            } else {
+                takeItem(i).destroy()
+            }
+        }
+    }
+
+    function fill(into, entries) {
+        for (const entry of entries) {
+            if (entry.action === "separator") {
+                into.addItem(separatorPart.createObject(into))
+            } else if (entry.entries.length > 0) {
+                const sub = submenuPart.createObject(into, { title: entry.text,
+                                                             objectName: entry.action + "Menu" })
+                fill(sub, entry.entries)
+                into.addMenu(sub)
+            } else {
+                into.addItem(entryPart.createObject(into, { text: entry.text,
+                                                            action: entry.action,
+                                                            emoji: entry.emoji,
+                                                            destructive: entry.destructive,
+                                                            objectName: entry.action }))
+            }
+        }
+    }
+
+    Component {
+        id: entryPart
+        MenuItem {
+            property string action
+            property string emoji
+            property bool destructive: false
+            palette.windowText: destructive ? ChatStyle.failure : menu.palette.windowText
+            onTriggered: menu.chosen(menu.target, action, emoji)
+        }
+    }
+    Component {
+        id: submenuPart
+        Menu {}
+    }
+    Component {
+        id: separatorPart
+        MenuSeparator {}
+    }
+}

@@ -1,0 +1,144 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Tavrin.Kit
+
+// One picture from a local file on a dark backdrop: zoom 1 to 6 by pinch,
+// wheel or double click, panning only while zoomed; a copy can be saved or
+// put on the clipboard.
+Item {
+    id: viewer
+
+    required property url source
+
+    signal close()
+
+    implicitWidth: 520
+    implicitHeight: 420
+
+    readonly property alias zoom: zoomState
+    readonly property int status: picture.status
+
+    ViewerZoom {
+        id: zoomState
+    }
+
+    Rectangle {
+        objectName: "backdrop"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.92)
+    }
+
+    Item {
+        id: stage
+        anchors.fill: parent
+        clip: true
+
+        LocalPicture {
+            id: picture
+            objectName: "picture"
+            width: stage.width
+            height: stage.height
+            source: viewer.source
+            visible: status === LocalPicture.Ready
+            transformOrigin: Item.Center
+            scale: zoomState.zoom
+            x: zoomState.offset.x
+            y: zoomState.offset.y
+            Behavior on scale {
+                enabled: zoomState.animated
+                NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
+            }
+            Behavior on x {
+                enabled: zoomState.animated
+                NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
+            }
+            Behavior on y {
+                enabled: zoomState.animated
+                NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
+            }
+        }
+
+        PinchHandler {
+            objectName: "pinch"
+            target: null
+            enabled: picture.status === LocalPicture.Ready
+            onActiveScaleChanged: if (active) zoomState.pinchChanged(activeScale)
+            onActiveChanged: if (!active) zoomState.pinchEnded()
+        }
+        DragHandler {
+            objectName: "drag"
+            target: null
+            enabled: picture.status === LocalPicture.Ready
+            dragThreshold: 10
+            onTranslationChanged: if (active) zoomState.dragChanged(translation)
+            onActiveChanged: if (!active) zoomState.dragEnded()
+        }
+        TapHandler {
+            enabled: picture.status === LocalPicture.Ready
+            onDoubleTapped: zoomState.doubleClicked()
+        }
+        WheelHandler {
+            enabled: picture.status === LocalPicture.Ready
+            onWheel: event => zoomState.wheel(event.angleDelta.y)
+        }
+    }
+
+    Text {
+        objectName: "errorText"
+        anchors.centerIn: parent
+        visible: picture.status === LocalPicture.Failed
+        text: "Bild konnte nicht geladen werden."
+        color: "white"
+        font.pixelSize: TextStyles.body
+    }
+
+    BusyIndicator {
+        objectName: "spinner"
+        anchors.centerIn: parent
+        visible: picture.status === LocalPicture.Loading
+        running: visible
+        palette.dark: "white"
+    }
+
+    Row {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 18
+        spacing: 14
+
+        PlainButton {
+            objectName: "saveAs"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Speichern unter…"
+            textColor: "white"
+            onClicked: saveDialog.open()
+        }
+        PlainButton {
+            objectName: "copyPicture"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Bild kopieren"
+            textColor: "white"
+            enabled: picture.status === LocalPicture.Ready
+            onClicked: picture.copyToClipboard()
+        }
+        SymbolButton {
+            objectName: "closeButton"
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: "×"
+            filledCircle: true
+            colour: Qt.rgba(1, 1, 1, 0.3)
+            glyphSize: TextStyles.title2
+            help: "Schließen"
+            onClicked: viewer.close()
+        }
+    }
+
+    FileDialog {
+        id: saveDialog
+        fileMode: FileDialog.SaveFile
+        title: "Speichern unter…"
+        currentFolder: picture.saveFolder
+        onAccepted: picture.saveCopy(selectedFile)
+    }
+}

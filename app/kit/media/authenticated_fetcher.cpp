@@ -1,0 +1,146 @@
+#include "media/authenticated_fetcher.hpp"
+
+#include <QIODevice>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include "session/session_model.hpp"
+
+namespace tavrin_app {
+namespace {
+
+int effectivePort(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.port(scheme == QLatin1String("https")  ? 443
+                  : scheme == QLatin1String("http") ? 80
+                                                    : -1);
+}
+
+}  // namespace
+
+bool sameOrigin(const QUrl& base, const QUrl& url) {
+  return base.isValid() && url.isValid() && !base.host().isEmpty() &&
+         base.scheme().compare(url.scheme(), Qt::CaseInsensitive) == 0 &&
+         base.host().compare(url.host(), Qt::CaseInsensitive) == 0 &&
+         effectivePort(base) == effectivePort(url);
+}
+
+std::optional<QUrl> attachmentUrl(const QString& base, const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  QString text;
+  if (path.startsWith(QLatin1String("http"))) {
+    text = path;
+  } else {
+    text = base.endsWith(QLatin1Char('/')) ? base.chopped(1) : base;
+    if (!path.startsWith(QLatin1Char('/'))) text += QLatin1Char('/');
+    text += path;
+  }
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return std::nullopt;
+  return url;
+}
+
+SessionAccess sessionAccess(const SessionModel* session) {
+  if (!session) return {};
+  if (const auto client = session->client()) {
+    SessionAccess access{QUrl(QString::fromStdString(client->baseUrl())), std::nullopt};
+    if (const auto token = client->token()) access.token = QByteArray::fromStdString(*token);
+    return access;
+  }
+  return {QUrl(session->serverURL()), std::nullopt};
+}
+
+FetchJob::FetchJob(QNetworkReply* reply, qint64 maxBytes, QIODevice* sink, QObject* parent)
+    : QObject(parent), reply_(reply), maxBytes_(maxBytes), sink_(sink) {
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+    // A declared length past the cap ends it before any byte is read.
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > maxBytes_) fail();
+  });
+  connect(reply, &QNetworkReply::readyRead, this, &FetchJob::take);
+  connect(reply, &QNetworkReply::finished, this, &FetchJob::done);
+}
+
+FetchJob::~FetchJob() { release(); }
+
+void FetchJob::release() {
+  if (!reply_) return;
+  QNetworkReply* reply = reply_;
+  reply_ = nullptr;
+  reply->disconnect(this);
+  if (reply->isRunning()) reply->abort();
+  reply->deleteLater();
+}
+
+void FetchJob::abort() {
+  over_ = true;
+  release();
+  deleteLater();
+}
+
+void FetchJob::take() {
+  if (over_ || !reply_) return;
+  const QByteArray chunk = reply_->readAll();
+  received_ += chunk.size();
+  if (received_ > maxBytes_) {
+    fail();
+    return;
+  }
+  if (sink_) {
+    if (sink_->write(chunk) != chunk.size()) fail();
+  } else {
+    body_ += chunk;
+  }
+}
+
+void FetchJob::fail() {
+  if (over_) return;
+  over_ = true;
+  release();
+  emit finished(FetchResult{});
+  deleteLater();
+}
+
+void FetchJob::done() {
+  if (over_ || !reply_) return;
+  take();
+  if (over_) return;
+  over_ = true;
+  FetchResult result;
+  result.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  result.ok =
+      reply_->error() == QNetworkReply::NoError && result.status >= 200 && result.status <= 299;
+  if (result.ok) result.body = std::move(body_);
+  release();
+  emit finished(result);
+  deleteLater();
+}
+
+AuthenticatedFetcher::AuthenticatedFetcher(QObject* parent) : QObject(parent) {
+  // Nothing of a download may land on disk: no cache of the manager's own.
+  network_.setCache(nullptr);
+  network_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+AuthenticatedFetcher* AuthenticatedFetcher::ofSession(SessionModel* session) {
+  if (!session) return nullptr;
+  if (auto* fetcher =
+          session->findChild<AuthenticatedFetcher*>(QString(), Qt::FindDirectChildrenOnly)) {
+    return fetcher;
+  }
+  return new AuthenticatedFetcher(session);
+}
+
+FetchJob* AuthenticatedFetcher::get(const FetchRequest& request) {
+  QNetworkRequest http(request.url);
+  http.setTransferTimeout(request.timeoutMs);
+  http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                    QNetworkRequest::SameOriginRedirectPolicy);
+  // The bearer token is for the session's server alone.
+  if (request.access.token && sameOrigin(request.access.origin, request.url)) {
+    http.setRawHeader("Authorization", "Bearer " + *request.access.token);
+  }
+  return new FetchJob(network_.get(http), request.maxBytes, request.sink, this);
+}
+
+}  // namespace tavrin_app

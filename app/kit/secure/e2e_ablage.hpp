@@ -1,0 +1,95 @@
+#pragma once
+// Where the secure chat keeps its state: the secret store for the account's
+// pickle and pickle key, the settings store for ids, identity keys, session
+// pickles, failure tables and owner markers. Namespaces name every item; this
+// file chooses between them when a chat starts and copies a key set from an
+// older namespace into a newer one. Main thread only.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/keychain.hpp"
+
+namespace tavrin_app::e2e {
+
+// Prefixes of the stored items; a namespace follows each.
+inline constexpr std::string_view kPickleKey = "e2e.pickle_key.";
+inline constexpr std::string_view kAccountPickle = "e2e.account_pickle.";
+inline constexpr std::string_view kVerlaufKey = "e2e.verlauf_key.";
+inline constexpr char kAccountId[] = "e2e.account_id.";
+inline constexpr char kIdentity[] = "e2e.identity_curve25519.";
+inline constexpr char kSessions[] = "e2e.sessions.";
+inline constexpr char kFehlversuche[] = "e2e.fehlversuche.";
+inline constexpr char kBesitzer[] = "e2e.altbestand_besitzer.";
+
+// The secret store as the secure chat reaches it. The application uses the
+// desktop's store; a test may wrap it to count or refuse.
+struct Schluesselbund {
+  std::function<keychain::Lesung(std::string_view key)> lies = keychain::lies;
+  std::function<bool(std::string_view value, std::string_view key)> set = keychain::set;
+  std::function<keychain::Auskunft(std::string_view key)> auskunft = keychain::auskunft;
+  std::function<bool(std::string_view value, std::string_view key)> legeAnWennFrei =
+      keychain::legeAnWennFrei;
+  std::function<std::optional<std::vector<std::string>>(std::string_view prefix)> kontenMitPraefix =
+      keychain::kontenMitPraefix;
+};
+
+std::string konto(std::string_view praefix, const QString& namensraum);
+
+// A settings key with the namespace escaped, so that the "//" of a server
+// address does not split it into groups.
+QString einstellung(const char* praefix, const QString& namensraum);
+// The namespaces stored under a settings prefix.
+QStringList namensraeumeUnter(const char* praefix);
+
+// One decrypt failure count of a message; the time is in seconds since
+// 2001-01-01 00:00:00 UTC.
+struct Fehlstand {
+  std::int64_t anzahl = 0;
+  double naechsteZaehlungAb = 0;
+  friend bool operator==(const Fehlstand&, const Fehlstand&) = default;
+};
+using Fehlversuche = std::map<std::int64_t, Fehlstand>;
+// The reference clock's "distant past": a failure of the older table form
+// counts at once.
+inline constexpr double kFerneVergangenheit = -63114076800.0;
+
+struct Namenswahl {
+  QString namensraum;
+  QStringList weitere;
+  bool gesperrt = false;
+};
+
+enum class Satz { vollstaendig, unvollstaendig, gesperrt };
+
+class Ablage {
+ public:
+  explicit Ablage(std::shared_ptr<const Schluesselbund> bund);
+
+  const Schluesselbund& bund() const { return *bund_; }
+
+  // Whether pickle key and account pickle of the namespace are both there;
+  // the second is asked only when the first is.
+  Satz satz(const QString& namensraum) const;
+  Namenswahl waehleNamensraum(const QString& server) const;
+  bool zielKopierbar(const QString& von, const QString& nach) const;
+  bool kopiereSatz(const QString& von, const QString& nach) const;
+
+  static bool altbestandLesbar(const QString& namensraum, std::int64_t userId);
+  static std::optional<Fehlversuche> leseFehlversuche(const QString& key);
+  static void speichereFehlversuche(const QString& key, const Fehlversuche& tabelle);
+  static std::map<std::int64_t, std::string> loadSessions(const QString& key);
+  static void saveSessions(const QString& key, const std::map<std::int64_t, std::string>& sessions);
+
+ private:
+  std::shared_ptr<const Schluesselbund> bund_;
+};
+
+}  // namespace tavrin_app::e2e

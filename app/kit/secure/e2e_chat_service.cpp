@@ -1,0 +1,360 @@
+#include "secure/e2e_chat_service.hpp"
+
+#include <QMetaObject>
+#include <QSettings>
+#include <algorithm>
+
+#include "secure/e2e_namen.hpp"
+#include "secure/e2e_verlauf.hpp"
+#include "session/friendly_message.hpp"
+#include "tasks/core_task.hpp"
+
+namespace tavrin_app {
+
+using e2e::Satz;
+
+const QString E2EChatService::kGesperrtText = QStringLiteral(
+    "Der Schlüsselbund ist noch gesperrt. Bitte das Gerät einmal entsperren und den "
+    "verschlüsselten Chat danach erneut öffnen.");
+
+namespace {
+
+QString normalisiert(const QString& server) {
+  return QString::fromStdString(binding::normalizeServerUrl(server.toStdString()));
+}
+
+const keychain::Wert* alsWert(const keychain::Lesung& lesung) {
+  return std::get_if<keychain::Wert>(&lesung);
+}
+
+}  // namespace
+
+E2EChatService::Belegung::Belegung(std::shared_ptr<e2e::KryptoStand> stand)
+    : stand_(std::move(stand)) {
+  stand_->kryptoBelegt = true;
+}
+
+void E2EChatService::Belegung::freigeben() {
+  if (stand_) stand_->kryptoBelegt = false;
+  stand_.reset();
+}
+
+std::shared_ptr<E2EChatService::Belegung> E2EChatService::belege() {
+  return std::make_shared<Belegung>(stand_);
+}
+
+E2EChatService::E2EChatService(SessionModel* session, binding::FfiConversation conversation,
+                               std::int64_t currentUserId, bool mitEreignissen, Umgebung umgebung,
+                               QObject* parent)
+    : QObject(parent),
+      session_(session),
+      ablage_(std::move(umgebung.bund)),
+      timers_(std::move(umgebung.timers)),
+      conversation_(std::move(conversation)),
+      client_(session->client()),
+      partnerId_(conversation_.partnerId.value_or(0)),
+      currentUserId_(currentUserId) {
+  server_ = client_ ? QString::fromStdString(client_->baseUrl()) : QString();
+  namensraum_ = normalisiert(server_);
+  ablageNamensraum_ = namensraum_;
+  if (mitEreignissen) {
+    connect(session, &SessionModel::chatEvents, this, &E2EChatService::aufEreignis);
+  }
+}
+
+E2EChatService::~E2EChatService() = default;
+
+QString E2EChatService::phaseName() const {
+  switch (phase_.art) {
+    case Phase::Art::error: return QStringLiteral("error");
+    case Phase::Art::bootstrapping: return QStringLiteral("bootstrapping");
+    case Phase::Art::ready: return QStringLiteral("ready");
+    case Phase::Art::partnerHasNoAccount: return QStringLiteral("partnerHasNoAccount");
+  }
+  return {};
+}
+
+void E2EChatService::setPhase(Phase phase) {
+  if (phase_ == phase) return;
+  phase_ = std::move(phase);
+  emit phaseChanged();
+}
+
+void E2EChatService::setHinweis(std::optional<QString> text) {
+  if (hinweis_ == text) return;
+  hinweis_ = std::move(text);
+  emit hinweisChanged();
+}
+
+// ---- start sequence ----
+
+void E2EChatService::start() {
+  schluesselbundGesperrt_ = false;
+  gestoppt_ = false;
+  if (currentUserId_ < 1) {
+    setFehler(QStringLiteral("Ohne angemeldeten Benutzer gibt es keinen verschlüsselten Chat."));
+    return;
+  }
+  const QString basis = normalisiert(server_);
+  const QString nutzer = e2e::nutzerNamensraum(basis, currentUserId_);
+  switch (ablage_.satz(nutzer)) {
+    case Satz::vollstaendig:
+      fahreFort(nutzer, std::nullopt,
+                altbestandLesbar(basis) ? QStringList{basis, server_} : QStringList{});
+      return;
+    case Satz::gesperrt:
+      schluesselbundGesperrt_ = true;
+      fahreFort(nutzer, std::nullopt, {});
+      return;
+    case Satz::unvollstaendig: waehleUndFahreFort(nutzer); return;
+  }
+}
+
+void E2EChatService::waehleUndFahreFort(const QString& nutzer) {
+  const auto wahl = ablage_.waehleNamensraum(server_);
+  const auto gesperrt = [&] {
+    schluesselbundGesperrt_ = true;
+    fahreFort(nutzer, std::nullopt, {});
+  };
+  if (wahl.gesperrt) return gesperrt();
+  switch (ablage_.satz(wahl.namensraum)) {
+    case Satz::gesperrt: return gesperrt();
+    case Satz::unvollstaendig: return fahreFort(nutzer, std::nullopt, {});
+    case Satz::vollstaendig: break;
+  }
+  const auto k = ablage_.bund().lies(e2e::konto(e2e::kPickleKey, wahl.namensraum));
+  const auto a = ablage_.bund().lies(e2e::konto(e2e::kAccountPickle, wahl.namensraum));
+  if (std::holds_alternative<keychain::Gesperrt>(k) ||
+      std::holds_alternative<keychain::Gesperrt>(a))
+    return gesperrt();
+  const auto key = alsWert(k) ? e2e::ausHexString(QString::fromStdString(alsWert(k)->text))
+                              : std::optional<QByteArray>();
+  if (!key || !alsWert(a)) return fahreFort(nutzer, std::nullopt, {});
+
+  setPhase({Phase::Art::bootstrapping, {}});
+  QStringList liste{wahl.namensraum};
+  liste.append(wahl.weitere);
+  pruefeBesitz(alsWert(a)->text, *key, wahl.namensraum, liste, nutzer);
+}
+
+void E2EChatService::pruefeBesitz(std::string accountPickle, QByteArray pickleKey, QString alt,
+                                  QStringList liste, QString nutzer) {
+  if (!session_ || !client_) return;
+  const std::vector<std::uint8_t> key(pickleKey.begin(), pickleKey.end());
+  runCoreTask(
+      session_->tasks(), this,
+      [client = client_, accountPickle = std::move(accountPickle), key, uid = currentUserId_] {
+        return client->e2eZustandGehoertMir(accountPickle, key, uid);
+      },
+      [alt, liste, nutzer](E2EChatService& self, CoreResult<bool> antwort) {
+        if (!antwort.ok()) {
+          self.setFehler(QStringLiteral("Ob die Verschlüsselung auf diesem Gerät zu deinem Konto "
+                                        "gehört, ließ sich nicht prüfen (") +
+                         friendlyMessage(antwort.error()) +
+                         QStringLiteral("). Bitte erneut versuchen."));
+          return;
+        }
+        if (!antwort.value()) return self.fahreFort(nutzer, std::nullopt, {});
+        const QString basis = normalisiert(self.server_);
+        QSettings settings;
+        const QString marke = e2e::einstellung(e2e::kBesitzer, basis);
+        // The first confirmed owner stays the owner.
+        if (!settings.contains(marke))
+          settings.setValue(marke, QString::number(self.currentUserId_));
+        const QStringList weitere = self.altbestandLesbar(basis) ? liste : QStringList{};
+        if (self.ablage_.zielKopierbar(alt, nutzer) && self.ablage_.kopiereSatz(alt, nutzer)) {
+          self.fahreFort(nutzer, std::nullopt, weitere);
+        } else {
+          self.fahreFort(alt, nutzer, weitere);
+        }
+      });
+}
+
+void E2EChatService::fahreFort(const QString& namensraum, const std::optional<QString>& ablage,
+                               const QStringList& weitere) {
+  namensraum_ = namensraum;
+  ablageNamensraum_ = ablage.value_or(namensraum);
+  weitereNamensraeume_ = weitere;
+  if (session_) stand_ = session_->e2eKryptoRegister().fuer(namensraum_);
+  QMetaObject::invokeMethod(
+      this, [this] { warteAufFreienStand([this] { fortsetzung(); }); }, Qt::QueuedConnection);
+}
+
+void E2EChatService::warteAufFreienStand(std::function<void()> weiter) {
+  if (!stand_->kryptoBelegt) {
+    wartenTask_.reset();
+    weiter();
+    return;
+  }
+  // However long the holder takes: the wait never gives up.
+  wartenTask_ = timers_->after(
+      kWarteSchritt, [self = QPointer<E2EChatService>(this), weiter = std::move(weiter)]() mutable {
+        if (self) self->warteAufFreienStand(std::move(weiter));
+      });
+}
+
+void E2EChatService::fortsetzung() {
+  ladeVerlauf();
+  ladeFehlversuche();
+  if (partnerId_ < 1) {
+    setFehler(QStringLiteral("Kein Partner für 1:1-Chat."));
+    return;
+  }
+  loadOrBootstrap();
+}
+
+// ---- live events and receive passes ----
+
+void E2EChatService::aufEreignis(const ChatEvent& event) {
+  if (!std::holds_alternative<chat_events::E2eMessage>(event)) return;
+  // Which chat the message belongs to is the pass's business: every arrival
+  // of the session asks for one.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (bereit()) empfangsfolge();
+      },
+      Qt::QueuedConnection);
+}
+
+void E2EChatService::empfangsfolge() {
+  if (stand_->kryptoBelegt) {
+    pollErneut_ = true;
+    return;
+  }
+  auto belegung = belege();
+  pollErneut_ = false;
+  durchgangLaufen(std::move(belegung));
+}
+
+void E2EChatService::durchgangLaufen(std::shared_ptr<Belegung> belegung) {
+  einDurchgang([this, belegung]() {
+    if (pollErneut_ && !gestoppt_) {
+      pollErneut_ = false;
+      durchgangLaufen(belegung);
+      return;
+    }
+    belegung->freigeben();
+  });
+}
+
+void E2EChatService::einDurchgang(std::function<void()> fertig) {
+  if (!session_ || !client_) return;
+  // The inbox of this device; the batch is handed on by the receive work.
+  runCoreTask(
+      session_->tasks(), this, [client = client_] { return client->e2eMessages(); },
+      [fertig = std::move(fertig)](E2EChatService& self,
+                                   CoreResult<std::vector<binding::FfiE2eInboxMessage>>) {
+        ++self.durchgaenge_;
+        fertig();
+      });
+}
+
+void E2EChatService::startPolling() {
+  if (pollTask_) return;
+  pollTask_ = timers_->after(kPollAbstand, [self = QPointer<E2EChatService>(this)] {
+    if (!self) return;
+    self->pollTask_.reset();
+    if (!self->bereit()) return;
+    self->empfangsfolge();
+    self->startPolling();
+  });
+}
+
+void E2EChatService::stop() {
+  gestoppt_ = true;
+  pollTask_.reset();
+}
+
+// ---- storage of this chat ----
+
+bool E2EChatService::altbestandLesbar(const QString& namensraum) const {
+  return e2e::Ablage::altbestandLesbar(namensraum, currentUserId_);
+}
+
+void E2EChatService::ladeVerlauf() {
+  QStringList reihe{ablageNamensraum_};
+  reihe.append(weitereNamensraeume_);
+  for (qsizetype i = 0; i < reihe.size(); ++i) {
+    const auto lesung = e2e::verlauf::lade(ablage_.bund(), reihe[i], conversation_.id);
+    if (std::holds_alternative<e2e::verlauf::KeineDatei>(lesung)) continue;
+    if (std::holds_alternative<e2e::verlauf::Gesperrt>(lesung)) {
+      setFehler(kGesperrtText);
+      return;
+    }
+    if (std::holds_alternative<e2e::verlauf::Unlesbar>(lesung)) {
+      // Kept untouched: a later start with the right key still reads it.
+      if (i == 0) verlaufUnlesbar_ = true;
+      setHinweis(
+          QStringLiteral("Der gespeicherte Verlauf ließ sich nicht entschlüsseln; die "
+                         "Datei bleibt unverändert erhalten."));
+      return;
+    }
+    std::vector<Msg> geladen;
+    for (const auto& eintrag : std::get<e2e::Verlauf>(lesung)) {
+      Msg::Kind kind = eintrag.unlesbar ? Msg::Kind(Msg::Unlesbar{}) : Msg::Text{eintrag.text};
+      geladen.push_back({eintrag.id, eintrag.isMine, std::move(kind)});
+    }
+    messages_ = std::move(geladen);
+    emit messagesChanged();
+    return;
+  }
+}
+
+void E2EChatService::sichereVerlauf() {
+  if (verlaufUnlesbar_) return;
+  e2e::Verlauf eintraege;
+  for (const auto& msg : messages_) {
+    if (const auto* text = std::get_if<Msg::Text>(&msg.kind)) {
+      eintraege.push_back({msg.id, msg.isMine, text->text, false});
+    } else if (std::holds_alternative<Msg::Unlesbar>(msg.kind)) {
+      eintraege.push_back({msg.id, msg.isMine, QString(), true});
+    }
+  }
+  if (e2e::verlauf::sichere(ablage_.bund(), ablageNamensraum_, conversation_.id, eintraege) ==
+      e2e::verlauf::Sicherung::gesperrt) {
+    setFehler(kGesperrtText);
+  }
+}
+
+void E2EChatService::uebernimmNachrichten(std::vector<Msg> neue) {
+  if (neue.empty()) return;
+  for (auto& msg : neue) {
+    const auto pos = std::lower_bound(messages_.begin(), messages_.end(), msg.id,
+                                      [](const Msg& m, std::int64_t id) { return m.id < id; });
+    if (pos != messages_.end() && pos->id == msg.id) continue;
+    messages_.insert(pos, std::move(msg));
+  }
+  emit messagesChanged();
+  sichereVerlauf();
+}
+
+namespace {
+QString fehlversucheSchluessel(const QString& namensraum, std::int64_t conversationId) {
+  return e2e::einstellung(e2e::kFehlversuche, e2e::adressSchluessel(namensraum) + '-' +
+                                                  QString::number(conversationId));
+}
+}  // namespace
+
+void E2EChatService::ladeFehlversuche() {
+  QStringList reihe{ablageNamensraum_};
+  reihe.append(weitereNamensraeume_);
+  for (const QString& ns : reihe) {
+    if (auto tabelle =
+            e2e::Ablage::leseFehlversuche(fehlversucheSchluessel(ns, conversation_.id))) {
+      fehlversuche_ = std::move(*tabelle);
+      return;
+    }
+  }
+}
+
+void E2EChatService::speichereFehlversuche() {
+  e2e::Ablage::speichereFehlversuche(fehlversucheSchluessel(ablageNamensraum_, conversation_.id),
+                                     fehlversuche_);
+}
+
+void E2EChatService::saveSessions() {
+  e2e::Ablage::saveSessions(e2e::einstellung(e2e::kSessions, namensraum_), stand_->sessions);
+}
+
+}  // namespace tavrin_app

@@ -1,0 +1,244 @@
+#pragma once
+// The engine of one secure chat: the end-to-end encrypted one-to-one chat
+// beside a direct conversation. It finds the key namespace of the signed-in
+// server and user, shares the device account of that namespace with every
+// other open secure chat through the session's register, loads the chat's
+// history and failure table, loads or creates the device account, and runs
+// receive passes on live events and on its poll turns.
+//
+// State lives on the main thread. Core calls run on the session's pool and
+// come back through tasks/core_task.hpp; results for a service that is gone
+// are dropped, and a dropped result still gives the namespace's busy flag
+// back. Bootstrap and refill live in e2e_konto.cpp.
+#include <QtQml/qqmlregistration.h>
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "secure/e2e_ablage.hpp"
+#include "secure/e2e_krypto_stand.hpp"
+#include "session/session_model.hpp"
+#include "tasks/timer_source.hpp"
+#include "xbind/app_proxies.hpp"
+#include "xbind/app_types.hpp"
+
+namespace tavrin_app {
+
+// What a secure chat works with besides the session; tests hand in their own
+// timers and a wrapped secret store.
+struct E2EUmgebung {
+  std::shared_ptr<const e2e::Schluesselbund> bund = std::make_shared<e2e::Schluesselbund>();
+  std::shared_ptr<TimerSource> timers = systemTimers();
+};
+
+class E2EChatService : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The secure chat window creates its service.")
+
+  // "bootstrapping", "ready", "error" or "partnerHasNoAccount".
+  Q_PROPERTY(QString phase READ phaseName NOTIFY phaseChanged)
+  // The text of an error phase; empty otherwise.
+  Q_PROPERTY(QString phaseText READ phaseText NOTIFY phaseChanged)
+  Q_PROPERTY(QString hinweis READ hinweisText NOTIFY hinweisChanged)
+  Q_PROPERTY(bool hasHinweis READ hasHinweis NOTIFY hinweisChanged)
+  Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
+
+ public:
+  struct Phase {
+    enum class Art { error, bootstrapping, ready, partnerHasNoAccount };
+    Art art = Art::bootstrapping;
+    QString text;  // only for error
+    friend bool operator==(const Phase&, const Phase&) = default;
+  };
+
+  struct Msg {
+    struct Text {
+      QString text;
+      friend bool operator==(const Text&, const Text&) = default;
+    };
+    struct File {
+      QUrl localURL;
+      QString filename;
+      QString mimeType;
+      friend bool operator==(const File&, const File&) = default;
+    };
+    struct Voice {
+      QUrl localURL;
+      QByteArray waveform;
+      double durationSecs = 0;
+      friend bool operator==(const Voice&, const Voice&) = default;
+    };
+    struct Video {
+      QUrl localURL;
+      std::optional<QUrl> posterURL;
+      double durationSecs = 0;
+      friend bool operator==(const Video&, const Video&) = default;
+    };
+    struct Unlesbar {
+      friend bool operator==(const Unlesbar&, const Unlesbar&) = default;
+    };
+    using Kind = std::variant<Text, File, Voice, Video, Unlesbar>;
+
+    std::int64_t id = 0;
+    bool isMine = false;
+    Kind kind;
+    friend bool operator==(const Msg&, const Msg&) = default;
+  };
+
+  using Umgebung = E2EUmgebung;
+
+  static constexpr std::chrono::milliseconds kWarteSchritt{200};
+  static constexpr std::chrono::milliseconds kPollAbstand{5000};
+  static const QString kGesperrtText;
+
+  // The keys a refill sends of a generation: unmarked keys of earlier
+  // generations come again, and the server takes at most 200 at once.
+  static std::vector<binding::FfiE2eOtk> zumNachfuellen(std::vector<binding::FfiE2eOtk> generiert);
+
+  // `mitEreignissen` subscribes to the session's live events.
+  E2EChatService(SessionModel* session, binding::FfiConversation conversation,
+                 std::int64_t currentUserId, bool mitEreignissen = true, Umgebung umgebung = {},
+                 QObject* parent = nullptr);
+  ~E2EChatService() override;
+
+  // The window calls these when it is shown and when it goes away.
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void stop();
+
+  const Phase& phase() const { return phase_; }
+  QString phaseName() const;
+  QString phaseText() const { return phase_.text; }
+  const std::optional<QString>& hinweis() const { return hinweis_; }
+  QString hinweisText() const { return hinweis_.value_or(QString()); }
+  bool hasHinweis() const { return hinweis_.has_value(); }
+  Q_INVOKABLE void hinweisSchliessen() { setHinweis(std::nullopt); }
+  const std::vector<Msg>& messages() const { return messages_; }
+  int messageCount() const { return static_cast<int>(messages_.size()); }
+
+  SessionModel* session() const { return session_; }
+  const binding::FfiConversation& conversation() const { return conversation_; }
+  std::shared_ptr<const binding::FfiClient> client() const { return client_; }
+  std::int64_t partnerId() const { return partnerId_; }
+  std::int64_t currentUserId() const { return currentUserId_; }
+  const QString& server() const { return server_; }
+  const QString& namensraum() const { return namensraum_; }
+  const QString& ablageNamensraum() const { return ablageNamensraum_; }
+  const QStringList& weitereNamensraeume() const { return weitereNamensraeume_; }
+  bool schluesselbundGesperrt() const { return schluesselbundGesperrt_; }
+  const e2e::KryptoStand& stand() const { return *stand_; }
+  std::shared_ptr<e2e::KryptoStand> geteilterStand() const { return stand_; }
+  const e2e::Fehlversuche& fehlversuche() const { return fehlversuche_; }
+  // Receive passes run so far.
+  int durchgaenge() const { return durchgaenge_; }
+
+  // New messages join the list in id order; when the list grew, the history
+  // is written.
+  void uebernimmNachrichten(std::vector<Msg> neue);
+
+  // The guarded receive sequence: takes the namespace's busy flag when it is
+  // free and runs passes; otherwise remembers the request for later.
+  void empfangsfolge();
+
+  // Storage of this chat.
+  void ladeVerlauf();
+  void sichereVerlauf();
+  void ladeFehlversuche();
+  void speichereFehlversuche();
+  void saveSessions();
+  bool altbestandLesbar(const QString& namensraum) const;
+
+ signals:
+  void phaseChanged();
+  void hinweisChanged();
+  void messagesChanged();
+
+ private:
+  // Holds the busy flag of a state; gives it back when released or dropped,
+  // so that a result that never arrives cannot keep the namespace busy.
+  class Belegung {
+   public:
+    explicit Belegung(std::shared_ptr<e2e::KryptoStand> stand);
+    ~Belegung() { freigeben(); }
+    Belegung(const Belegung&) = delete;
+    Belegung& operator=(const Belegung&) = delete;
+    void freigeben();
+
+   private:
+    std::shared_ptr<e2e::KryptoStand> stand_;
+  };
+  std::shared_ptr<Belegung> belege();
+
+  void setPhase(Phase phase);
+  void setFehler(const QString& text) { setPhase({Phase::Art::error, text}); }
+  void setHinweis(std::optional<QString> text);
+  bool bereit() const { return phase_.art == Phase::Art::ready && !gestoppt_; }
+  void aufEreignis(const ChatEvent& event);
+
+  // Start sequence.
+  void waehleUndFahreFort(const QString& nutzer);
+  void pruefeBesitz(std::string accountPickle, QByteArray pickleKey, QString alt, QStringList liste,
+                    QString nutzer);
+  void fahreFort(const QString& namensraum, const std::optional<QString>& ablage,
+                 const QStringList& weitere);
+  void warteAufFreienStand(std::function<void()> weiter);
+  void fortsetzung();
+
+  // Receive passes.
+  void durchgangLaufen(std::shared_ptr<Belegung> belegung);
+  void einDurchgang(std::function<void()> fertig);
+  void startPolling();
+
+  // Device account (e2e_konto.cpp).
+  void loadOrBootstrap();
+  void folgeAufgabe();
+  void refillOTKsIfNeeded(std::function<void()> danach);
+  void refillOTKs(std::function<void()> fertig);
+  void erstelleKonto();
+  struct NeuesKonto;
+  void neuesKontoAblegen(std::shared_ptr<NeuesKonto> neu);
+  void neuesKontoVeroeffentlicht(const std::shared_ptr<NeuesKonto>& neu,
+                                 const binding::FfiE2ePublishKeysResponse& antwort,
+                                 std::string markiert);
+
+  QPointer<SessionModel> session_;
+  e2e::Ablage ablage_;
+  std::shared_ptr<TimerSource> timers_;
+
+  Phase phase_;
+  std::vector<Msg> messages_;
+  std::optional<QString> hinweis_;
+
+  binding::FfiConversation conversation_;
+  std::shared_ptr<const binding::FfiClient> client_;
+  std::int64_t partnerId_ = 0;
+  std::int64_t currentUserId_ = 0;
+  QString server_;
+  QString namensraum_;
+  QStringList weitereNamensraeume_;
+  QString ablageNamensraum_;
+  bool schluesselbundGesperrt_ = false;
+  std::shared_ptr<e2e::KryptoStand> stand_ = std::make_shared<e2e::KryptoStand>();
+  std::unique_ptr<ScheduledCall> pollTask_;
+  std::unique_ptr<ScheduledCall> wartenTask_;
+  bool gestoppt_ = false;
+  bool pollErneut_ = false;
+  e2e::Fehlversuche fehlversuche_;
+  // The stored history could not be opened: it is kept as it is, not
+  // overwritten, until a later start can read it.
+  bool verlaufUnlesbar_ = false;
+  int durchgaenge_ = 0;
+};
+
+}  // namespace tavrin_app

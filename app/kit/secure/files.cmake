@@ -1,0 +1,12 @@
+# The secure chat area: its view models (C++) and its views (QML).
+list(APPEND KIT_SOURCES
+  secure/e2e_ablage.cpp secure/e2e_ablage.hpp
+  secure/e2e_chat_service.cpp secure/e2e_chat_service.hpp
+  secure/e2e_konto.cpp
+  secure/e2e_krypto_stand.cpp secure/e2e_krypto_stand.hpp
+  secure/e2e_namen.cpp secure/e2e_namen.hpp
+  secure/e2e_verlauf.cpp secure/e2e_verlauf.hpp)
+list(APPEND KIT_SOURCES
+  secure/safety_number_model.cpp secure/safety_number_model.hpp)
+list(APPEND VIEW_FILES
+  secure/SafetyNumberSheet.qml)

@@ -1,0 +1,184 @@
+// The secure chat's costs on the main road: bootstrapping a device account
+// (account, 50 one-time keys, publishing) through the service, with the
+// longest stall of the main thread on the way; and the sealed history of
+// 5,000 entries saved and loaded, against writing and reading the same JSON
+// unsealed.
+//
+// The secret store here is a map in memory: the desktop's store is a D-Bus
+// daemon whose latency belongs to the machine, not to this code.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+#include "core/message_test_support.hpp"
+#include "e2e_test_support.hpp"
+#include "ratio_reporter.hpp"
+#include "secure/e2e_chat_service.hpp"
+#include "secure/e2e_verlauf.hpp"
+#include "signed_in_session.hpp"
+
+namespace {
+
+namespace e2e = tavrin_app::e2e;
+namespace keychain = tavrin_app::keychain;
+using tavrin_app::E2EChatService;
+
+std::shared_ptr<e2e::Schluesselbund> speicherBund() {
+  auto werte = std::make_shared<std::map<std::string, std::string, std::less<>>>();
+  auto b = std::make_shared<e2e::Schluesselbund>();
+  b->lies = [werte](std::string_view key) -> keychain::Lesung {
+    const auto it = werte->find(key);
+    if (it == werte->end()) return keychain::Fehlt{};
+    return keychain::Wert{it->second};
+  };
+  b->set = [werte](std::string_view value, std::string_view key) {
+    (*werte)[std::string(key)] = std::string(value);
+    return true;
+  };
+  b->auskunft = [werte](std::string_view key) {
+    return werte->contains(key) ? keychain::Auskunft::vorhanden : keychain::Auskunft::fehlt;
+  };
+  b->legeAnWennFrei = [werte](std::string_view value, std::string_view key) {
+    return werte->emplace(std::string(key), std::string(value)).second;
+  };
+  b->kontenMitPraefix = [werte](std::string_view prefix) {
+    std::vector<std::string> konten;
+    for (const auto& [key, value] : *werte)
+      if (key.starts_with(prefix)) konten.push_back(key);
+    return std::optional(konten);
+  };
+  return b;
+}
+
+e2e::Verlauf fuenftausend() {
+  e2e::Verlauf eintraege;
+  for (int i = 0; i < 5000; ++i) {
+    eintraege.push_back(
+        {i + 1, i % 2 == 0,
+         QStringLiteral("Nachricht %1: Treffen wir uns morgen um acht am Bahnhof?").arg(i),
+         i % 97 == 0});
+  }
+  return eintraege;
+}
+
+void BM_BootstrapDeviceAccount(benchmark::State& state) {
+  double laengsterStau = 0;
+  for (auto _ : state) {
+    QSettings().clear();
+    tavrin_test::support::MessagingWorld world;
+    world.seed();
+    tavrin_test::support::SignedInSession session(world.server.base_url(),
+                                                  tavrin_test::support::kAnnaToken);
+    E2EChatService service(&session, e2e_test::direktChat(world.direct_anna_ben, world.ben.id),
+                           world.anna.id, false, {speicherBund(), tavrin_app::systemTimers()});
+    // A 1 ms tick: any gap beyond it is time the main thread was not free.
+    QElapsedTimer uhr;
+    qint64 letzter = 0;
+    qint64 stau = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 jetzt = uhr.nsecsElapsed();
+      stau = std::max(stau, jetzt - letzter);
+      letzter = jetzt;
+    });
+    uhr.start();
+    tick.start(1);
+    const auto beginn = std::chrono::steady_clock::now();
+    service.start();
+    while (service.phase().art == E2EChatService::Phase::Art::bootstrapping) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    const double sekunden =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
+    state.SetIterationTime(sekunden);
+    if (service.phase().art != E2EChatService::Phase::Art::ready) state.SkipWithError("not ready");
+    laengsterStau = std::max(laengsterStau, static_cast<double>(stau) / 1e6);
+  }
+  state.counters["longest_main_stall_ms"] = laengsterStau;
+}
+BENCHMARK(BM_BootstrapDeviceAccount)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+struct Verlaufsordner {
+  QTemporaryDir dir;
+  std::shared_ptr<e2e::Schluesselbund> bund = speicherBund();
+  Verlaufsordner() { qputenv("XDG_DATA_HOME", dir.path().toUtf8()); }
+};
+
+void BM_HistorySave5000Sealed(benchmark::State& state) {
+  Verlaufsordner ordner;
+  const auto eintraege = fuenftausend();
+  for (auto _ : state) {
+    if (e2e::verlauf::sichere(*ordner.bund, "https://x#u1", 1, eintraege) !=
+        e2e::verlauf::Sicherung::gesichert)
+      state.SkipWithError("not saved");
+  }
+}
+BENCHMARK(BM_HistorySave5000Sealed)->Unit(benchmark::kMillisecond);
+
+void BM_HistorySave5000Plain(benchmark::State& state) {
+  Verlaufsordner ordner;
+  const auto eintraege = fuenftausend();
+  const QString pfad = e2e::verlauf::ordner() + "/klar.json";
+  for (auto _ : state) {
+    QSaveFile file(pfad);
+    file.open(QIODevice::WriteOnly);
+    file.write(e2e::verlauf::kodiere(eintraege));
+    file.commit();
+  }
+}
+BENCHMARK(BM_HistorySave5000Plain)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryLoad5000Sealed(benchmark::State& state) {
+  Verlaufsordner ordner;
+  e2e::verlauf::sichere(*ordner.bund, "https://x#u1", 1, fuenftausend());
+  for (auto _ : state) {
+    auto lesung = e2e::verlauf::lade(*ordner.bund, "https://x#u1", 1);
+    if (!std::holds_alternative<e2e::Verlauf>(lesung)) state.SkipWithError("not loaded");
+    benchmark::DoNotOptimize(lesung);
+  }
+}
+BENCHMARK(BM_HistoryLoad5000Sealed)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryLoad5000Plain(benchmark::State& state) {
+  Verlaufsordner ordner;
+  const QString pfad = e2e::verlauf::ordner() + "/klar.json";
+  {
+    QSaveFile file(pfad);
+    file.open(QIODevice::WriteOnly);
+    file.write(e2e::verlauf::kodiere(fuenftausend()));
+    file.commit();
+  }
+  for (auto _ : state) {
+    QFile file(pfad);
+    file.open(QIODevice::ReadOnly);
+    auto eintraege = e2e::verlauf::dekodiere(file.readAll());
+    benchmark::DoNotOptimize(eintraege);
+  }
+}
+BENCHMARK(BM_HistoryLoad5000Plain)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir einstellungen;
+  qputenv("XDG_CONFIG_HOME", einstellungen.path().toUtf8());
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  tavrin_bench::RatioReporter reporter("sealed / plain history load (5,000 entries)",
+                                       "BM_HistoryLoad5000Sealed", "BM_HistoryLoad5000Plain");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

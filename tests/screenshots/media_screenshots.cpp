@@ -1,0 +1,143 @@
+// Saves pictures of the media views, offscreen, into the folder given as the
+// argument: server pictures while loading, after a failure and loaded; the
+// image viewer over a picture; the partner sheet. Pictures come from the
+// stand-in server with its demo data. Fails when a picture was not written or
+// shows a single colour only.
+#include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+
+#include "screenshots/picture_check.hpp"
+#include "server/demo_data.hpp"
+#include "server/file_store.hpp"
+#include "server/stand_in_server.hpp"
+#include "view_models/signed_in_session.hpp"
+
+Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
+
+namespace {
+
+using tavrin_test::waitFor;
+
+struct Shot {
+  const char* file;
+  QSize size;
+  const char* qml;
+};
+
+// `session` and `pictureFile` are context properties.
+const Shot kShots[] = {
+    {"media-placeholders.png", {640, 320}, R"(
+import QtQuick
+import Tavrin.Views
+Rectangle {
+    color: "white"
+    Row {
+        x: 20; y: 20; spacing: 20
+        AuthAsyncImage { session: sessionModel; path: "/files/langsam.png" }
+        AuthAsyncImage { session: sessionModel; path: "/files/fehlt.png" }
+        AuthAsyncImage { session: sessionModel; path: "/files/thumbs/b7f2c1e0_thumb.jpg"; maxWidth: 260; maxHeight: 260 }
+    }
+})"},
+    {"image-viewer.png", {720, 520}, R"(
+import QtQuick
+import Tavrin.Views
+Rectangle {
+    color: "#e8e8ea"
+    Text { x: 20; y: 20; text: "Chat dahinter"; font.pixelSize: 20 }
+    ImageViewer { anchors.fill: parent; source: pictureFile }
+})"},
+    {"partner-sheet.png", {360, 400}, R"(
+import QtQuick
+import Tavrin.Views
+Rectangle {
+    color: "#d8d8dc"
+    PartnerInfoView {
+        anchors.centerIn: parent
+        session: sessionModel
+        conversation: ({ title: "Ben Keller", kind: "direct", partnerAvatar: "/files/ben.png" })
+    }
+})"},
+    {"partner-sheet-initials.png", {360, 400}, R"(
+import QtQuick
+import Tavrin.Views
+Rectangle {
+    color: "#d8d8dc"
+    PartnerInfoView {
+        anchors.centerIn: parent
+        session: sessionModel
+        conversation: ({ title: "Wanderfreunde", kind: "group" })
+    }
+})"},
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+  qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+  QGuiApplication application(argc, argv);
+  if (argc != 2) {
+    std::fputs("usage: media_screenshots <folder>\n", stderr);
+    return 2;
+  }
+  QQuickStyle::setStyle(QStringLiteral("Basic"));
+  QDir folder(QString::fromLocal8Bit(argv[1]));
+  if (!folder.mkpath(QStringLiteral("."))) return 1;
+
+  tavrin_test::StandInServer server;
+  tavrin_test::seed_demo_data(server.state());
+  tavrin_test::store_file(server.state(), "ben.png", "image/png",
+                          tavrin_test::png_picture(200, 200));
+  server.script_path("/files/langsam.png", {.delay = std::chrono::seconds(5)});
+  tavrin_test::support::SignedInSession session(server.base_url(), tavrin_test::kDemoTokenAnna);
+
+  const QString pictureFile = home.filePath(QStringLiteral("bild.png"));
+  {
+    QFile file(pictureFile);
+    const std::string bytes = tavrin_test::png_picture(1200, 900);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) < 0)
+      return 1;
+  }
+
+  int failed = 0;
+  for (const Shot& shot : kShots) {
+    QQuickView view;
+    view.rootContext()->setContextProperty(QStringLiteral("sessionModel"),
+                                           static_cast<tavrin_app::SessionModel*>(&session));
+    view.rootContext()->setContextProperty(QStringLiteral("pictureFile"),
+                                           QUrl::fromLocalFile(pictureFile));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    const QString qmlPath = home.filePath(QString::fromLatin1(shot.file) + QStringLiteral(".qml"));
+    QFile qml(qmlPath);
+    if (!qml.open(QIODevice::WriteOnly)) return 1;
+    qml.write(shot.qml);
+    qml.close();
+    view.setSource(QUrl::fromLocalFile(qmlPath));
+    bool written = false;
+    if (view.status() == QQuickView::Ready) {
+      view.resize(shot.size);
+      view.show();
+      waitFor(1500);
+      const QString path = folder.filePath(QString::fromLatin1(shot.file));
+      const QImage image = view.grabWindow();
+      written = tavrin_test::hasContent(image) && image.save(path, "PNG");
+    }
+    std::printf("%s %s\n", written ? "written" : "FAILED ", qPrintable(folder.filePath(shot.file)));
+    if (!written) ++failed;
+  }
+  return failed == 0 ? 0 : 1;
+}

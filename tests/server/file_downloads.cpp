@@ -1,0 +1,93 @@
+// Raw downloads of stored files under "/files/": the bytes with their type,
+// 401 without a valid token, 404 for a name nobody stored.
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "server/default_handlers.hpp"
+#include "server/file_store.hpp"
+
+namespace tavrin_test {
+namespace {
+
+constexpr std::string_view kPrefix = "/files/";
+
+void put_u32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xff);
+}
+
+void put_chunk(std::string& out, std::string_view type, const std::string& data) {
+  put_u32(out, static_cast<std::uint32_t>(data.size()));
+  std::string body(type);
+  body += data;
+  out += body;
+  put_u32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                static_cast<uInt>(body.size()))));
+}
+
+RawResponse download(ActionContext& ctx) {
+  const std::string name = ctx.request.path.substr(kPrefix.size());
+  return ctx.state.with([&](StateData& data) {
+    const auto& files = data.area<FileData>().files;
+    const auto found = files.find(name);
+    if (found == files.end()) return RawResponse{404, "text/plain", "Not found", {}};
+    return RawResponse{200, found->second.content_type, found->second.bytes, {}};
+  });
+}
+
+}  // namespace
+
+void store_file(ServerState& state, std::string name, std::string content_type, std::string bytes) {
+  state.with([&](StateData& data) {
+    data.area<FileData>().files[std::move(name)] = {std::move(content_type), std::move(bytes)};
+  });
+}
+
+std::string png_picture(int width, int height) {
+  std::string raw;
+  raw.reserve(static_cast<std::size_t>((width * 3 + 1) * height));
+  for (int y = 0; y < height; ++y) {
+    raw += '\0';  // no filter
+    const bool meadow = y > height * 2 / 3;
+    for (int x = 0; x < width; ++x) {
+      const int shade = 255 * y / std::max(1, height);
+      raw += static_cast<char>(meadow ? 60 : 90 + shade / 3);
+      raw += static_cast<char>(meadow ? 140 + (x * 40 / std::max(1, width)) : 150 + shade / 4);
+      raw += static_cast<char>(meadow ? 70 : 230);
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packed_size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+           reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+  packed.resize(packed_size);
+
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  put_u32(header, static_cast<std::uint32_t>(width));
+  put_u32(header, static_cast<std::uint32_t>(height));
+  header +=
+      std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+  put_chunk(png, "IHDR", header);
+  put_chunk(png, "IDAT", packed);
+  put_chunk(png, "IEND", "");
+  return png;
+}
+
+void seed_demo_files(ServerState& state) {
+  store_file(state, "b7f2c1e0.jpg", "image/png", png_picture(1200, 900));
+  store_file(state, "thumbs/b7f2c1e0_thumb.jpg", "image/png", png_picture(320, 240));
+  store_file(state, "0c9ad2f1.pdf", "application/pdf",
+             "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+             "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+             "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]>>endobj\n"
+             "trailer<</Root 1 0 R>>\n%%EOF\n");
+}
+
+void register_file_downloads(PathRegistry& paths) {
+  paths.add_prefix(std::string(kPrefix), {true, download});
+}
+
+}  // namespace tavrin_test

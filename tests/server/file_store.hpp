@@ -1,0 +1,30 @@
+#pragma once
+// Raw downloads under "/files/" (attachments, thumbnails, posters), answered
+// only with a valid bearer token. Reached through
+// `StateData::area<FileData>()` inside `ServerState::with`.
+#include <map>
+#include <string>
+
+#include "server/server_state.hpp"
+
+namespace tavrin_test {
+
+struct StoredFile {
+  std::string content_type;
+  std::string bytes;
+};
+
+struct FileData {
+  std::map<std::string, StoredFile> files;  // by the path after "/files/"
+};
+
+// Puts `bytes` at base_url() + "/files/" + name.
+void store_file(ServerState& state, std::string name, std::string content_type, std::string bytes);
+
+// A PNG picture of `width` × `height` pixels: a sky-to-meadow gradient.
+std::string png_picture(int width, int height);
+
+// The demo's attachments as bytes (its picture, thumbnail and PDF).
+void seed_demo_files(ServerState& state);
+
+}  // namespace tavrin_test

@@ -1,0 +1,67 @@
+#pragma once
+// The world of a secure chat test: a real keyring on the private bus, the
+// stand-in server with Anna, Ben and their direct chat, Anna's signed-in
+// session and timers that move only when the test says so.
+#include <QSettings>
+#include <QtTest>
+#include <memory>
+#include <optional>
+
+#include "core/message_test_support.hpp"
+#include "e2e_test_support.hpp"
+#include "keychain/keyring_daemon.hpp"
+#include "session_test_support.hpp"
+#include "signed_in_session.hpp"
+
+namespace e2e_test {
+
+struct E2eWelt {
+  std::optional<tavrin_test::keyring::KeyringDaemon> daemon;
+  std::optional<tavrin_test::support::MessagingWorld> world;
+  std::unique_ptr<tavrin_test::support::SignedInSession> session;
+  std::shared_ptr<session_test::FakeTimers> timers;
+
+  void aufbauen() {
+    QSettings().clear();
+    daemon.emplace();
+    world.emplace();
+    world->seed();
+    session = std::make_unique<tavrin_test::support::SignedInSession>(
+        world->server.base_url(), tavrin_test::support::kAnnaToken);
+    timers = std::make_shared<session_test::FakeTimers>();
+  }
+
+  void abbauen() {
+    session.reset();
+    world.reset();
+    daemon.reset();
+  }
+
+  // Anna's secure chat with Ben (or with `partner`, none for 0).
+  std::unique_ptr<tavrin_app::E2EChatService> dienst(
+      std::shared_ptr<const e2e::Schluesselbund> bund = std::make_shared<e2e::Schluesselbund>(),
+      std::int64_t partner = -1, std::int64_t userId = -1) {
+    const auto partnerId =
+        partner == 0 ? std::nullopt : std::optional(partner < 0 ? world->ben.id : partner);
+    return std::make_unique<tavrin_app::E2EChatService>(
+        session.get(), direktChat(world->direct_anna_ben, partnerId),
+        userId < 0 ? world->anna.id : userId, true,
+        tavrin_app::E2EChatService::Umgebung{std::move(bund), timers});
+  }
+
+  // Started and ready, or none when it did not get there.
+  std::unique_ptr<tavrin_app::E2EChatService> bereiterDienst(
+      std::shared_ptr<const e2e::Schluesselbund> bund = std::make_shared<e2e::Schluesselbund>()) {
+    auto s = dienst(std::move(bund));
+    s->start();
+    const bool bereit = QTest::qWaitFor(
+        [&] { return s->phase().art == tavrin_app::E2EChatService::Phase::Art::ready; }, 10000);
+    return bereit ? std::move(s) : nullptr;
+  }
+
+  std::size_t anfragen(const char* action) {
+    return world->server.requests().for_action("messenger-external", action).size();
+  }
+};
+
+}  // namespace e2e_test

@@ -1,0 +1,80 @@
+import QtQuick
+import QtTest
+import Tavrin.Kit
+import Tavrin.Views
+
+// The image viewer over a local file: the picture, the error text for a file
+// that is none, zoom by double click and wheel, and closing.
+TestCase {
+    id: testCase
+    name: "ImageViewer"
+    when: windowShown
+    visible: true
+    width: 640
+    height: 480
+
+    Component {
+        id: viewerComponent
+        ImageViewer {
+            width: 640
+            height: 480
+        }
+    }
+
+    SignalSpy {
+        id: spy
+    }
+
+    function make(source) {
+        const viewer = createTemporaryObject(viewerComponent, testCase, { source: source })
+        verify(viewer)
+        return viewer
+    }
+
+    function part(viewer, name) {
+        const found = findChild(viewer, name)
+        verify(found, "no " + name)
+        return found
+    }
+
+    function test_pictureZoomsByDoubleClickAndWheel() {
+        const viewer = make(Qt.resolvedUrl("bild.png"))
+        tryCompare(viewer, "status", LocalPicture.Ready)
+        verify(!part(viewer, "errorText").visible)
+        verify(!part(viewer, "spinner").visible)
+        compare(part(viewer, "picture").pictureSize, Qt.size(64, 48))
+        mouseDoubleClickSequence(viewer, 320, 240)
+        compare(viewer.zoom.zoom, 2.5)
+        mouseDoubleClickSequence(viewer, 320, 240)
+        compare(viewer.zoom.zoom, 1.0)
+        mouseWheel(viewer, 320, 240, 0, 120)
+        verify(viewer.zoom.zoom > 1.0)
+        // The picture follows the zoom.
+        tryCompare(part(viewer, "picture"), "scale", viewer.zoom.zoom)
+    }
+
+    function test_fileThatIsNoPictureShowsTheText_data() {
+        return [
+            { tag: "missing", source: Qt.resolvedUrl("fehlt.png") },
+            { tag: "text", source: Qt.resolvedUrl("tst_image_viewer.qml") },
+        ]
+    }
+    function test_fileThatIsNoPictureShowsTheText(data) {
+        const viewer = make(data.source)
+        tryCompare(viewer, "status", LocalPicture.Failed)
+        const text = part(viewer, "errorText")
+        verify(text.visible)
+        compare(text.text, "Bild konnte nicht geladen werden.")
+        verify(!part(viewer, "spinner").visible)
+        // Save and close stay; copying needs a picture.
+        verify(part(viewer, "saveAs").enabled)
+        verify(!part(viewer, "copyPicture").enabled)
+        compare(part(viewer, "saveAs").text, "Speichern unter…")
+        compare(part(viewer, "copyPicture").text, "Bild kopieren")
+        spy.clear()
+        spy.target = viewer
+        spy.signalName = "close"
+        mouseClick(part(viewer, "closeButton"))
+        compare(spy.count, 1)
+    }
+}
