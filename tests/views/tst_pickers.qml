@@ -45,13 +45,13 @@ TestCase {
         const names = ["Häufig", "Gesichter", "Gesten", "Sachen", "Sonstiges"]
         const counts = [10, 30, 16, 20, 16]
         for (let i = 0; i < names.length; ++i)
-            verify(findChild(picker, "group_" + names[i]), names[i])
+            verify(findChild(picker.contentItem, "group_" + names[i]), names[i])
         compare(EmojiCatalog.groups.map(g => g.name), names)
         compare(EmojiCatalog.groups.map(g => g.emoji.length), counts)
 
         pickedSpy.target = picker
         pickedSpy.clear()
-        const heart = findChild(picker, "emoji_\u2764\uFE0F")
+        const heart = findChild(picker.contentItem, "emoji_\u2764\uFE0F")
         verify(heart)
         compare(heart.width, 38)
         mouseClick(heart)
@@ -63,7 +63,7 @@ TestCase {
         tryCompare(again, "opened", true)
         pickedSpy.target = again
         pickedSpy.clear()
-        mouseClick(findChild(again, "emojiDone"))
+        mouseClick(findChild(again.contentItem, "emojiDone"))
         tryCompare(again, "visible", false)
         compare(pickedSpy.count, 0)
     }
@@ -78,12 +78,12 @@ TestCase {
         compare(picker.height, 420)
         tryCompare(picker.model, "isLoading", false)
         const group = ChatFixture.conversation("group")
-        const row = findChild(picker, "target_" + group.id)
+        const row = findChild(picker.contentItem, "target_" + group.id)
         verify(row)
         compare(row.text, group.title)
         mouseClick(row)
         tryCompare(picker.model, "done", true)
-        verify(findChild(picker, "forwardDone").visible)
+        verify(findChild(picker.contentItem, "forwardDone").visible)
         tryCompare(picker, "visible", false, 3000)
     }
 
@@ -131,7 +131,8 @@ TestCase {
         menu.close()
         let picker = sheets.emojiSheet
         tryCompare(picker, "opened", true)
-        mouseClick(findChild(picker, "emoji_🎉"))
+        waitForRendering(picker.contentItem)  // the grid lays its cells out on the next frame
+        mouseClick(findChild(picker.contentItem, "emoji_🎉"))
         tryVerify(() => rows.get(rows.indexOfId(others)).reactions.some(r => r.emoji === "🎉"))
         tryVerify(() => sheets.emojiZiel === undefined)
 
@@ -143,7 +144,8 @@ TestCase {
         tryVerify(() => sheets.emojiSheet !== null)
         picker = sheets.emojiSheet
         tryCompare(picker, "opened", true)
-        mouseClick(findChild(picker, "emoji_👍"))
+        waitForRendering(picker.contentItem)  // the grid lays its cells out on the next frame
+        mouseClick(findChild(picker.contentItem, "emoji_👍"))
         compare(pane.model.draft, "Super 👍")
         tryVerify(() => !sheets.zeigeEmojiFuerEingabe)
     }
