@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Tavrin.Kit
 import Tavrin.Views
+import Tavrin.Test
 
 // The image viewer over a local file: the picture, the error text for a file
 // that is none, zoom by double click and wheel, and closing.
@@ -43,9 +44,9 @@ TestCase {
         verify(!part(viewer, "errorText").visible)
         verify(!part(viewer, "spinner").visible)
         compare(part(viewer, "picture").pictureSize, Qt.size(64, 48))
-        mouseDoubleClickSequence(viewer, 320, 240)
+        verify(PointerInput.doubleClick(viewer, 320, 240))
         compare(viewer.zoom.zoom, 2.5)
-        mouseDoubleClickSequence(viewer, 320, 240)
+        verify(PointerInput.doubleClick(viewer, 320, 240))
         compare(viewer.zoom.zoom, 1.0)
         mouseWheel(viewer, 320, 240, 0, 120)
         verify(viewer.zoom.zoom > 1.0)

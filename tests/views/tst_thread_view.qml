@@ -70,8 +70,8 @@ TestCase {
         const sheet = openSheet(root)
         const replies = sheet.model.replies
         compare(replies.count, 3)
-        verify(findChild(sheet, "bubble_" + root))
-        verify(findChild(sheet, "bubble_" + own))
+        verify(findChild(sheet.contentItem, "bubble_" + root))
+        tryVerify(() => findChild(sheet.contentItem, "bubble_" + own))
         verify(!findChild(sheet, "threadSpinner").visible)
         verify(!findChild(sheet, "threadError").visible)
 
@@ -111,7 +111,7 @@ TestCase {
         const root = ChatFixture.add("group", "anna", "Noch niemand?", 600)
         const sheet = openSheet(root)
         compare(sheet.model.replies.count, 0)
-        verify(findChild(sheet, "bubble_" + root))
+        verify(findChild(sheet.contentItem, "bubble_" + root))
         // Own root: it may be deleted from the sheet too.
         const menu = openMenu(sheet, sheet.model.root)
         compare(entryTexts(menu), ["Reaktion", "Kopieren", "Löschen"])

@@ -13,6 +13,7 @@
 
 #include "chat_fixture.hpp"
 #include "conversation_fixture.hpp"
+#include "pointer_input.hpp"
 #include "qml_warnings.hpp"
 #include "test_session.hpp"
 
@@ -34,6 +35,7 @@ class ViewsSetup : public QObject {
     qmlRegisterType<tavrin_app::testing::TestSession>("Tavrin.Test", 1, 0, "TestSession");
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ConversationFixture", &fixture_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ChatFixture", &chatFixture_);
+    qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "PointerInput", &pointerInput_);
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/"));
@@ -58,6 +60,7 @@ class ViewsSetup : public QObject {
   std::optional<tavrin_test::keyring::KeyringDaemon> keyring_;
   ConversationFixture fixture_;
   ChatFixture chatFixture_;
+  PointerInput pointerInput_;
   QmlWarnings warnings_;
 };
 
