@@ -247,7 +247,7 @@ TestCase {
         verify(!pane.zeigtBild)
 
         mouseClick(findChild(bubbleOf(pane, pdf), "attachmentRow"))
-        tryCompare(ChatFixture.openedFiles(), "length", 1)
+        tryVerify(() => ChatFixture.openedFiles().length === 1)
         const opened = ChatFixture.openedFiles()[0]
         compare(opened.split("/").pop(), "Angebot.pdf")
         verify(!pane.zeigtBild)
