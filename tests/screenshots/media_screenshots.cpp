@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -116,6 +117,7 @@ int main(int argc, char* argv[]) {
   int failed = 0;
   for (const Shot& shot : kShots) {
     QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.rootContext()->setContextProperty(QStringLiteral("sessionModel"),
                                            static_cast<tavrin_app::SessionModel*>(&session));
     view.rootContext()->setContextProperty(QStringLiteral("pictureFile"),
