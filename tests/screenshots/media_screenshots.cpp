@@ -40,7 +40,7 @@ struct Shot {
 
 // `session` and `pictureFile` are context properties.
 const Shot kShots[] = {
-    {"media-placeholders.png", {640, 320}, R"(
+    {"media-placeholders.png", {720, 300}, R"(
 import QtQuick
 import Tavrin.Views
 Rectangle {
