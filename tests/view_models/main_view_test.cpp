@@ -46,6 +46,7 @@ class MainViewTest : public QObject {
     session_->startLive(world_->server.live_url(), kAnnaToken);
     QTRY_VERIFY(session_->wsConnected());
     view_ = std::make_unique<QQuickView>();
+    view_->setResizeMode(QQuickView::SizeRootObjectToView);
     warnings_.watch(view_->engine());
     view_->setInitialProperties(
         {{QStringLiteral("session"),
@@ -150,8 +151,17 @@ class MainViewTest : public QObject {
     return model == nullptr ? -1 : model->rowCount();
   }
 
+  // List rows are delegates: items of the scene, not QObject children.
+  static QQuickItem* visualChild(QQuickItem* parent, const QString& name, bool visibleOnly) {
+    for (QQuickItem* child : parent->childItems()) {
+      if (child->objectName() == name && (!visibleOnly || child->isVisible())) return child;
+      if (QQuickItem* found = visualChild(child, name, visibleOnly)) return found;
+    }
+    return nullptr;
+  }
+
   QQuickItem* row(std::int64_t conversationId) const {
-    return main_->findChild<QQuickItem*>(QStringLiteral("zeile-%1").arg(conversationId));
+    return visualChild(main_, QStringLiteral("zeile-%1").arg(conversationId), false);
   }
 
   qint64 unreadOf(std::int64_t conversationId) const {
@@ -166,11 +176,7 @@ class MainViewTest : public QObject {
   }
 
   // The shown "new messages" divider, if any.
-  QQuickItem* divider() const {
-    for (auto* item : main_->findChildren<QQuickItem*>(QStringLiteral("unreadDivider")))
-      if (item->isVisible()) return item;
-    return nullptr;
-  }
+  QQuickItem* divider() const { return visualChild(main_, QStringLiteral("unreadDivider"), true); }
 
   QObject* pane() const {
     auto* loader = main_->findChild<QObject*>(QStringLiteral("chatPane"));

@@ -187,10 +187,10 @@ Pane {
 
                                 MenuItem {
                                     objectName: "benutzerName"
-                                    visible: main.session.user.name !== undefined
+                                    visible: main.session.user?.name !== undefined
                                     height: visible ? implicitHeight : 0
                                     enabled: false
-                                    text: main.session.user.name ?? ""
+                                    text: main.session.user?.name ?? ""
                                 }
                                 MenuItem {
                                     objectName: "aktualisieren"
@@ -291,6 +291,8 @@ Pane {
         id: removedAlert
         objectName: "entferntHinweis"
         anchors.centerIn: parent
+        // A fixed width: the wrapping text would otherwise size the dialog by itself.
+        width: Math.min(parent.width - 40, 420)
         modal: true
         title: "Aus der Gruppe entfernt"
         standardButtons: Dialog.Ok
