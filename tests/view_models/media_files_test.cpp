@@ -147,6 +147,10 @@ class MediaFilesTest : public QObject {
     ::chmod(QFile::encodeName(loose).constData(), 0755);
     QVERIFY(PrivateFolder(loose).isUsable());
     QCOMPARE(modeOf(loose), mode_t{0700});
+    // A new account's cache folder may not exist yet.
+    const QString fresh = base.filePath(QStringLiteral("noch/nicht/da"));
+    QVERIFY(PrivateFolder(fresh).isUsable());
+    QCOMPARE(modeOf(fresh), mode_t{0700});
   }
 
   void safeNamesStayInTheirFolder_data() {

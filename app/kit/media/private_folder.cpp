@@ -22,6 +22,9 @@ constexpr int kAttempts = 8;
 
 // A folder of this user only, made when missing; not a link, mode 0700.
 bool ensurePrivateDirectory(const QString& path) {
+  // A new account may have no cache folder yet.
+  const QString parent = QFileInfo(path).absolutePath();
+  if (!QFileInfo::exists(parent) && !QDir().mkpath(parent)) return false;
   const QByteArray native = QFile::encodeName(path);
   if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
   struct stat info {};
