@@ -79,7 +79,8 @@ void FetchJob::abort() {
 }
 
 void FetchJob::take() {
-  if (over_ || !reply_) return;
+  // A reply that timed out is closed already: nothing to read.
+  if (over_ || !reply_ || !reply_->isOpen()) return;
   const QByteArray chunk = reply_->readAll();
   received_ += chunk.size();
   if (received_ > maxBytes_) {
