@@ -328,7 +328,8 @@ class ThreadModelTest : public QObject {
   }
 
   // A reply sent before the first load has finished is appended; the load's
-  // later result replaces the whole list with the server's page.
+  // later result replaces the list with the server's page, which was read
+  // before the reply existed: the reply stays.
   void aLateLoadReplacesTheList() {
     ThreadWorld t;
     const auto earlier = t.reply(t.world.ben, "Früher");
@@ -337,6 +338,9 @@ class ThreadModelTest : public QObject {
     t.server().script_action("messenger-external", "thread_replies",
                              {.delay = std::chrono::milliseconds(500), .times = 1});
     model->load();
+    // The page is read before the reply exists; its answer comes later.
+    QTRY_COMPARE(t.server().requests().for_action("messenger-external", "thread_replies").size(),
+                 std::size_t{1});
     model->setDraft("Schnell");
     model->send();
     QTRY_COMPARE(model->replies()->count(), 1);

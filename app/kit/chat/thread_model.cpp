@@ -108,6 +108,20 @@ const b::FfiMessage* ThreadModel::find(std::int64_t id) const {
   return ready() && root_.id == id ? &root_ : nullptr;
 }
 
+namespace {
+
+// A reply sent while the page was on its way is newer than the whole page:
+// replacing the list with the page alone would hide it until the next load.
+std::vector<b::FfiMessage> withNewerShown(std::vector<b::FfiMessage> page,
+                                          const MessageList& shown) {
+  const std::int64_t newest = page.empty() ? 0 : page.back().id;
+  for (const b::FfiMessage& reply : shown.messages())
+    if (reply.id > newest) page.push_back(reply);
+  return page;
+}
+
+}  // namespace
+
 void ThreadModel::load() {
   if (!ready()) return;
   setIsLoading(true);
@@ -121,7 +135,7 @@ void ThreadModel::load() {
       },
       [](ThreadModel& model, CoreResult<std::vector<b::FfiMessage>> result) {
         if (result.ok())
-          model.replies_.replaceAll(std::move(result.value()));
+          model.replies_.replaceAll(withNewerShown(std::move(result.value()), model.replies_));
         else
           model.fail(result.error());
         model.setIsLoading(false);
