@@ -22,6 +22,9 @@ struct E2eWelt {
   std::shared_ptr<session_test::FakeTimers> timers;
 
   void aufbauen() {
+    // As the application does: without an organisation every settings store
+    // reports an access error, and a new account counts as not stored.
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QSettings().clear();
     daemon.emplace();
     world.emplace();
@@ -56,6 +59,7 @@ struct E2eWelt {
     s->start();
     const bool bereit = QTest::qWaitFor(
         [&] { return s->phase().art == tavrin_app::E2EChatService::Phase::Art::ready; }, 10000);
+    if (!bereit) qWarning() << "secure chat not ready:" << s->phaseName() << s->phaseText();
     return bereit ? std::move(s) : nullptr;
   }
 

@@ -60,6 +60,17 @@ class SafetyNumberTest : public QObject {
 
   std::size_t identitaetsAnfragen() { return welt_.anfragen("e2e_get_identity"); }
 
+  // Items of the visual tree with the given name: a Repeater's delegates hang
+  // only there, without an object parent.
+  static QList<QQuickItem*> sichtbareMitNamen(QQuickItem* item, const QString& name) {
+    QList<QQuickItem*> gefunden;
+    for (auto* kind : item->childItems()) {
+      if (kind->objectName() == name) gefunden.append(kind);
+      gefunden.append(sichtbareMitNamen(kind, name));
+    }
+    return gefunden;
+  }
+
  private slots:
   void initTestCase() {
     QVERIFY(home_.isValid());
@@ -138,8 +149,8 @@ class SafetyNumberTest : public QObject {
     view.resize(420, 300);
     view.show();
     auto* root = view.rootObject();
-    QTRY_COMPARE(root->findChildren<QQuickItem*>("sicherheitsnummer").size(), 2);
-    const auto felder = root->findChildren<QQuickItem*>("sicherheitsnummer");
+    QTRY_COMPARE(sichtbareMitNamen(root, "sicherheitsnummer").size(), 2);
+    const auto felder = sichtbareMitNamen(root, "sicherheitsnummer");
     // A read-only field the user can select and copy from.
     QCOMPARE(felder[0]->property("readOnly").toBool(), true);
     QCOMPARE(felder[0]->property("selectByMouse").toBool(), true);
