@@ -116,14 +116,17 @@ void FfiWebSocket::stop() {
     thread = std::exchange(lauf_.current_thread, std::nullopt);
   }
   if (stop_flag) stop_flag->store(true);
-  if (!thread) return;
-  // From inside a callback the thread cannot be waited for: it ends after the
-  // callback returns, and a later start collects it.
-  if (thread->is_calling_thread()) {
-    keep_unfinished(std::move(thread));
-    return;
+  if (thread) {
+    // From inside a callback the thread cannot be waited for: it ends after
+    // the callback returns, and a later start or stop collects it.
+    if (thread->is_calling_thread()) {
+      keep_unfinished(std::move(thread));
+      return;
+    }
+    keep_unfinished(abwarten(std::move(*thread)));
   }
-  keep_unfinished(abwarten(std::move(*thread)));
+  // A thread that stopped itself is collected here, and its listener freed.
+  for (auto& left : wait_for_old_threads()) keep_unfinished(std::move(left));
 }
 
 std::unique_ptr<FfiWebSocket> ffiwebsocket::construct_new(std::string ws_url, std::string token) {
