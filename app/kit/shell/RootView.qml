@@ -76,9 +76,19 @@ Pane {
     palette.shadow: "#000000"
     palette.highlight: AppPalette.accent
     palette.highlightedText: AppPalette.textOnAccent
-    palette.placeholderText: AppPalette.secondary
     palette.toolTipBase: AppPalette.control
     palette.toolTipText: AppPalette.primary
+    // Set from script: inside a window made by a test the grouped property
+    // is checked against an older revision of the palette type.
+    function applyPlaceholderColour() {
+        palette.placeholderText = AppPalette.secondary
+    }
+    Connections {
+        target: AppPalette
+        function onSecondaryChanged() {
+            root.applyPlaceholderColour()
+        }
+    }
 
     // The first value of the state arrives as a change while the root is
     // still being made; the first sight has its own restore below.
@@ -91,6 +101,7 @@ Pane {
         session.restoreSession()
     }
     Component.onCompleted: {
+        applyPlaceholderColour()
         firstShown = true
         session.restoreSession()
     }
