@@ -272,6 +272,11 @@ bool E2EChatService::altbestandLesbar(const QString& namensraum) const {
   return e2e::Ablage::altbestandLesbar(namensraum, currentUserId_);
 }
 
+// GCC 12 at -O3 takes the moves of the message variant for reads of an
+// uninitialised video duration (a false positive: every alternative is
+// initialised).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void E2EChatService::ladeVerlauf() {
   QStringList reihe{ablageNamensraum_};
   reihe.append(weitereNamensraeume_);
@@ -300,6 +305,7 @@ void E2EChatService::ladeVerlauf() {
     return;
   }
 }
+#pragma GCC diagnostic pop
 
 void E2EChatService::sichereVerlauf() {
   if (verlaufUnlesbar_) return;
