@@ -6,8 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "chat_test_support.hpp"
-#include "server/cloud_store.hpp"
+#include "cloud_test_support.hpp"
 
 using namespace tavrin_test;
 using namespace tavrin_test::support;
@@ -15,15 +14,7 @@ namespace b = tavrin_app::binding;
 
 namespace {
 
-// A 2 × 2 PNG.
-const std::string kPng(
-    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00"
-    "\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xd0\xeb"
-    "\x0e\x07\x22\x06\x08\x05\x00\x1d\x2a\x04\x41\xc2\xf1\x6b\x29\x00\x00\x00\x00\x49\x45\x4e\x44"
-    "\xae\x42\x60\x82",
-    73);
-
-struct CloudChat : ChatWorld {
+struct CloudChat : CloudChatWorld {
   CloudChat() {
     server().state().with([&](StateData& data) {
       auto& cloud = data.area<CloudData>();
@@ -36,11 +27,6 @@ struct CloudChat : ChatWorld {
                          .size = 4'000})
                    .id;
     });
-  }
-
-  template <class Change>
-  void cloud(Change change) {
-    server().state().with([&](StateData& data) { change(data.area<CloudData>()); });
   }
 
   // A message of Ben with one attachment of `size` bytes; the attachment.
@@ -273,7 +259,7 @@ class ChatCloudTest : public QObject {
                           .name = "bild.png",
                           .mime_type = "image/png",
                           .size = 73,
-                          .thumbnail = kPng})
+                          .thumbnail = kThumbnailPng})
                     .id;
     });
     auto anna = chat.signIn(kAnnaToken);
