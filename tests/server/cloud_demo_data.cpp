@@ -1,7 +1,5 @@
 // The demo clouds: Anna's project and photo folders, Ben's own files and the
 // folder Anna shares with him, Clara without the right to see the cloud.
-#include <cstdio>
-
 #include "server/cloud_store.hpp"
 
 namespace tavrin_test {
@@ -63,13 +61,6 @@ void seed_anna(CloudData& cloud, std::int64_t anna, std::int64_t ben) {
   cloud.add(picture(anna, photos, "Strand am Morgen.jpg", "image/jpeg", 3'145'728, 4032, 3024));
   cloud.add(picture(anna, photos, "日本 旅行.heic", "image/heic", 2'411'520, 4032, 3024));
   cloud.add(file(anna, 0, "Notizen.txt", "text/plain", 1'024));
-  // More than a client lists at once (it shows the first 200).
-  const auto archive = cloud.add(folder(anna, 0, "Archiv")).id;
-  for (int i = 1; i <= 5'000; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Beleg %04d.pdf", i);
-    cloud.add(file(anna, archive, name, "application/pdf", 10'000 + i));
-  }
   cloud.add(file(anna, 0, "Präsentation final.mp4", "video/mp4", 48'000'000));
 }
 

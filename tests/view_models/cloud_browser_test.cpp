@@ -78,9 +78,9 @@ class CloudBrowserTest : public QObject {
     auto anna = w.signIn(kAnnaToken);
     auto model = w.browser(*anna);
     model->start();
-    QCOMPARE(model->zustand(), Zustand::laedt);
+    QCOMPARE(model->zustand(), Zustand::Laedt);
     settle(*anna);
-    QCOMPARE(model->zustand(), Zustand::ruht);
+    QCOMPARE(model->zustand(), Zustand::Ruht);
     QVERIFY(model->status());
     QCOMPARE(model->ordnerValue().size(), 1);
     QCOMPARE(model->dateien()->rowCount(), 1);
@@ -97,7 +97,7 @@ class CloudBrowserTest : public QObject {
     auto model = w.browser(*anna);
     model->start();
     settle(*anna);
-    QCOMPARE(model->zustand(), Zustand::ruht);
+    QCOMPARE(model->zustand(), Zustand::Ruht);
     QVERIFY(model->status());
     QVERIFY(!model->listing());
     QCOMPARE(w.requests("cloud_list"), std::size_t{0});
@@ -112,7 +112,7 @@ class CloudBrowserTest : public QObject {
     w.refuse("cloud_list");
     model->start();
     settle(*anna);
-    QCOMPARE(model->zustand(), Zustand::fehler);
+    QCOMPARE(model->zustand(), Zustand::Fehler);
     QVERIFY(!model->fehlerText().isEmpty());
     QVERIFY(!model->status());
   }
@@ -176,7 +176,7 @@ class CloudBrowserTest : public QObject {
     model->setSuchtext("  A ");
     QVERIFY(model->sucht());
     model->suche();
-    QCOMPARE(model->zustand(), Zustand::ruht);
+    QCOMPARE(model->zustand(), Zustand::Ruht);
     settle(*anna);
     QCOMPARE(w.requests("cloud_search"), std::size_t{0});
     QVERIFY(model->treffer().empty());

@@ -108,10 +108,9 @@ class MessageMenuTest : public QObject {
     QTest::newRow("send in flight") << message(kMe) << static_cast<int>(menu::SendState::pending)
                                     << true << 1 << true << QString();
     // Sheets a build lacks are not offered at all.
-    QTest::newRow("without the sheets")
-        << message(kMe) << server << true << -1 << false
-        << "Reaktion[👍, ❤️, 😂, 😮, 😢, 🙏], Kopieren, Antworten, "
-           "Anpinnen, Bearbeiten, Löschen!";
+    QTest::newRow("without the sheets") << message(kMe) << server << true << -1 << false
+                                        << "Reaktion[👍, ❤️, 😂, 😮, 😢, 🙏], Kopieren, Antworten, "
+                                           "Anpinnen, Bearbeiten, Löschen!";
   }
 
   void theChatMenuOffersWhatTheMessageAndUserAllow() {

@@ -14,6 +14,8 @@
 #include "chat/chat_values.hpp"
 #include "chat/message_record.hpp"
 #include "core/message_test_support.hpp"
+#include "server/activity_store.hpp"
+#include "server/cloud_store.hpp"
 #include "server/file_store.hpp"
 #include "server/message_store.hpp"
 #include "view_models/signed_in_session.hpp"
@@ -169,6 +171,62 @@ class ChatFixture : public QObject {
         tavrin_app::binding::FfiClient::withToken(world_->server.base_url(), user(author).token);
     auto thread = client.conversation(conversationId(which)).threadId;
     return client.sendMessage(thread, body.toStdString(), std::nullopt).id;
+  }
+
+  // The demo clouds of Anna, Ben and Clara (folders, files of every verdict,
+  // thumbnails); returns nothing.
+  Q_INVOKABLE void seedCloud() { tavrin_test::seed_demo_cloud(world_->server.state()); }
+  // The id of Anna's cloud item named `name`, 0 when there is none.
+  Q_INVOKABLE qint64 cloudItemId(const QString& name) const {
+    std::int64_t id = 0;
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      for (const auto& item : data.area<tavrin_test::CloudData>().items)
+        if (item.name == name.toStdString()) id = item.id;
+    });
+    return id;
+  }
+  // A message of `author` that shares the cloud item `itemId`, with the
+  // share's expiry text (none when empty).
+  Q_INVOKABLE qint64 addCloudCard(const QString& which, const QString& author, qint64 itemId,
+                                  const QString& expiresAt, int secondsAgo) {
+    std::int64_t id = 0;
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      const auto* item = data.area<tavrin_test::CloudData>().find(itemId);
+      if (!item) return;
+      std::optional<tavrin_test::CloudGrant> grant;
+      if (!expiresAt.isEmpty())
+        grant = tavrin_test::CloudGrant{.expires_at = expiresAt.toStdString()};
+      tavrin_test::StoredMessage message{
+          .conversation_id = conversationId(which),
+          .user_id = user(author).id,
+          .body = item->name,
+          .created_at = tavrin_test::server_time(std::time(nullptr) - secondsAgo)};
+      message.context = tavrin_test::cloud_card_json(*item, grant).dump();
+      id = data.area<tavrin_test::MessageData>().add(std::move(message)).id;
+    });
+    return id;
+  }
+  // A scheduled message of Anna in `which`, `secondsAhead` from now.
+  Q_INVOKABLE qint64 addScheduled(const QString& which, const QString& body, int secondsAhead,
+                                  const QString& status, int attachments) {
+    auto staged = nlohmann::json::array();
+    for (int i = 0; i < attachments; ++i)
+      staged.push_back({{"filename", "staged" + std::to_string(i) + ".pdf"},
+                        {"original_name", "Anhang " + std::to_string(i + 1) + ".pdf"},
+                        {"mime_type", "application/pdf"},
+                        {"size", 1000}});
+    std::int64_t id = 0;
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      id = data.area<tavrin_test::ActivityData>()
+               .add_scheduled({.conversation_id = conversationId(which),
+                               .user_id = world_->anna.id,
+                               .body = body.toStdString(),
+                               .attachments = staged,
+                               .scheduled_at = std::time(nullptr) + secondsAhead,
+                               .status = status.toStdString()})
+               .id;
+    });
+    return id;
   }
 
  private:

@@ -6,7 +6,7 @@ import QtQuick.Controls
 // "separator"). Choosing an entry reports the message, the action's name and,
 // for a reaction, its emoji; the owner carries it out.
 Menu {
-    id: menu
+    id: root
 
     // The message the menu was opened for (its row's values).
     property var target: ({})
@@ -18,7 +18,7 @@ Menu {
         if (!entries || entries.length === 0) return
         target = message
         clearEntries()
-        fill(menu, entries)
+        fill(root, entries)
         popup()
     }
 
@@ -37,15 +37,15 @@ Menu {
     function fill(into, entries) {
         for (const entry of entries) {
             if (entry.action === "separator") {
-                into.addItem(separatorPart.createObject(into))
+                into.addItem(separatorPart.createObject(into.contentItem))
             } else if (entry.entries.length > 0) {
                 const sub = submenuPart.createObject(into, { title: entry.text,
                                                              objectName: entry.action + "Menu" })
                 fill(sub, entry.entries)
                 into.addMenu(sub)
             } else {
-                into.addItem(entryPart.createObject(into, { text: entry.text,
-                                                            action: entry.action,
+                into.addItem(entryPart.createObject(into.contentItem, { text: entry.text,
+                                                            actionName: entry.action,
                                                             emoji: entry.emoji,
                                                             destructive: entry.destructive,
                                                             objectName: entry.action }))
@@ -56,11 +56,12 @@ Menu {
     Component {
         id: entryPart
         MenuItem {
-            property string action
+            // MenuItem already owns a final `action` (and a `menu`)
+            property string actionName
             property string emoji
             property bool destructive: false
-            palette.windowText: destructive ? ChatStyle.failure : menu.palette.windowText
-            onTriggered: menu.chosen(menu.target, action, emoji)
+            Component.onCompleted: if (destructive) palette.windowText = ChatStyle.failure
+            onTriggered: root.chosen(root.target, actionName, emoji)
         }
     }
     Component {

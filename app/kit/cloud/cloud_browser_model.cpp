@@ -74,7 +74,7 @@ void CloudBrowserModel::setZustand(Zustand zustand, QString text) {
 }
 
 void CloudBrowserModel::setFailure(const std::exception_ptr& error) {
-  setZustand(Zustand::fehler, friendlyMessage(error));
+  setZustand(Zustand::Fehler, friendlyMessage(error));
 }
 
 QString CloudBrowserModel::quotaText() const {
@@ -125,7 +125,7 @@ void CloudBrowserModel::rebuildRows() {
 }
 
 void CloudBrowserModel::start() {
-  setZustand(Zustand::laedt);
+  setZustand(Zustand::Laedt);
   runTask(
       [client = client_] {
         StartResult result{client->cloudStatus(), std::nullopt};
@@ -141,7 +141,7 @@ void CloudBrowserModel::start() {
         model.listing_ = std::move(result.value().listing);
         emit model.statusChanged();
         emit model.listingChanged();
-        model.setZustand(Zustand::ruht);
+        model.setZustand(Zustand::Ruht);
         model.rebuildRows();
         model.vorschauNachladen(model.listing_ ? model.listing_->files
                                                : std::vector<b::FfiCloudFile>{});
@@ -149,7 +149,7 @@ void CloudBrowserModel::start() {
 }
 
 void CloudBrowserModel::lade() {
-  setZustand(Zustand::laedt);
+  setZustand(Zustand::Laedt);
   runTask(
       [client = client_, folder = ordnerId()] {
         return client->cloudList(folder, kSeitenGroesse, 0, std::nullopt, std::nullopt);
@@ -158,7 +158,7 @@ void CloudBrowserModel::lade() {
         if (!result.ok()) return model.setFailure(result.error());
         model.listing_ = std::move(result.value());
         emit model.listingChanged();
-        model.setZustand(Zustand::ruht);
+        model.setZustand(Zustand::Ruht);
         model.rebuildRows();
         model.vorschauNachladen(model.listing_->files);
       });
@@ -172,7 +172,7 @@ void CloudBrowserModel::suche() {
     rebuildRows();
     return;
   }
-  setZustand(Zustand::laedt);
+  setZustand(Zustand::Laedt);
   runTask(
       [client = client_, query = query.toStdString()] {
         return client->cloudSearch(query, kSeitenGroesse, 0, std::nullopt);
@@ -181,7 +181,7 @@ void CloudBrowserModel::suche() {
         if (!result.ok()) return model.setFailure(result.error());
         model.treffer_ = std::move(result.value());
         emit model.trefferChanged();
-        model.setZustand(Zustand::ruht);
+        model.setZustand(Zustand::Ruht);
         model.rebuildRows();
         model.vorschauNachladen(model.treffer_);
       });

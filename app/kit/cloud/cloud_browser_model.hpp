@@ -52,7 +52,7 @@ class CloudBrowserModel : public QObject {
   Q_PROPERTY(QVariantList pfad READ pfadValue NOTIFY pfadChanged)
 
  public:
-  enum class Zustand { fehler, ruht, laedt };
+  enum class Zustand { Fehler, Ruht, Laedt };
   Q_ENUM(Zustand)
 
   static constexpr std::int64_t kSeitenGroesse = 200;
@@ -123,7 +123,7 @@ class CloudBrowserModel : public QObject {
   QPointer<SessionModel> session_;
   std::shared_ptr<const binding::FfiClient> client_;
   bool verschluesselt_ = false;
-  Zustand zustand_ = Zustand::ruht;
+  Zustand zustand_ = Zustand::Ruht;
   QString fehlerText_;
   std::optional<binding::FfiCloudStatus> status_;
   std::optional<binding::FfiCloudListing> listing_;

@@ -61,4 +61,28 @@ QString byteCount(std::int64_t bytes) {
   return withDecimals(value / 1e12, 2) + QStringLiteral(" TB");
 }
 
+namespace {
+
+bool unsafe(char32_t c) {
+  if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return true;       // C0, DEL, C1
+  if (c == 0x200e || c == 0x200f || c == 0x061c) return true;  // marks
+  if (c >= 0x202a && c <= 0x202e) return true;                 // embeddings, overrides
+  if (c >= 0x2066 && c <= 0x2069) return true;                 // isolates
+  return c == 0x2028 || c == 0x2029;                           // line and paragraph breaks
+}
+
+}  // namespace
+
+QString neutralised(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const char32_t c : text.toUcs4()) {
+    if (unsafe(c))
+      out.append(QChar(0xfffd));
+    else
+      out.append(QString::fromUcs4(&c, 1));
+  }
+  return out;
+}
+
 }  // namespace tavrin_app::cloud_texts

@@ -5,5 +5,9 @@ list(APPEND KIT_SOURCES
   cloud/cloud_file_rows.cpp cloud/cloud_file_rows.hpp
   cloud/cloud_texts.cpp cloud/cloud_texts.hpp
   cloud/cloud_thumbnail.cpp cloud/cloud_thumbnail.hpp
-  cloud/cloud_values.cpp cloud/cloud_values.hpp)
-list(APPEND VIEW_FILES)
+  cloud/cloud_values.cpp cloud/cloud_values.hpp
+  cloud/thumbnail_picture.cpp cloud/thumbnail_picture.hpp)
+list(APPEND VIEW_FILES
+  cloud/CloudCardView.qml
+  cloud/CloudPickerSheet.qml
+  cloud/CloudSymbol.qml)
