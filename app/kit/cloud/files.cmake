@@ -9,5 +9,6 @@ list(APPEND KIT_SOURCES
   cloud/thumbnail_picture.cpp cloud/thumbnail_picture.hpp)
 list(APPEND VIEW_FILES
   cloud/CloudCardView.qml
+  cloud/CloudFileRow.qml
   cloud/CloudPickerSheet.qml
   cloud/CloudSymbol.qml)
