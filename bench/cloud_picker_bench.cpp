@@ -7,11 +7,15 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlContext>
-#include <QQuickView>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "cloud/cloud_file_rows.hpp"
@@ -105,18 +109,25 @@ ListView {
 void firstFrame(benchmark::State& state, const char* qml) {
   tavrin_app::CloudFileRows rows;
   rows.rebuild(picker().files, picker().status, false, picker().pictures);
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  engine.rootContext()->setContextProperty(QStringLiteral("rows"), &rows);
   for (auto _ : state) {
-    QQuickView view;
-    view.rootContext()->setContextProperty(QStringLiteral("rows"), &rows);
-    QEventLoop loop;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
-    view.setSource(QUrl(QStringLiteral("data:text/plain,") + QString::fromUtf8(qml)));
-    if (view.status() != QQuickView::Ready) {
-      state.SkipWithError("the list did not load");
+    QQuickWindow window;
+    window.resize(560, 460);
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/picker_list.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto* list = qobject_cast<QQuickItem*>(root.get());
+    if (!list) {
+      state.SkipWithError(component.errorString().toUtf8().constData());
       return;
     }
-    view.show();
+    list->setParentItem(window.contentItem());
+    QEventLoop loop;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+    window.show();
     loop.exec();
   }
 }

@@ -105,6 +105,37 @@ class CloudBrowserTest : public QObject {
              "Die Verbindung zur File-Cloud ist auf diesem Server abgeschaltet.");
   }
 
+  void eachReasonOfAnAbsentCloudHasItsText_data() {
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("module") << "\"module_missing\""
+                            << "Auf diesem Server gibt es keine File-Cloud.";
+    QTest::newRow("disabled")
+        << "\"disabled\""
+        << "Die Verbindung zur File-Cloud ist auf diesem Server abgeschaltet.";
+    QTest::newRow("right") << "\"no_permission\""
+                           << "Für die File-Cloud fehlt dir die Berechtigung.";
+    QTest::newRow("none") << "null"
+                          << "Die File-Cloud steht gerade nicht zur Verfügung.";
+  }
+
+  void eachReasonOfAnAbsentCloudHasItsText() {
+    QFETCH(QString, reason);
+    QFETCH(QString, text);
+    CloudWorld w;
+    w.server().script_action("messenger-external", "cloud_status",
+                             {.body = R"({"success":true,"data":{"available":false,"reason":)" +
+                                      reason.toStdString() + "}}",
+                              .times = 1});
+    auto anna = w.signIn(kAnnaToken);
+    auto model = w.browser(*anna);
+    model->start();
+    settle(*anna);
+    QCOMPARE(model->zustand(), Zustand::Ruht);
+    QCOMPARE(model->nichtVerfuegbarText(), text);
+    QCOMPARE(w.requests("cloud_list"), std::size_t{0});
+  }
+
   void aFailingListDropsTheStatusFetchedBeforeIt() {
     CloudWorld w;
     auto anna = w.signIn(kAnnaToken);
