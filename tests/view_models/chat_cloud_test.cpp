@@ -161,6 +161,27 @@ class ChatCloudTest : public QObject {
     QCOMPARE(*model->cloudStatus(), after);
   }
 
+  void theMenuOffersTheSaveOnceTheStatusAllowsIt() {
+    CloudChat chat;
+    chat.attachment(100);
+    auto anna = chat.signIn(kAnnaToken);
+    auto model = chat.open(*anna, chat.world.direct_anna_ben);
+    QVERIFY(loaded(*model));
+    const auto id = model->timeline()->messages().front().message.id;
+    auto offersSave = [&] {
+      for (const auto& entry : model->menuEntries(id))
+        if (entry.toMap().value("action") == "cloudSave") return true;
+      return false;
+    };
+    QVERIFY(!offersSave());
+    model->ladeCloudStatus();
+    settle(*anna);
+    QVERIFY(offersSave());
+
+    model->cloudSaveMessage(id);
+    QTRY_COMPARE(model->cloudMeldung(), "Plan.pdf liegt jetzt in deiner File-Cloud.");
+  }
+
   void aFailedSaveShowsTheServersReason() {
     CloudChat chat;
     auto anna = chat.signIn(kAnnaToken);

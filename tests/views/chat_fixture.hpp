@@ -3,8 +3,11 @@
 // server (Anna, Ben and Clara, their direct chat and their group), Anna signed
 // in, messages stored as if sent earlier or sent now by another user.
 #include <QDesktopServices>
+#include <QFile>
 #include <QJSEngine>
 #include <QObject>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <ctime>
@@ -173,6 +176,14 @@ class ChatFixture : public QObject {
     return client.sendMessage(thread, body.toStdString(), std::nullopt).id;
   }
 
+  // A file with `text` in a folder of the fixture; its address.
+  Q_INVOKABLE QUrl writeTempFile(const QString& name, const QString& text) {
+    const QString path = files_.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(text.toUtf8());
+    return QUrl::fromLocalFile(path);
+  }
+
   // The demo clouds of Anna, Ben and Clara (folders, files of every verdict,
   // thumbnails); returns nothing.
   Q_INVOKABLE void seedCloud() { tavrin_test::seed_demo_cloud(world_->server.state()); }
@@ -242,4 +253,5 @@ class ChatFixture : public QObject {
   std::unique_ptr<tavrin_test::support::MessagingWorld> world_;
   std::unique_ptr<tavrin_test::support::SignedInSession> session_;
   QStringList opened_;
+  QTemporaryDir files_;
 };

@@ -6,7 +6,7 @@ import Tavrin.Kit
 // "Geplante Nachrichten": the conversation's pending scheduled messages by
 // send time, each with "Bearbeiten" and "Löschen" (no confirmation).
 SheetPopup {
-    id: sheet
+    id: listSheet
 
     required property var chatModel
     // The entry whose edit sheet is shown, or undefined.
@@ -32,7 +32,7 @@ SheetPopup {
             PlainButton {
                 objectName: "scheduledDone"
                 text: "Fertig"
-                onClicked: sheet.close()
+                onClicked: listSheet.close()
             }
         }
 
@@ -49,7 +49,7 @@ SheetPopup {
             Layout.fillHeight: true
             visible: count > 0
             clip: true
-            model: sheet.chatModel.scheduled
+            model: listSheet.chatModel.scheduled
             delegate: RowLayout {
                 id: row
                 required property var modelData
@@ -100,12 +100,12 @@ SheetPopup {
                         id: entryMenu
                         MenuItem {
                             text: "✏️ Bearbeiten"
-                            onTriggered: sheet.editing = row.modelData
+                            onTriggered: listSheet.editing = row.modelData
                         }
                         MenuItem {
                             text: "🗑️ Löschen"
                             palette.windowText: ChatStyle.failure
-                            onTriggered: sheet.chatModel.cancelScheduled(row.modelData.id)
+                            onTriggered: listSheet.chatModel.cancelScheduled(row.modelData.id)
                         }
                     }
                 }
@@ -136,15 +136,15 @@ SheetPopup {
 
     Loader {
         id: editLoader
-        active: sheet.editing !== undefined
+        active: listSheet.editing !== undefined
         sourceComponent: Item {
             readonly property alias sheet: editSheet
             EditScheduleSheet {
                 id: editSheet
                 objectName: "editScheduleSheet"
-                chatModel: sheet.chatModel
-                scheduled: sheet.editing
-                onClosed: Qt.callLater(() => { sheet.editing = undefined })
+                chatModel: listSheet.chatModel
+                scheduled: listSheet.editing
+                onClosed: Qt.callLater(() => { listSheet.editing = undefined })
             }
         }
     }
