@@ -37,26 +37,13 @@ SheetPopup {
             color: ChatStyle.primary
         }
 
-        ScrollView {
+        ScheduleTextArea {
+            id: bodyBox
+            objectName: "editBody"
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(6, Math.max(2, bodyField.lineCount)) * 20 + 14
-            TextArea {
-                id: bodyField
-                objectName: "editBody"
-                placeholderText: "Nachricht…"
-                wrapMode: TextArea.Wrap
-                font.pixelSize: ChatStyle.body
-                text: sheet.scheduled.body
-                background: Rectangle {
-                    radius: 6
-                    color: bodyField.palette.base
-                    border.width: bodyField.activeFocus ? 2 : 1
-                    border.color: bodyField.activeFocus ? bodyField.palette.highlight
-                                                        : bodyField.palette.mid
-                }
-            }
+            text: sheet.scheduled.body
         }
 
         SendTimePicker {
@@ -85,7 +72,7 @@ SheetPopup {
                 text: "Speichern"
                 highlighted: true
                 onClicked: {
-                    sheet.chatModel.rescheduleOrEdit(sheet.scheduled.id, sheet.date, bodyField.text)
+                    sheet.chatModel.rescheduleOrEdit(sheet.scheduled.id, sheet.date, bodyBox.text)
                     sheet.close()
                 }
             }

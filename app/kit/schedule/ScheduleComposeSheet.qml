@@ -48,27 +48,14 @@ SheetPopup {
             color: ChatStyle.primary
         }
 
-        ScrollView {
+        ScheduleTextArea {
+            id: draftBox
+            objectName: "scheduleDraft"
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(6, Math.max(2, draftField.lineCount)) * 20 + 14
-            TextArea {
-                id: draftField
-                objectName: "scheduleDraft"
-                placeholderText: "Nachricht…"
-                wrapMode: TextArea.Wrap
-                font.pixelSize: ChatStyle.body
-                text: sheet.chatModel.draft
-                onTextChanged: if (text !== sheet.chatModel.draft) sheet.chatModel.draft = text
-                background: Rectangle {
-                    radius: 6
-                    color: draftField.palette.base
-                    border.width: draftField.activeFocus ? 2 : 1
-                    border.color: draftField.activeFocus ? draftField.palette.highlight
-                                                         : draftField.palette.mid
-                }
-            }
+            text: sheet.chatModel.draft
+            onTextChanged: if (text !== sheet.chatModel.draft) sheet.chatModel.draft = text
         }
 
         ColumnLayout {
@@ -164,7 +151,7 @@ SheetPopup {
 
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: sheet.opened && !draftField.activeFocus
+        enabled: sheet.opened && !draftBox.field.activeFocus
         onActivated: sheet.plan()
     }
 }

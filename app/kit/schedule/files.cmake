@@ -3,5 +3,6 @@
 list(APPEND VIEW_FILES
   schedule/EditScheduleSheet.qml
   schedule/ScheduleComposeSheet.qml
+  schedule/ScheduleTextArea.qml
   schedule/ScheduledListView.qml
   schedule/SendTimePicker.qml)
