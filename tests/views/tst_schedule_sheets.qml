@@ -56,6 +56,20 @@ TestCase {
         verify(picker.dateTime.getTime() >= Date.now() + 50 * 1000)
     }
 
+    function test_plan_schedules_and_closes_at_once() {
+        const model = chatModel()
+        const sheet = createTemporaryObject(composeComponent, testCase, { chatModel: model })
+        tryCompare(sheet, "opened", true)
+        model.draft = "  Bis morgen  "
+        const chosen = sheet.date
+        mouseClick(findChild(sheet.contentItem, "schedulePlan"))
+        tryCompare(sheet, "visible", false)
+        compare(model.draft, "")
+        tryCompare(model.scheduled, "length", 1)
+        compare(model.scheduled[0].body, "Bis morgen")
+        compare(model.scheduled[0].scheduledAt, Math.floor(chosen.getTime() / 1000))
+    }
+
     function test_removing_a_staged_file_takes_that_one() {
         const model = chatModel()
         const sheet = createTemporaryObject(composeComponent, testCase, { chatModel: model })
