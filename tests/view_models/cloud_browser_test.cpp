@@ -108,14 +108,14 @@ class CloudBrowserTest : public QObject {
   void eachReasonOfAnAbsentCloudHasItsText_data() {
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("text");
-    QTest::newRow("module") << "\"module_missing\""
+    QTest::newRow("module") << "module_missing"
                             << "Auf diesem Server gibt es keine File-Cloud.";
     QTest::newRow("disabled")
-        << "\"disabled\""
+        << "disabled"
         << "Die Verbindung zur File-Cloud ist auf diesem Server abgeschaltet.";
-    QTest::newRow("right") << "\"no_permission\""
+    QTest::newRow("right") << "no_permission"
                            << "Für die File-Cloud fehlt dir die Berechtigung.";
-    QTest::newRow("none") << "null"
+    QTest::newRow("none") << ""
                           << "Die File-Cloud steht gerade nicht zur Verfügung.";
   }
 
@@ -123,10 +123,19 @@ class CloudBrowserTest : public QObject {
     QFETCH(QString, reason);
     QFETCH(QString, text);
     CloudWorld w;
-    w.server().script_action("messenger-external", "cloud_status",
-                             {.body = R"({"success":true,"data":{"available":false,"reason":)" +
-                                      reason.toStdString() + "}}",
-                              .times = 1});
+    w.cloud([&](CloudData& c) {
+      if (reason == "no_permission") {
+        c.accounts.erase(w.world.anna.id);  // no cloud for this user at all
+      } else {
+        c.available = false;
+        c.unavailable_reason = reason.toStdString();
+      }
+    });
+    // A status without a reason only as a scripted answer.
+    if (reason.isEmpty())
+      w.server().script_action(
+          "messenger-external", "cloud_status",
+          {.body = R"({"success":true,"data":{"available":false}})", .times = 1});
     auto anna = w.signIn(kAnnaToken);
     auto model = w.browser(*anna);
     model->start();
