@@ -55,7 +55,7 @@ void CloudBrowserModel::setSession(SessionModel* session) {
 
 template <class Work, class Publish>
 void CloudBrowserModel::runTask(Work work, Publish publish) {
-  if (!session_ || !client_) return;
+  if (!ready()) return;
   runCoreTask(session_->tasks(), this, std::move(work), std::move(publish));
 }
 
@@ -125,6 +125,7 @@ void CloudBrowserModel::rebuildRows() {
 }
 
 void CloudBrowserModel::start() {
+  if (!ready()) return;
   setZustand(Zustand::Laedt);
   runTask(
       [client = client_] {
@@ -149,6 +150,7 @@ void CloudBrowserModel::start() {
 }
 
 void CloudBrowserModel::lade() {
+  if (!ready()) return;
   setZustand(Zustand::Laedt);
   runTask(
       [client = client_, folder = ordnerId()] {
@@ -172,6 +174,7 @@ void CloudBrowserModel::suche() {
     rebuildRows();
     return;
   }
+  if (!ready()) return;
   setZustand(Zustand::Laedt);
   runTask(
       [client = client_, query = query.toStdString()] {

@@ -111,6 +111,8 @@ class CloudBrowserModel : public QObject {
   void vorschauChanged();
 
  private:
+  // Without a signed-in session nothing starts, so no spinner waits forever.
+  bool ready() const { return session_ && client_; }
   template <class Work, class Publish>
   void runTask(Work work, Publish publish);
   void setZustand(Zustand zustand, QString text = {});
