@@ -192,7 +192,8 @@ json cloud_status_json(const CloudData& cloud, std::int64_t user_id) {
   const CloudAccount* account = cloud.account(user_id);
   if (!cloud.available || !account) {
     // The reason is the server's code; its texts are the catalogue's.
-    return {{"available", false}, {"reason", cloud.available ? "no_permission" : "disabled"}};
+    return {{"available", false},
+            {"reason", cloud.available ? "no_permission" : cloud.unavailable_reason}};
   }
   const CloudAccount& a = *account;
   return {{"available", true},
@@ -286,6 +287,6 @@ void from_json(const nlohmann::json& j, CloudItem& item) {
   j.at("grants").get_to(item.grants);
 }
 
-TAVRIN_STATE_AREA(CloudData, available, limits, accounts, items, next_item_id)
+TAVRIN_STATE_AREA(CloudData, available, unavailable_reason, limits, accounts, items, next_item_id)
 
 }  // namespace tavrin_test

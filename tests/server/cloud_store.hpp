@@ -74,6 +74,8 @@ struct CloudLimitsConfig {
 
 struct CloudData {
   bool available = true;  // the bridge to the cloud
+  // What the status says while the bridge is off: "disabled" or "module_missing".
+  std::string unavailable_reason = "disabled";
   CloudLimitsConfig limits;
   std::map<std::int64_t, CloudAccount> accounts;  // by user id
   std::vector<CloudItem> items;                   // ascending id

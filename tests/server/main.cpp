@@ -13,8 +13,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "server/demo_data.hpp"
+#include "server/schedule_delivery.hpp"
 #include "server/stand_in_server.hpp"
 #include "server/state_file.hpp"
 
@@ -113,6 +115,12 @@ int main(int argc, char** argv) {
       tavrin_test::seed_demo_data(server.state());
     }
     if (arguments.demo) tavrin_test::serve_demo_branding(server.paths());
+    // In the demo, scheduled messages go out when their time comes.
+    std::optional<std::jthread> sender;
+    if (arguments.demo)
+      sender.emplace([&server](std::stop_token stop) {
+        tavrin_test::run_schedule_sender(server.state(), server, stop);
+      });
     std::cout << "listening on " << server.base_url() << " (live: " << server.live_url() << ")"
               << std::endl;
     int received = 0;

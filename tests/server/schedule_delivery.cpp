@@ -1,6 +1,8 @@
 #include "server/schedule_delivery.hpp"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -86,6 +88,22 @@ int set_schedule_time(ServerState& state, EventSink& events, std::int64_t unix_s
   });
   pending.emit(events);
   return handled;
+}
+
+}  // namespace tavrin_test
+
+namespace tavrin_test {
+
+void run_schedule_sender(ServerState& state, EventSink& events, std::stop_token stop) {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  while (!stop.stop_requested()) {
+    PendingEvents pending;
+    state.with([&](StateData& data) { return deliver_due_scheduled(data, pending); });
+    pending.emit(events);
+    wake.wait_for(lock, stop, std::chrono::seconds(5), [] { return false; });
+  }
 }
 
 }  // namespace tavrin_test

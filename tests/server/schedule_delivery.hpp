@@ -4,6 +4,7 @@
 // is then posted into its conversation, as the real server's sender does.
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 #include "server/live_events.hpp"
 #include "server/server_state.hpp"
@@ -28,5 +29,10 @@ int deliver_due_scheduled(StateData& data, PendingEvents& pending);
 
 // Sets the schedule clock and sends what is due by then; returns how many.
 int set_schedule_time(ServerState& state, EventSink& events, std::int64_t unix_seconds);
+
+// The demo server's sender: every few seconds, by the wall clock (or the
+// schedule clock when one is set), sends what is due; returns when `stop`
+// is requested.
+void run_schedule_sender(ServerState& state, EventSink& events, std::stop_token stop);
 
 }  // namespace tavrin_test

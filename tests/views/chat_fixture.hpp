@@ -3,8 +3,11 @@
 // server (Anna, Ben and Clara, their direct chat and their group), Anna signed
 // in, messages stored as if sent earlier or sent now by another user.
 #include <QDesktopServices>
+#include <QFile>
 #include <QJSEngine>
 #include <QObject>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <ctime>
@@ -14,6 +17,8 @@
 #include "chat/chat_values.hpp"
 #include "chat/message_record.hpp"
 #include "core/message_test_support.hpp"
+#include "server/activity_store.hpp"
+#include "server/cloud_store.hpp"
 #include "server/file_store.hpp"
 #include "server/message_store.hpp"
 #include "view_models/signed_in_session.hpp"
@@ -171,6 +176,70 @@ class ChatFixture : public QObject {
     return client.sendMessage(thread, body.toStdString(), std::nullopt).id;
   }
 
+  // A file with `text` in a folder of the fixture; its address.
+  Q_INVOKABLE QUrl writeTempFile(const QString& name, const QString& text) {
+    const QString path = files_.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(text.toUtf8());
+    return QUrl::fromLocalFile(path);
+  }
+
+  // The demo clouds of Anna, Ben and Clara (folders, files of every verdict,
+  // thumbnails); returns nothing.
+  Q_INVOKABLE void seedCloud() { tavrin_test::seed_demo_cloud(world_->server.state()); }
+  // The id of Anna's cloud item named `name`, 0 when there is none.
+  Q_INVOKABLE qint64 cloudItemId(const QString& name) const {
+    std::int64_t id = 0;
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      for (const auto& item : data.area<tavrin_test::CloudData>().items)
+        if (item.name == name.toStdString()) id = item.id;
+    });
+    return id;
+  }
+  // A message of `author` that shares the cloud item `itemId`, with the
+  // share's expiry text (none when empty).
+  Q_INVOKABLE qint64 addCloudCard(const QString& which, const QString& author, qint64 itemId,
+                                  const QString& expiresAt, int secondsAgo) {
+    std::int64_t id = 0;
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      const auto* item = data.area<tavrin_test::CloudData>().find(itemId);
+      if (!item) return;
+      std::optional<tavrin_test::CloudGrant> grant;
+      if (!expiresAt.isEmpty())
+        grant = tavrin_test::CloudGrant{.expires_at = expiresAt.toStdString()};
+      tavrin_test::StoredMessage message{
+          .conversation_id = conversationId(which),
+          .user_id = user(author).id,
+          .body = item->name,
+          .created_at = tavrin_test::server_time(std::time(nullptr) - secondsAgo)};
+      message.context = tavrin_test::cloud_card_json(*item, grant).dump();
+      id = data.area<tavrin_test::MessageData>().add(std::move(message)).id;
+    });
+    return id;
+  }
+  // A scheduled message of Anna in `which`, `secondsAhead` from now.
+  Q_INVOKABLE qint64 addScheduled(const QString& which, const QString& body, int secondsAhead,
+                                  const QString& status, int attachments) {
+    auto staged = nlohmann::json::array();
+    for (int i = 0; i < attachments; ++i)
+      staged.push_back({{"filename", "staged" + std::to_string(i) + ".pdf"},
+                        {"original_name", "Anhang " + std::to_string(i + 1) + ".pdf"},
+                        {"mime_type", "application/pdf"},
+                        {"size", 1000}});
+    std::int64_t id = 0;
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      id = data.area<tavrin_test::ActivityData>()
+               .add_scheduled({.conversation_id = conversationId(which),
+                               .user_id = world_->anna.id,
+                               .body = body.toStdString(),
+                               .attachments = staged,
+                               .scheduled_at = std::time(nullptr) + secondsAhead,
+                               .status = status.toStdString()})
+               .id;
+    });
+    return id;
+  }
+
  private:
   std::int64_t conversationId(const QString& which) const {
     return which == QStringLiteral("direct") ? world_->direct_anna_ben : world_->group;
@@ -184,4 +253,5 @@ class ChatFixture : public QObject {
   std::unique_ptr<tavrin_test::support::MessagingWorld> world_;
   std::unique_ptr<tavrin_test::support::SignedInSession> session_;
   QStringList opened_;
+  QTemporaryDir files_;
 };

@@ -16,6 +16,9 @@ Item {
     property var forwardSource
     property var emojiZiel
     property bool zeigeEmojiFuerEingabe: false
+    property bool zeigtPlanung: false
+    property bool zeigtGeplante: false
+    property bool zeigtCloud: false
 
     readonly property bool canPickEmojiForDraft: chatModel.hasSheet("emojiForDraft")
 
@@ -27,6 +30,7 @@ Item {
         case "reply": chatModel.replyTo(message.id); break
         case "replyInThread": openThread(message.id); break
         case "forward": forwardSource = message; break
+        case "cloudSave": chatModel.cloudSaveMessage(message.id); break
         case "pin": chatModel.pin(message.id); break
         case "edit": chatModel.startEdit(message.id); break
         case "delete": chatModel.deleteMessage(message.id); break
@@ -37,11 +41,21 @@ Item {
 
     function pickEmojiForDraft() { zeigeEmojiFuerEingabe = true }
     function openThread(messageId) { threadRoot = chatModel.messageRecord(messageId) }
+    function openScheduleCompose() { zeigtPlanung = true }
+    // Each opening loads the list anew; meanwhile the sheet shows what the model holds.
+    function openScheduledList() {
+        chatModel.loadScheduled()
+        zeigtGeplante = true
+    }
+    function openCloudPicker() { zeigtCloud = true }
 
     // The open sheets, or null.
     readonly property var threadSheet: threadLoader.item ? threadLoader.item.sheet : null
     readonly property var forwardSheet: forwardLoader.item ? forwardLoader.item.sheet : null
     readonly property var emojiSheet: emojiLoader.item ? emojiLoader.item.sheet : null
+    readonly property var scheduleComposeSheet: planungLoader.item ? planungLoader.item.sheet : null
+    readonly property var scheduledListSheet: geplanteLoader.item ? geplanteLoader.item.sheet : null
+    readonly property var cloudPickerSheet: cloudLoader.item ? cloudLoader.item.sheet : null
 
     // Each sheet sits in an item of the pane, so that it finds the window's
     // overlay as it is made.
@@ -88,6 +102,54 @@ Item {
                     sheets.emojiZiel = undefined
                     sheets.zeigeEmojiFuerEingabe = false
                 })
+            }
+        }
+    }
+    Loader {
+        id: planungLoader
+        active: sheets.zeigtPlanung
+        sourceComponent: Item {
+            readonly property alias sheet: planungSheet
+            ScheduleComposeSheet {
+                id: planungSheet
+                objectName: "scheduleComposeSheet"
+                chatModel: sheets.chatModel
+                // Files uploaded for a message that was not scheduled stay behind.
+                onClosed: Qt.callLater(() => {
+                    sheets.chatModel.clearStaged()
+                    sheets.zeigtPlanung = false
+                })
+            }
+        }
+    }
+    Loader {
+        id: geplanteLoader
+        active: sheets.zeigtGeplante
+        sourceComponent: Item {
+            readonly property alias sheet: geplanteSheet
+            ScheduledListView {
+                id: geplanteSheet
+                objectName: "scheduledListSheet"
+                chatModel: sheets.chatModel
+                onClosed: Qt.callLater(() => { sheets.zeigtGeplante = false })
+            }
+        }
+    }
+    // A fresh browser for every opening.
+    Loader {
+        id: cloudLoader
+        active: sheets.zeigtCloud
+        sourceComponent: Item {
+            readonly property alias sheet: cloudSheet
+            CloudPickerSheet {
+                id: cloudSheet
+                objectName: "cloudPickerSheet"
+                session: sheets.session
+                onKopie: (file, caption) => sheets.chatModel.cloudAttachFile(file, caption)
+                onFreigabe: file => sheets.chatModel.cloudShare("file", file.id, file.name)
+                onOrdnerFreigabe: folder => sheets.chatModel.cloudShare("folder", folder.id,
+                                                                          folder.name)
+                onClosed: Qt.callLater(() => { sheets.zeigtCloud = false })
             }
         }
     }

@@ -55,6 +55,8 @@ Item {
 
     Component.onCompleted: {
         if (chatModel.messages.count === 0) chatModel.load()
+        chatModel.ladeCloudStatus()
+        chatModel.loadScheduled()
         chatModel.loadReadState()
     }
 
@@ -234,6 +236,10 @@ Item {
             onlineUserIds: view.onlineUserIds
             typingText: chatModel.typingText
             connected: view.session ? view.session.wsConnected : false
+            canSchedule: chatModel.hasSheet("scheduleCompose")
+            scheduledCount: chatModel.scheduled.length
+            onScheduleDraft: sheets.openScheduleCompose()
+            onShowScheduled: sheets.openScheduledList()
         }
 
         Item {
@@ -367,6 +373,14 @@ Item {
                                 onOpenThread: sheets.openThread(row.model.id)
                                 onTapReply: id => view.scrollTo(id, ListView.Center, 350,
                                                                 Easing.InOutQuad)
+                                kartenVorschau: {
+                                    chatModel.kartenVorschauStand
+                                    const card = row.model.cloudCard
+                                    return card ? chatModel.kartenVorschau(card.itemId) : undefined
+                                }
+                                kannKartenVorschauLaden: true
+                                onLadeKartenVorschau: chatModel.ladeKartenVorschau(
+                                                          row.model.cloudCard.itemId)
                             }
                             TapHandler {
                                 acceptedButtons: Qt.RightButton
@@ -477,6 +491,11 @@ Item {
             onDraftChanged: chatModel.draft = draft
             onSend: chatModel.send()
             onTyping: chatModel.noteTyping()
+            uploading: chatModel.isUploading
+            cloudAvailable: chatModel.cloudStatus !== undefined && chatModel.cloudStatus.available
+            onOpenCloudPicker: sheets.openCloudPicker()
+            canSchedule: chatModel.hasSheet("scheduleCompose")
+            onScheduleDraft: sheets.openScheduleCompose()
 
             Binding {
                 target: composer
@@ -533,6 +552,23 @@ Item {
             }
         }
         onAccepted: opener.openConfirmed(datei)
+    }
+
+    Dialog {
+        objectName: "cloudMeldung"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(380, view.width - 40)
+        title: "File-Cloud"
+        visible: chatModel.hasCloudMeldung
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: chatModel.cloudMeldung
+        }
+        standardButtons: Dialog.Ok
+        onClosed: chatModel.clearCloudMeldung()
     }
 
     Popup {

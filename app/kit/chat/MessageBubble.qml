@@ -23,7 +23,10 @@ Item {
     // "none", "sent", "delivered" or "read"; only own messages show it.
     property string deliveryState: message.tick !== undefined ? message.tick : "none"
     property bool istVerschluesselterChat: false
+    // The cloud card's thumbnail (a picture) once loaded, else undefined;
+    // "Vorschau laden" is offered when the owner can load it.
     property var kartenVorschau
+    property bool kannKartenVorschauLaden: false
     // Width of the timeline row; 0 while it is not known.
     property real verfuegbareBreite: 0
 
@@ -31,6 +34,7 @@ Item {
     signal openThread()
     signal tapReply(var messageId)
     signal openAttachment(var attachment)
+    signal ladeKartenVorschau()
 
     readonly property bool deleted: message.isDeleted === true
     // Each list and the card read once per message: every read of a list role
@@ -135,7 +139,15 @@ Item {
                     active: bubble.cloudCard !== undefined
                     visible: active
                     x: bubble.isOwn ? content.width - width : 0
-                    sourceComponent: CloudCardPlaceholder {}
+                    sourceComponent: CloudCardView {
+                        width: Math.min(implicitWidth, 300, bubble.maxBubbleWidth - 20)
+                        karte: bubble.cloudCard
+                        verschluesselt: bubble.istVerschluesselterChat
+                        aufEigenerBlase: bubble.isOwn
+                        vorschau: bubble.kartenVorschau
+                        kannVorschauLaden: bubble.kannKartenVorschauLaden
+                        onVorschauLaden: bubble.ladeKartenVorschau()
+                    }
                 }
 
                 TextEdit {
@@ -370,43 +382,6 @@ Item {
             text: attachmentRow.captionText
             font.pixelSize: ChatStyle.caption
             color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.85) : ChatStyle.secondary
-        }
-    }
-
-    // Until the File-Cloud card exists: the shared item's name and kind.
-    component CloudCardPlaceholder: Rectangle {
-        objectName: "cloudCard"
-        width: Math.min(cardContent.implicitWidth + 16, 320, bubble.maxBubbleWidth - 20)
-        height: cardContent.implicitHeight + 16
-        radius: 8
-        color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.18)
-                            : ChatStyle.withAlpha(ChatStyle.secondary, 0.12)
-        Row {
-            id: cardContent
-            x: 8
-            y: 8
-            spacing: 8
-            DocumentGlyph {
-                anchors.verticalCenter: parent.verticalCenter
-                colour: bubble.isOwn ? ChatStyle.white : ChatStyle.accent
-            }
-            Column {
-                spacing: 1
-                Text {
-                    objectName: "cloudCardName"
-                    width: Math.min(implicitWidth, 320 - 16 - 30)
-                    elide: Text.ElideMiddle
-                    text: bubble.cloudCard ? bubble.cloudCard.name : ""
-                    font.pixelSize: ChatStyle.callout
-                    color: bubble.onBubble
-                }
-                Text {
-                    text: bubble.cloudCard && bubble.cloudCard.itemType === "folder" ? "Ordner aus der File-Cloud"
-                                                                         : "Datei aus der File-Cloud"
-                    font.pixelSize: ChatStyle.caption2
-                    color: bubble.quietOnBubble
-                }
-            }
         }
     }
 

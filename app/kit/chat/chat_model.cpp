@@ -80,6 +80,7 @@ void ChatModel::setDraft(const QString& draft) {
   if (draft_ == draft) return;
   draft_ = draft;
   emit draftChanged();
+  emit canScheduleChanged();
 }
 
 QVariant ChatModel::replyingToValue() const {

@@ -12,10 +12,14 @@
 // events and typing in chat_model_live.cpp, ticks in chat_model_ticks.cpp,
 // the user's actions in chat_model_actions.cpp.
 #include <QtQml/qqmlregistration.h>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 #include <cstdint>
@@ -68,6 +72,21 @@ class ChatModel : public QObject {
   Q_PROPERTY(qint64 lastReadMessageId READ lastReadMessageId NOTIFY ticksChanged)
   Q_PROPERTY(qint64 lastDeliveredMessageId READ lastDeliveredMessageId NOTIFY ticksChanged)
   Q_PROPERTY(QStringList quickEmojis READ quickEmojis CONSTANT)
+
+  // The file cloud (chat_model_cloud.cpp): the status as a map, or undefined
+  // until it is loaded; the notice of a share or save; card thumbnails.
+  Q_PROPERTY(QVariant cloudStatus READ cloudStatusValue NOTIFY cloudStatusChanged)
+  Q_PROPERTY(QString cloudMeldung READ cloudMeldung NOTIFY cloudMeldungChanged)
+  Q_PROPERTY(bool hasCloudMeldung READ hasCloudMeldung NOTIFY cloudMeldungChanged)
+  Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+  Q_PROPERTY(int kartenVorschauStand READ kartenVorschauStand NOTIFY kartenVorschauChanged)
+
+  // Scheduled messages (chat_model_schedule.cpp): rows as maps, ascending by
+  // their time; the attachments staged for the next one.
+  Q_PROPERTY(QVariantList scheduled READ scheduledValue NOTIFY scheduledChanged)
+  Q_PROPERTY(QVariantList scheduleStaged READ scheduleStagedValue NOTIFY scheduleStagedChanged)
+  Q_PROPERTY(bool isStaging READ isStaging NOTIFY isStagingChanged)
+  Q_PROPERTY(bool canSchedule READ canSchedule NOTIFY canScheduleChanged)
 
  public:
   // For QML: session and conversation follow as properties.
@@ -162,6 +181,48 @@ class ChatModel : public QObject {
   // Whether this build has the named sheet (chat_sheets.hpp).
   Q_INVOKABLE static bool hasSheet(const QString& name);
 
+  // ---- the file cloud ----
+  const std::optional<binding::FfiCloudStatus>& cloudStatus() const { return cloudStatus_; }
+  QVariant cloudStatusValue() const;
+  QString cloudMeldung() const { return cloudMeldung_.value_or(QString()); }
+  bool hasCloudMeldung() const { return cloudMeldung_.has_value(); }
+  Q_INVOKABLE void clearCloudMeldung();
+  bool isUploading() const { return isUploading_; }
+  Q_INVOKABLE void ladeCloudStatus();
+  // Posts a copy of the cloud file into the chat; `caption` empty: none.
+  void cloudAttach(const binding::FfiCloudFile& file, std::optional<QString> caption);
+  Q_INVOKABLE void cloudAttachFile(const QVariant& file, const QVariant& caption);
+  // `itemType` "file" or "folder"; the name serves the notice only.
+  Q_INVOKABLE void cloudShare(const QString& itemType, qint64 itemId, const QString& name);
+  // The first attachment of the shown message, saved into the user's cloud.
+  Q_INVOKABLE void cloudSaveMessage(qint64 messageId);
+  void cloudSave(const binding::FfiAttachment& attachment);
+  Q_INVOKABLE void ladeKartenVorschau(qint64 fileId);
+  // Whether bytes are stored for the card's file; the decoded picture (null
+  // when the bytes are no picture).
+  bool hasKartenVorschau(qint64 fileId) const { return kartenVorschau_.contains(fileId); }
+  Q_INVOKABLE QVariant kartenVorschau(qint64 fileId) const;
+  int kartenVorschauStand() const { return kartenVorschauStand_; }
+
+  // ---- scheduled messages ----
+  const std::vector<binding::FfiScheduledMessage>& scheduled() const { return scheduled_; }
+  const std::vector<binding::FfiStagedAttachment>& scheduleStaged() const { return staged_; }
+  QVariantList scheduledValue() const;
+  QVariantList scheduleStagedValue() const;
+  bool isStaging() const { return isStaging_; }
+  bool canSchedule() const;
+  Q_INVOKABLE void loadScheduled();
+  Q_INVOKABLE void scheduleSend(const QDateTime& at);
+  Q_INVOKABLE void stageScheduleAttachment(const QUrl& file);
+  Q_INVOKABLE void removeStaged(int index);
+  Q_INVOKABLE void clearStaged();
+  Q_INVOKABLE void cancelScheduled(qint64 id);
+  // `at` a date or undefined, `body` a text or undefined: undefined leaves
+  // that part as it is.
+  Q_INVOKABLE void rescheduleOrEdit(qint64 id, const QVariant& at, const QVariant& body);
+  void rescheduleOrEditValues(std::int64_t id, std::optional<QDateTime> at,
+                              std::optional<QString> body);
+
  signals:
   void startedChanged();
   void draftChanged();
@@ -174,6 +235,14 @@ class ChatModel : public QObject {
   void firstUnreadIdChanged();
   void verankereAnChanged();
   void ticksChanged();
+  void cloudStatusChanged();
+  void cloudMeldungChanged();
+  void isUploadingChanged();
+  void kartenVorschauChanged();
+  void scheduledChanged();
+  void scheduleStagedChanged();
+  void isStagingChanged();
+  void canScheduleChanged();
 
  private:
   void startWhenReady();
@@ -227,6 +296,16 @@ class ChatModel : public QObject {
   const ChatTimeline::Entry* sendEntry(std::int64_t localId) const;
   void saveEdit(const binding::FfiMessage& edited, const QString& text);
 
+  // the file cloud
+  void setCloudStatus(std::optional<binding::FfiCloudStatus> status);
+  void setCloudMeldung(std::optional<QString> text);
+  void setIsUploading(bool uploading);
+
+  // scheduled messages
+  void setScheduled(std::vector<binding::FfiScheduledMessage> list);
+  void setStaged(std::vector<binding::FfiStagedAttachment> list);
+  void setIsStaging(bool staging);
+
   std::shared_ptr<ModelClock> clock_;
   QPointer<SessionModel> session_;
   std::optional<binding::FfiConversation> conversationGiven_;
@@ -258,6 +337,16 @@ class ChatModel : public QObject {
   bool leseStandNachzug_ = false;
   // Local ids of sends in flight count down from -1.
   std::int64_t lastLocalId_ = 0;
+
+  std::optional<binding::FfiCloudStatus> cloudStatus_;
+  std::optional<QString> cloudMeldung_;
+  bool isUploading_ = false;
+  QHash<qint64, QImage> kartenVorschau_;
+  int kartenVorschauStand_ = 0;
+
+  std::vector<binding::FfiScheduledMessage> scheduled_;
+  std::vector<binding::FfiStagedAttachment> staged_;
+  bool isStaging_ = false;
 };
 
 template <class Work, class Publish>

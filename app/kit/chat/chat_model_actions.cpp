@@ -153,10 +153,11 @@ void ChatModel::retryFailed(qint64 localId) {
 
 QVariantList ChatModel::menuEntries(qint64 messageId) const {
   namespace menu = message_menu;
-  const menu::ChatContext context{.currentUserId = currentUserId_,
-                                  .mayManageParticipants = conversation_.canManageParticipants,
-                                  .cloudCanSave = std::nullopt,
-                                  .sheets = ChatSheetSet::built()};
+  const menu::ChatContext context{
+      .currentUserId = currentUserId_,
+      .mayManageParticipants = conversation_.canManageParticipants,
+      .cloudCanSave = cloudStatus_ ? std::optional(cloudStatus_->can.save) : std::nullopt,
+      .sheets = ChatSheetSet::built()};
   if (const b::FfiMessage* message = timeline_.find(messageId))
     return menu::toVariant(
         menu::chatMenu(*message, menu::SendState::server, context, quickEmojis()));

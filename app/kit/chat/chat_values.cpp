@@ -43,6 +43,8 @@ QVariantMap attachment(const b::FfiAttachment& a) {
           {"caption", optionalText(a.caption)}};
 }
 
+}  // namespace
+
 std::optional<std::string> textAt(const QVariantMap& map, const char* key) {
   const auto value = map.value(QString::fromLatin1(key));
   if (!value.isValid() || value.isNull()) return std::nullopt;
@@ -58,8 +60,6 @@ std::optional<std::int64_t> numberAt(const QVariantMap& map, const char* key) {
 bool flagAt(const QVariantMap& map, const char* key) {
   return map.value(QString::fromLatin1(key)).toBool();
 }
-
-}  // namespace
 
 QVariant reactions(const std::vector<b::FfiReaction>& list) {
   QVariantList out;

@@ -11,6 +11,10 @@ namespace tavrin_app::chat_values {
 QVariant text(const std::string& value);
 QVariant optionalText(const std::optional<std::string>& value);
 QVariant optionalNumber(const std::optional<std::int64_t>& value);
+// A map's value; absent, undefined or null: none (false for a flag).
+std::optional<std::string> textAt(const QVariantMap& map, const char* key);
+std::optional<std::int64_t> numberAt(const QVariantMap& map, const char* key);
+bool flagAt(const QVariantMap& map, const char* key);
 
 QVariant reactions(const std::vector<binding::FfiReaction>& list);
 // A waveform travels as an array of its byte values (0 to 255).

@@ -3,7 +3,9 @@ list(APPEND KIT_SOURCES
   chat/chat_dates.cpp chat/chat_dates.hpp
   chat/chat_model.cpp chat/chat_model.hpp
   chat/chat_model_actions.cpp
+  chat/chat_model_cloud.cpp
   chat/chat_model_live.cpp
+  chat/chat_model_schedule.cpp
   chat/chat_model_ticks.cpp
   chat/chat_sheets.cpp chat/chat_sheets.hpp
   chat/chat_timeline.cpp chat/chat_timeline.hpp
@@ -14,6 +16,7 @@ list(APPEND KIT_SOURCES
   chat/message_menu.cpp chat/message_menu.hpp
   chat/message_record.hpp
   chat/read_ticks.cpp chat/read_ticks.hpp
+  chat/schedule_texts.cpp chat/schedule_texts.hpp
   chat/server_dates.cpp chat/server_dates.hpp
   chat/text_clipboard.cpp chat/text_clipboard.hpp
   chat/thread_model.cpp chat/thread_model.hpp)

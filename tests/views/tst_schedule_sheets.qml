@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Tavrin.Kit
+import Tavrin.Views
+import Tavrin.Test
+
+// The schedule sheets over the stand-in server: "Planen" only with text or a
+// staged file, the default time and the earliest time, removing the staged
+// file at its position, the list's rows, and the edit sheet's save.
+TestCase {
+    id: testCase
+    name: "ScheduleSheets"
+    when: windowShown
+    visible: true
+    width: 620
+    height: 760
+
+    Component {
+        id: modelComponent
+        ChatModel {}
+    }
+    Component {
+        id: composeComponent
+        ScheduleComposeSheet {}
+    }
+    Component {
+        id: listComponent
+        ScheduledListView {}
+    }
+
+    function cleanup() { ChatFixture.close() }
+
+    function chatModel() {
+        const session = ChatFixture.open()
+        return createTemporaryObject(modelComponent, testCase, {
+            session: session, conversation: ChatFixture.conversation("group", 0)
+        })
+    }
+
+    function test_plan_needs_text_or_a_file() {
+        const model = chatModel()
+        const sheet = createTemporaryObject(composeComponent, testCase, { chatModel: model })
+        tryCompare(sheet, "opened", true)
+        const plan = findChild(sheet.contentItem, "schedulePlan")
+        model.draft = "  \n "
+        verify(!plan.enabled)
+        model.draft = "Hallo"
+        verify(plan.enabled)
+
+        // An hour from now by default; never before a minute from now.
+        const inAnHour = Date.now() + 3600 * 1000
+        verify(Math.abs(sheet.date.getTime() - inAnHour) < 120 * 1000)
+        const picker = findChild(sheet.contentItem, "sendTimePicker")
+        picker.setTo(new Date(Date.now() - 3600 * 1000))
+        verify(picker.dateTime.getTime() >= Date.now() + 50 * 1000)
+    }
+
+    function test_plan_schedules_and_closes_at_once() {
+        const model = chatModel()
+        const sheet = createTemporaryObject(composeComponent, testCase, { chatModel: model })
+        tryCompare(sheet, "opened", true)
+        model.draft = "  Bis morgen  "
+        const chosen = sheet.date
+        mouseClick(findChild(sheet.contentItem, "schedulePlan"))
+        tryCompare(sheet, "visible", false)
+        compare(model.draft, "")
+        tryCompare(model.scheduled, "length", 1)
+        compare(model.scheduled[0].body, "Bis morgen")
+        compare(model.scheduled[0].scheduledAt, Math.floor(chosen.getTime() / 1000))
+    }
+
+    function test_removing_a_staged_file_takes_that_one() {
+        const model = chatModel()
+        const sheet = createTemporaryObject(composeComponent, testCase, { chatModel: model })
+        tryCompare(sheet, "opened", true)
+        const file = ChatFixture.writeTempFile("liste.txt", "Brot")
+        model.stageScheduleAttachment(file)
+        tryCompare(model, "isStaging", false)
+        model.stageScheduleAttachment(file)
+        tryCompare(model, "isStaging", false)
+        compare(model.scheduleStaged.length, 2)
+        model.draft = ""
+        verify(findChild(sheet.contentItem, "schedulePlan").enabled)
+        mouseClick(findChild(sheet.contentItem, "removeStaged_1"))
+        compare(model.scheduleStaged.length, 1)
+    }
+
+    function test_list_rows_and_edit() {
+        const model = chatModel()
+        ChatFixture.addScheduled("group", "", 7200, "failed", 0)
+        const id = ChatFixture.addScheduled("group", "Treffen", 3600, "pending", 0)
+        model.loadScheduled()
+        tryCompare(model.scheduled, "length", 2)
+        const sheet = createTemporaryObject(listComponent, testCase, { chatModel: model })
+        tryCompare(sheet, "opened", true)
+        compare(model.scheduled[0].displayBody, "Treffen")
+        compare(model.scheduled[1].displayBody, "(leer)")
+        const when = model.scheduled[0].scheduledAt
+
+        sheet.editing = model.scheduled[0]
+        tryVerify(() => sheet.editSheet !== null && sheet.editSheet.opened)
+        findChild(sheet.editSheet.contentItem, "editBody").text = ""
+        mouseClick(findChild(sheet.editSheet.contentItem, "editSave"))
+        tryVerify(() => model.scheduled.length === 2 && model.scheduled[0].body === "")
+        compare(model.scheduled[0].id, id)
+        compare(model.scheduled[0].scheduledAt, when)
+        compare(model.scheduled[0].displayBody, "(leer)")
+    }
+}
