@@ -33,6 +33,24 @@ Pane {
         const main = shownScreen === "main" && screen.item ? screen.item.item : null
         return main && main.windowTitle ? main.windowTitle : ""
     }
+    // Who the main view belongs to. Signing in to another server while signed
+    // in changes it without leaving the main screen: the main view and every
+    // model under it are then built anew, so nothing of the old server stays.
+    readonly property string identitaet: session.isLoggedIn
+                                         ? session.serverURL + "\n" + session.user.id : ""
+    property string shownIdentitaet: ""
+    onIdentitaetChanged: Qt.callLater(root.followIdentitaet)
+    function followIdentitaet() {
+        if (identitaet === shownIdentitaet)
+            return
+        const rebuild = shownIdentitaet !== "" && identitaet !== "" && shownScreen === "main"
+        shownIdentitaet = identitaet
+        if (rebuild && screen.item) {
+            screen.active = false
+            screen.active = true
+        }
+    }
+
     // Follows the application; only a change to active counts, never the
     // state the root is first shown in.
     property int applicationState: Qt.application.state
@@ -91,6 +109,7 @@ Pane {
         session.restoreSession()
     }
     Component.onCompleted: {
+        shownIdentitaet = identitaet
         firstShown = true
         session.restoreSession()
     }
