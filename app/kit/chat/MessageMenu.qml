@@ -45,7 +45,7 @@ Menu {
                 into.addMenu(sub)
             } else {
                 into.addItem(entryPart.createObject(into, { text: entry.text,
-                                                            action: entry.action,
+                                                            choice: entry.action,
                                                             emoji: entry.emoji,
                                                             destructive: entry.destructive,
                                                             objectName: entry.action }))
@@ -56,11 +56,12 @@ Menu {
     Component {
         id: entryPart
         MenuItem {
-            property string action
+            // Not "action": that is the menu item's own (final) property.
+            property string choice
             property string emoji
             property bool destructive: false
             palette.windowText: destructive ? ChatStyle.failure : menu.palette.windowText
-            onTriggered: menu.chosen(menu.target, action, emoji)
+            onTriggered: menu.chosen(menu.target, choice, emoji)
         }
     }
     Component {

@@ -239,12 +239,11 @@ SheetPopup {
                                 color: AppPalette.secondary
                             }
                         }
-                        Button {
+                        Item { Layout.fillWidth: true }
+                        PlainButton {
                             objectName: modelData.isBlocked ? "entsperren" : "sperren"
                             text: modelData.isBlocked ? "Entsperren" : "Sperren"
-                            font.pixelSize: TextStyles.callout
-                            palette.buttonText: modelData.isBlocked ? AppPalette.primary
-                                                                    : AppPalette.red
+                            textColor: modelData.isBlocked ? AppPalette.accent : AppPalette.red
                             onClicked: fed.setBlocked(modelData.contactId, !modelData.isBlocked)
                         }
                     }

@@ -114,7 +114,9 @@ QString FederationModel::usageLine(const b::FfiFederationInvite& invite) {
 }
 
 QString FederationModel::contactName(const b::FfiFederationContact& contact) {
-  if (contact.peerDisplayName) return qt(*contact.peerDisplayName);
+  // An empty name shows as none would: a blank row tells the user nothing.
+  if (contact.peerDisplayName && !contact.peerDisplayName->empty())
+    return qt(*contact.peerDisplayName);
   return QStringLiteral("Kontakt %1").arg(contact.peerIdentityId);
 }
 

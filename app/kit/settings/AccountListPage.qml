@@ -24,6 +24,7 @@ Page {
     StackView.onActivated: list.load()
 
     header: ToolBar {
+        implicitHeight: 40
         background: Rectangle { color: AppPalette.bar }
         RowLayout {
             anchors.fill: parent
@@ -131,6 +132,7 @@ Page {
                         Layout.fillWidth: true
                     }
                 }
+                Item { Layout.fillWidth: true }
                 // Devices offer their action on hover or selection; the other
                 // lists always show theirs.
                 Button {

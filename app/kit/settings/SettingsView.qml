@@ -31,6 +31,7 @@ Page {
     Component.onCompleted: form.shown()
 
     header: ToolBar {
+        implicitHeight: 40
         background: Rectangle { color: AppPalette.bar }
         RowLayout {
             anchors.fill: parent
@@ -163,10 +164,18 @@ Page {
                     value: view.session.user.email ?? ""
                 }
                 TextArea {
+                    id: statusField
                     objectName: "statusFeld"
                     Layout.fillWidth: true
                     placeholderText: "Status"
                     wrapMode: TextEdit.Wrap
+                    background: Rectangle {
+                        radius: 6
+                        color: AppPalette.surface
+                        border.width: statusField.activeFocus ? 2 : 1
+                        border.color: statusField.activeFocus ? AppPalette.accent
+                                                              : AppPalette.separator
+                    }
                     text: form.statusText
                     onTextChanged: form.statusText = text
                 }
