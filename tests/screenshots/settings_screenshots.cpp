@@ -49,20 +49,20 @@ struct Shot {
 
 const Shot kShots[] = {
     {"settings-top.png", 560,
-     "StackView { id: stack; anchors.fill: parent; initialItem: SettingsView {"
-     " session: window.session; stack: stack } }"},
+     "StackView { id: pages; anchors.fill: parent; initialItem: SettingsView {"
+     " session: window.session; stack: pages } }"},
     {"settings-all.png", 1340,
-     "StackView { id: stack; anchors.fill: parent; initialItem: SettingsView {"
-     " session: window.session; stack: stack } }"},
+     "StackView { id: pages; anchors.fill: parent; initialItem: SettingsView {"
+     " session: window.session; stack: pages } }"},
     {"settings-devices.png", 560,
-     "StackView { id: stack; anchors.fill: parent; initialItem: AccountListPage {"
-     " session: window.session; stack: stack; art: AccountListModel.Geraete } }"},
+     "StackView { id: pages; anchors.fill: parent; initialItem: AccountListPage {"
+     " session: window.session; stack: pages; art: AccountListModel.Geraete } }"},
     {"settings-blocked.png", 560,
-     "StackView { id: stack; anchors.fill: parent; initialItem: AccountListPage {"
-     " session: window.session; stack: stack; art: AccountListModel.Blockierte } }"},
+     "StackView { id: pages; anchors.fill: parent; initialItem: AccountListPage {"
+     " session: window.session; stack: pages; art: AccountListModel.Blockierte } }"},
     {"settings-archive.png", 560,
-     "StackView { id: stack; anchors.fill: parent; initialItem: AccountListPage {"
-     " session: window.session; stack: stack; art: AccountListModel.Archiv } }"},
+     "StackView { id: pages; anchors.fill: parent; initialItem: AccountListPage {"
+     " session: window.session; stack: pages; art: AccountListModel.Archiv } }"},
     {"settings-add-server.png", 560,
      "AddServerSheet { session: window.session; Component.onCompleted: {"
      " form.server = 'https://zweiter.example.org'; form.username = 'dora';"
@@ -78,6 +78,18 @@ QByteArray windowQml(const Shot& shot) {
          "; visible: true; color: AppPalette.window\n"
          "property SessionModel session\n" +
          shot.content + "\n}\n";
+}
+
+// Warnings of the views that do not pass through the engine (binding loops).
+QStringList& viewWarnings() {
+  static QStringList seen;
+  return seen;
+}
+
+void keepViewWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QStringLiteral("qrc:/")))
+    viewWarnings().append(message);
+  std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 void seedAccount(tavrin_test::StandInServer& server, std::int64_t anna) {
@@ -105,6 +117,7 @@ int main(int argc, char* argv[]) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
   QGuiApplication application(argc, argv);
+  qInstallMessageHandler(keepViewWarnings);
   if (argc != 2) {
     std::fputs("usage: settings_screenshots <folder>\n", stderr);
     return 2;
@@ -144,7 +157,8 @@ int main(int argc, char* argv[]) {
     } else {
       std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
     }
-    const QString warned = warnings.take();
+    const QString warned = warnings.take() + viewWarnings().join(u'\n');
+    viewWarnings().clear();
     if (!warned.isEmpty()) {
       std::fprintf(stderr, "QML warnings:\n%s\n", qPrintable(warned));
       written = false;

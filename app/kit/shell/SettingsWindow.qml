@@ -21,18 +21,18 @@ Window {
 
     // Drops whatever the last opening left (pushed lists, typed text).
     function fresh() {
-        stack.clear()
-        stack.push(formComponent)
+        pageStack.clear()
+        pageStack.push(formComponent)
     }
     onVisibleChanged: {
         if (visible)
             fresh()
         else
-            stack.clear()
+            pageStack.clear()
     }
 
     StackView {
-        id: stack
+        id: pageStack
         objectName: "settingsStack"
         anchors.fill: parent
     }
@@ -41,7 +41,7 @@ Window {
         id: formComponent
         SettingsView {
             session: window.session
-            stack: stack
+            stack: pageStack
             onCloseRequested: window.close()
         }
     }
