@@ -67,6 +67,7 @@ class AddServerFormTest : public QObject {
     session_test::clearSettings();
     first_ = std::make_unique<SigninServer>();
     second_ = std::make_unique<SigninServer>();
+    timers_ = std::make_shared<session_test::FakeTimers>();
     session_ = std::make_unique<Session>();
     session_->useTimers(timers_);
     session_->login(first_->url(), "anna", "anna-pw");
@@ -193,6 +194,38 @@ class AddServerFormTest : public QObject {
     QCOMPARE(session_->servers(), (QStringList{first_->url(), second_->url()}));
   }
 
+  void aConfirmedPhoneApprovalClosesTheSheet() {
+    AddServerForm form;
+    form.setSession(session_.get());
+    QSignalSpy closes(&form, &AddServerForm::closeRequested);
+    fill(form, second_->url(), "emil", "emil-pw");
+    form.submit();
+    QTRY_VERIFY(session_->hasFreigabe());
+    const auto running = tavrin_test::running_approvals(second_->server.state());
+    QCOMPARE(running.size(), std::size_t{1});
+    QVERIFY(tavrin_test::decide_approval(second_->server.state(), running.front().id,
+                                         tavrin_test::ApprovalAnswer::Approved));
+    QVERIFY(timers_->fireNext());
+    QTRY_VERIFY(closes.count() >= 1);
+    QTRY_COMPARE(session_->serverURL(), second_->url());
+    QTRY_VERIFY(session_->isLoggedIn());
+  }
+
+  // Closing the sheet does not stop its sign-in: the session still switches.
+  void aSignInOutlivesItsSheet() {
+    second_->server.script_action("messenger-external", "auth_login",
+                                  {.delay = std::chrono::milliseconds(300), .times = 1});
+    {
+      AddServerForm form;
+      form.setSession(session_.get());
+      fill(form, second_->url(), "anna", "anna-pw");
+      form.submit();
+      QVERIFY(session_->isWorking());
+    }
+    QTRY_COMPARE(session_->serverURL(), second_->url());
+    QTRY_VERIFY(session_->isLoggedIn());
+  }
+
   void goingGivesUpAPendingApprovalOnly() {
     {
       AddServerForm form;
@@ -224,7 +257,7 @@ class AddServerFormTest : public QObject {
  private:
   session_test::PrivateFolders folders_;
   std::unique_ptr<tavrin_test::keyring::KeyringDaemon> keyring_;
-  std::shared_ptr<session_test::FakeTimers> timers_ = std::make_shared<session_test::FakeTimers>();
+  std::shared_ptr<session_test::FakeTimers> timers_;
   std::unique_ptr<SigninServer> first_, second_;
   std::unique_ptr<Session> session_;
 };
