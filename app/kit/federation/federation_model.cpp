@@ -175,7 +175,7 @@ bool FederationModel::canAccept() const {
 }
 
 void FederationModel::loadAll() {
-  if (!client_) return;
+  if (!ready()) return;
   isLoading_ = true;
   emit isLoadingChanged();
   runCoreTask(
@@ -204,7 +204,7 @@ void FederationModel::loadAll() {
 
 void FederationModel::registerIdentity() {
   const QString name = trimmedBlanks(registerName_);
-  if (name.isEmpty() || !client_) return;
+  if (name.isEmpty() || !ready()) return;
   setWorking(true);
   setErrorMessage(std::nullopt);
   runCoreTask(
@@ -221,7 +221,7 @@ void FederationModel::registerIdentity() {
 }
 
 void FederationModel::createInvite(qint64 maxUses) {
-  if (!client_) return;
+  if (!ready()) return;
   setWorking(true);
   runCoreTask(
       pool(), this,
@@ -239,7 +239,7 @@ void FederationModel::createInvite(qint64 maxUses) {
 }
 
 void FederationModel::burn(qint64 inviteId) {
-  if (!client_) return;
+  if (!ready()) return;
   runCoreTask(
       pool(), this,
       [client = client_, inviteId] {
@@ -256,7 +256,7 @@ void FederationModel::burn(qint64 inviteId) {
 
 void FederationModel::accept() {
   const QString uri = trimmedBlanks(inviteUri_);
-  if (uri.isEmpty() || !client_) return;
+  if (uri.isEmpty() || !ready()) return;
   setWorking(true);
   setErrorMessage(std::nullopt);
   runCoreTask(
@@ -278,7 +278,7 @@ void FederationModel::accept() {
 }
 
 void FederationModel::setBlocked(qint64 contactId, bool blocked) {
-  if (!client_) return;
+  if (!ready()) return;
   const auto contact = std::find_if(contacts_.begin(), contacts_.end(),
                                     [&](const auto& c) { return c.contactId == contactId; });
   if (contact == contacts_.end()) return;

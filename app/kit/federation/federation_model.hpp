@@ -122,6 +122,8 @@ class FederationModel : public QObject {
   void setIdentity(std::optional<binding::FfiFederationIdentity> identity);
   void setInvites(std::vector<binding::FfiFederationInvite> invites);
   void setContacts(std::vector<binding::FfiFederationContact> contacts);
+  // A client to ask and the session whose pool runs the calls.
+  bool ready() const { return client_ && session_; }
   QThreadPool& pool();
 
   QPointer<SessionModel> session_;
