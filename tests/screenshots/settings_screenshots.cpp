@@ -45,6 +45,7 @@ struct Shot {
   const char* file;
   int height;
   const char* content;  // QML inside the window; `session` is the window's
+  bool dark = false;
 };
 
 const Shot kShots[] = {
@@ -68,6 +69,15 @@ const Shot kShots[] = {
      " form.server = 'https://zweiter.example.org'; form.username = 'dora';"
      " form.password = 'geheim'; form.totpCode = '12' } }"},
     {"federation.png", 640, "FederationView { session: window.session }"},
+    {"settings-dark.png", 560,
+     "StackView { id: pages; anchors.fill: parent; initialItem: SettingsView {"
+     " session: window.session; stack: pages } }",
+     true},
+    {"settings-add-server-dark.png", 560,
+     "AddServerSheet { session: window.session; Component.onCompleted: {"
+     " form.server = 'https://zweiter.example.org'; form.username = 'dora';"
+     " form.password = 'geheim'; form.totpCode = '12' } }",
+     true},
 };
 
 QByteArray windowQml(const Shot& shot) {
@@ -76,8 +86,10 @@ QByteArray windowQml(const Shot& shot) {
              "ApplicationWindow { id: window; width: 520; height: ") +
          QByteArray::number(shot.height) +
          "; visible: true; color: AppPalette.window\n"
-         "property SessionModel session\n" +
-         shot.content + "\n}\n";
+         "property SessionModel session\n"
+         "Component.onCompleted: AppPalette.dark = " +
+         (shot.dark ? "true" : "false") + "\nAppPane { anchors.fill: parent\n" + shot.content +
+         "\n}\n}\n";
 }
 
 // Warnings of the views that do not pass through the engine (binding loops).

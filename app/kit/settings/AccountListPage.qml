@@ -135,12 +135,12 @@ Page {
                 Item { Layout.fillWidth: true }
                 // Devices offer their action on hover or selection; the other
                 // lists always show theirs.
-                Button {
+                BorderedButton {
                     objectName: "aktion"
                     visible: row.canAct && (list.art !== AccountListModel.Geraete
                                             || row.hovered || row.highlighted)
                     text: list.actionText
-                    palette.buttonText: list.art === AccountListModel.Geraete
+                    textColor: list.art === AccountListModel.Geraete
                                         ? AppPalette.red : AppPalette.primary
                     onClicked: list.act(row.rowId)
                 }

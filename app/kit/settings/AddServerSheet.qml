@@ -22,106 +22,111 @@ SheetPopup {
         onCloseRequested: sheet.close()
     }
 
-    contentItem: ColumnLayout {
-        spacing: 10
-
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.margins: 12
-            PlainButton {
-                objectName: "abbrechen"
-                text: "Abbrechen"
-                onClicked: sheet.close()
-            }
-            Label {
-                text: "Server hinzufügen"
-                font.pixelSize: TextStyles.title3
-                font.bold: true
-                horizontalAlignment: Text.AlignHCenter
-                Layout.fillWidth: true
-            }
-            PlainButton {
-                objectName: "anmelden"
-                text: "Anmelden"
-                font.bold: true
-                enabled: form.canSubmit
-                onClicked: form.submit()
-            }
-        }
-
+    // The sheet's own palette: popups do not take the window content's.
+    contentItem: AppPane {
+        background: null
         ColumnLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            spacing: 8
-            RoundedTextField {
-                objectName: "serverFeld"
-                Layout.fillWidth: true
-                placeholderText: "Servername (z. B. chat.example.org)"
-                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
-                text: form.server
-                onTextEdited: form.server = text
-            }
-            RoundedTextField {
-                objectName: "benutzerFeld"
-                Layout.fillWidth: true
-                placeholderText: "Benutzername"
-                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                text: form.username
-                onTextEdited: form.username = text
-            }
-            RoundedTextField {
-                objectName: "passwortFeld"
-                Layout.fillWidth: true
-                placeholderText: "Passwort"
-                echoMode: TextInput.Password
-                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-                text: form.password
-                onTextEdited: form.password = text
-            }
-            RoundedTextField {
-                objectName: "codeFeld"
-                Layout.fillWidth: true
-                visible: form.brauchtCode
-                placeholderText: "Zwei-Faktor-Code"
-                inputMethodHints: Qt.ImhNoPredictiveText
-                text: form.totpCode
-                onTextEdited: form.totpCode = text
-            }
-        }
+            anchors.fill: parent
+            spacing: 10
 
-        Loader {
-            objectName: "freigabe"
-            active: sheet.session.hasFreigabe
-            visible: active
-            Layout.fillWidth: true
-            Layout.margins: 8
-            sourceComponent: FreigabeAnsicht {
-                session: sheet.session
-                approval: sheet.session.freigabe
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 12
+                PlainButton {
+                    objectName: "abbrechen"
+                    text: "Abbrechen"
+                    onClicked: sheet.close()
+                }
+                Label {
+                    text: "Server hinzufügen"
+                    font.pixelSize: TextStyles.title3
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    Layout.fillWidth: true
+                }
+                PlainButton {
+                    objectName: "anmelden"
+                    text: "Anmelden"
+                    font.bold: true
+                    enabled: form.canSubmit
+                    onClicked: form.submit()
+                }
             }
-        }
 
-        Button {
-            objectName: "handyKnopf"
-            visible: form.showsPhoneButton
-            Layout.alignment: Qt.AlignHCenter
-            text: sheet.session.anmeldeTexte.usePhone ?? ""
-            enabled: !sheet.session.isWorking
-            onClicked: form.usePhone()
-        }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                spacing: 8
+                RoundedTextField {
+                    objectName: "serverFeld"
+                    Layout.fillWidth: true
+                    placeholderText: "Servername (z. B. chat.example.org)"
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
+                    text: form.server
+                    onTextEdited: form.server = text
+                }
+                RoundedTextField {
+                    objectName: "benutzerFeld"
+                    Layout.fillWidth: true
+                    placeholderText: "Benutzername"
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    text: form.username
+                    onTextEdited: form.username = text
+                }
+                RoundedTextField {
+                    objectName: "passwortFeld"
+                    Layout.fillWidth: true
+                    placeholderText: "Passwort"
+                    echoMode: TextInput.Password
+                    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                    text: form.password
+                    onTextEdited: form.password = text
+                }
+                RoundedTextField {
+                    objectName: "codeFeld"
+                    Layout.fillWidth: true
+                    visible: form.brauchtCode
+                    placeholderText: "Zwei-Faktor-Code"
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    text: form.totpCode
+                    onTextEdited: form.totpCode = text
+                }
+            }
 
-        Label {
-            objectName: "fehler"
-            visible: sheet.session.hasErrorMessage
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            text: sheet.session.errorMessage
-            color: AppPalette.red
-            wrapMode: Text.Wrap
-        }
+            Loader {
+                objectName: "freigabe"
+                active: sheet.session.hasFreigabe
+                visible: active
+                Layout.fillWidth: true
+                Layout.margins: 8
+                sourceComponent: FreigabeAnsicht {
+                    session: sheet.session
+                    approval: sheet.session.freigabe
+                }
+            }
 
-        Item { implicitHeight: 8 }
+            BorderedButton {
+                objectName: "handyKnopf"
+                visible: form.showsPhoneButton
+                Layout.alignment: Qt.AlignHCenter
+                text: sheet.session.anmeldeTexte.usePhone ?? ""
+                enabled: !sheet.session.isWorking
+                onClicked: form.usePhone()
+            }
+
+            Label {
+                objectName: "fehler"
+                visible: sheet.session.hasErrorMessage
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                text: sheet.session.errorMessage
+                color: AppPalette.red
+                wrapMode: Text.Wrap
+            }
+
+            Item { implicitHeight: 8 }
+        }
     }
 }

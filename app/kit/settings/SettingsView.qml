@@ -138,7 +138,7 @@ Page {
                             }
                         }
                     }
-                    Button {
+                    BorderedButton {
                         objectName: "bildAendern"
                         text: "Bild ändern"
                         onClicked: pictureDialog.open()
@@ -187,7 +187,7 @@ Page {
                         implicitWidth: 20
                         implicitHeight: 20
                     }
-                    Button {
+                    BorderedButton {
                         objectName: "statusSpeichern"
                         visible: !form.savingProfile
                         text: "Status speichern"
@@ -309,11 +309,11 @@ Page {
                 Layout.fillWidth: true
                 elide: Text.ElideRight
             }
-            Button {
+            BorderedButton {
                 objectName: "entfernen"
                 visible: !row.modelData.active && row.hovered
                 text: "Entfernen"
-                palette.buttonText: AppPalette.red
+                textColor: AppPalette.red
                 onClicked: form.removeServer(row.modelData.url)
             }
             Label {

@@ -7,7 +7,7 @@ import Tavrin.Kit
 // with the server's tint and the chosen colour scheme over all of them. It
 // also starts the restore of a saved session, at first sight and whenever the
 // application becomes active again.
-Pane {
+AppPane {
     id: root
 
     required property SessionModel session
@@ -80,23 +80,6 @@ Pane {
         value: root.session.hasAccentColor ? root.session.accentColor : AppPalette.defaultTint
     }
 
-    palette.window: AppPalette.window
-    palette.windowText: AppPalette.primary
-    palette.base: AppPalette.surface
-    palette.alternateBase: AppPalette.alternateSurface
-    palette.text: AppPalette.primary
-    palette.button: AppPalette.control
-    palette.buttonText: AppPalette.primary
-    palette.light: AppPalette.control
-    palette.midlight: AppPalette.midlight
-    palette.mid: AppPalette.separator
-    palette.dark: AppPalette.shade
-    palette.shadow: "#000000"
-    palette.highlight: AppPalette.accent
-    palette.highlightedText: AppPalette.textOnAccent
-    palette.placeholderText: AppPalette.secondary
-    palette.toolTipBase: AppPalette.control
-    palette.toolTipText: AppPalette.primary
 
     // The first value of the state arrives as a change while the root is
     // still being made; the first sight has its own restore below.

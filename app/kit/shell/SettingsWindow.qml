@@ -31,10 +31,14 @@ Window {
             pageStack.clear()
     }
 
-    StackView {
-        id: pageStack
-        objectName: "settingsStack"
+    AppPane {
         anchors.fill: parent
+
+        StackView {
+            id: pageStack
+            objectName: "settingsStack"
+            anchors.fill: parent
+        }
     }
 
     Component {
