@@ -1,6 +1,8 @@
 # Controls and text styles every area shares (QML only).
 list(APPEND VIEW_FILES
   controls/AppPalette.qml
+  controls/AppPane.qml
+  controls/BorderedButton.qml
   controls/PlainButton.qml
   controls/ProminentButton.qml
   controls/RoundedTextField.qml

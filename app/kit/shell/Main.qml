@@ -38,11 +38,7 @@ ApplicationWindow {
             Action {
                 text: "Einstellungen …"
                 shortcut: "Ctrl+,"
-                onTriggered: {
-                    settingsLoader.active = true
-                    settingsLoader.item.show()
-                    settingsLoader.item.raise()
-                }
+                onTriggered: mainWindow.openSettings()
             }
             Action {
                 text: "Beenden"
@@ -59,6 +55,19 @@ ApplicationWindow {
                     aboutLoader.item.open()
                 }
             }
+        }
+    }
+
+    function openSettings() {
+        settingsLoader.active = true
+        settingsLoader.item.show()
+        settingsLoader.item.raise()
+    }
+
+    Connections {
+        target: AppCommands
+        function onTavrinEinstellungen() {
+            mainWindow.openSettings()
         }
     }
 
@@ -84,6 +93,8 @@ ApplicationWindow {
         id: settingsLoader
         objectName: "settingsLoader"
         active: false
-        source: "SettingsWindow.qml"
+        sourceComponent: SettingsWindow {
+            session: mainWindow.session
+        }
     }
 }

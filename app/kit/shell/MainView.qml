@@ -200,6 +200,17 @@ Pane {
                                             list.load()
                                     }
                                 }
+                                MenuItem {
+                                    objectName: "einstellungen"
+                                    text: "Einstellungen …"
+                                    onTriggered: AppCommands.postEinstellungen()
+                                }
+                                MenuItem {
+                                    objectName: "foederation"
+                                    text: "Föderation…"
+                                    enabled: main.session.isLoggedIn
+                                    onTriggered: federationLoader.active = true
+                                }
                                 MenuSeparator {}
                                 MenuItem {
                                     objectName: "abmelden"
@@ -302,6 +313,17 @@ Pane {
             objectName: "entferntText"
             text: "Du wurdest aus der Gruppe „" + main.entferntAus + "“ entfernt."
             wrapMode: Text.Wrap
+        }
+    }
+
+    // Made on each opening and dropped when it closes: a fresh model each time.
+    Loader {
+        id: federationLoader
+        objectName: "federationLoader"
+        active: false
+        sourceComponent: FederationView {
+            session: main.session
+            onClosed: federationLoader.active = false
         }
     }
 }

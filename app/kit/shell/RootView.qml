@@ -7,7 +7,7 @@ import Tavrin.Kit
 // with the server's tint and the chosen colour scheme over all of them. It
 // also starts the restore of a saved session, at first sight and whenever the
 // application becomes active again.
-Pane {
+AppPane {
     id: root
 
     required property SessionModel session
@@ -33,6 +33,24 @@ Pane {
         const main = shownScreen === "main" && screen.item ? screen.item.item : null
         return main && main.windowTitle ? main.windowTitle : ""
     }
+    // Who the main view belongs to. Signing in to another server while signed
+    // in changes it without leaving the main screen: the main view and every
+    // model under it are then built anew, so nothing of the old server stays.
+    readonly property string identitaet: session.isLoggedIn
+                                         ? session.serverURL + "\n" + session.user.id : ""
+    property string shownIdentitaet: ""
+    onIdentitaetChanged: Qt.callLater(root.followIdentitaet)
+    function followIdentitaet() {
+        if (identitaet === shownIdentitaet)
+            return
+        const rebuild = shownIdentitaet !== "" && identitaet !== "" && shownScreen === "main"
+        shownIdentitaet = identitaet
+        if (rebuild && screen.item) {
+            screen.active = false
+            screen.active = true
+        }
+    }
+
     // Follows the application; only a change to active counts, never the
     // state the root is first shown in.
     property int applicationState: Qt.application.state
@@ -62,33 +80,6 @@ Pane {
         value: root.session.hasAccentColor ? root.session.accentColor : AppPalette.defaultTint
     }
 
-    palette.window: AppPalette.window
-    palette.windowText: AppPalette.primary
-    palette.base: AppPalette.surface
-    palette.alternateBase: AppPalette.alternateSurface
-    palette.text: AppPalette.primary
-    palette.button: AppPalette.control
-    palette.buttonText: AppPalette.primary
-    palette.light: AppPalette.control
-    palette.midlight: AppPalette.midlight
-    palette.mid: AppPalette.separator
-    palette.dark: AppPalette.shade
-    palette.shadow: "#000000"
-    palette.highlight: AppPalette.accent
-    palette.highlightedText: AppPalette.textOnAccent
-    palette.toolTipBase: AppPalette.control
-    palette.toolTipText: AppPalette.primary
-    // Set from script: inside a window made by a test the grouped property
-    // is checked against an older revision of the palette type.
-    function applyPlaceholderColour() {
-        palette.placeholderText = AppPalette.secondary
-    }
-    Connections {
-        target: AppPalette
-        function onSecondaryChanged() {
-            root.applyPlaceholderColour()
-        }
-    }
 
     // The first value of the state arrives as a change while the root is
     // still being made; the first sight has its own restore below.
@@ -101,7 +92,7 @@ Pane {
         session.restoreSession()
     }
     Component.onCompleted: {
-        applyPlaceholderColour()
+        shownIdentitaet = identitaet
         firstShown = true
         session.restoreSession()
     }

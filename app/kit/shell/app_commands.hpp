@@ -17,10 +17,13 @@ class AppCommands : public QObject {
   // "Neuer Chat" (Ctrl+N) and "Suchen" (Ctrl+F).
   Q_INVOKABLE void postNeuerChat() { emit tavrinNeuerChat(); }
   Q_INVOKABLE void postSuche() { emit tavrinSuche(); }
+  // The user menu's "Einstellungen …": the window that owns it opens them.
+  Q_INVOKABLE void postEinstellungen() { emit tavrinEinstellungen(); }
 
  signals:
   void tavrinNeuerChat();
   void tavrinSuche();
+  void tavrinEinstellungen();
 };
 
 }  // namespace tavrin_app

@@ -1,0 +1,353 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Tavrin.Kit
+
+// The settings form: profile, saved servers, colour scheme, the account
+// lists, unlocking, version information and sign-out.
+Page {
+    id: view
+    objectName: "settingsView"
+
+    required property SessionModel session
+    // The stack the account lists are pushed on.
+    property StackView stack: null
+
+    signal closeRequested
+
+    readonly property alias form: form
+    readonly property color secondaryText: AppPalette.secondary
+
+    background: Rectangle { color: AppPalette.window }
+
+    SettingsForm {
+        id: form
+        session: view.session
+        onCloseRequested: view.closeRequested()
+    }
+
+    StackView.onActivated: form.shown()
+    Component.onCompleted: form.shown()
+
+    header: ToolBar {
+        implicitHeight: 40
+        background: Rectangle { color: AppPalette.bar }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 8
+            Label {
+                text: "Einstellungen"
+                font.pixelSize: TextStyles.title2
+                font.bold: true
+                Layout.fillWidth: true
+            }
+            PlainButton {
+                objectName: "fertig"
+                text: "Fertig"
+                font.bold: true
+                onClicked: view.closeRequested()
+            }
+        }
+    }
+
+    component SectionHeader: Label {
+        Layout.topMargin: 14
+        Layout.leftMargin: 4
+        font.pixelSize: TextStyles.callout
+        font.bold: true
+        color: view.secondaryText
+    }
+    component Section: Rectangle {
+        default property alias rows: rowsColumn.data
+        Layout.fillWidth: true
+        implicitHeight: rowsColumn.implicitHeight + 12
+        radius: 8
+        color: AppPalette.surface
+        border.width: 1
+        border.color: AppPalette.midlight
+        ColumnLayout {
+            id: rowsColumn
+            anchors.fill: parent
+            anchors.margins: 6
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            spacing: 6
+        }
+    }
+    component ValueRow: RowLayout {
+        property string label
+        property string value
+        Layout.fillWidth: true
+        Label { text: parent.label }
+        Item { Layout.fillWidth: true }
+        Label {
+            text: parent.value
+            color: view.secondaryText
+            elide: Text.ElideMiddle
+            Layout.maximumWidth: 300
+        }
+    }
+    component Footer: Label {
+        Layout.fillWidth: true
+        Layout.leftMargin: 4
+        font.pixelSize: TextStyles.footnote + 1
+        color: view.secondaryText
+        wrapMode: Text.Wrap
+    }
+
+    ScrollView {
+        id: scroller
+        objectName: "settingsScroller"
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: scroller.availableWidth - 32
+            x: 16
+            spacing: 4
+
+            SectionHeader { text: "Profil" }
+            Section {
+                RowLayout {
+                    objectName: "bildZeile"
+                    spacing: 12
+                    Item {
+                        implicitWidth: 56
+                        implicitHeight: 56
+                        ServerPicture {
+                            objectName: "profilbild"
+                            anchors.fill: parent
+                            visible: (view.session.user.avatar ?? "") !== ""
+                            round: true
+                            session: view.session
+                            path: view.session.user.avatar ?? ""
+                        }
+                        Rectangle {
+                            objectName: "profilbildPlatzhalter"
+                            anchors.fill: parent
+                            visible: (view.session.user.avatar ?? "") === ""
+                            radius: 28
+                            color: view.secondaryText
+                            Label {
+                                anchors.centerIn: parent
+                                text: "\u{1F464}"
+                                font.pixelSize: 28
+                                color: AppPalette.surface
+                            }
+                        }
+                    }
+                    BorderedButton {
+                        objectName: "bildAendern"
+                        text: "Bild ändern"
+                        onClicked: pictureDialog.open()
+                    }
+                    BusyIndicator {
+                        objectName: "bildLaeuft"
+                        visible: form.uploadingAvatar
+                        running: visible
+                        implicitWidth: 24
+                        implicitHeight: 24
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+                ValueRow {
+                    objectName: "nameZeile"
+                    label: "Name"
+                    value: view.session.user.name ?? "—"
+                }
+                ValueRow {
+                    objectName: "emailZeile"
+                    visible: (view.session.user.email ?? "") !== ""
+                    label: "E-Mail"
+                    value: view.session.user.email ?? ""
+                }
+                TextArea {
+                    id: statusField
+                    objectName: "statusFeld"
+                    Layout.fillWidth: true
+                    placeholderText: "Status"
+                    wrapMode: TextEdit.Wrap
+                    background: Rectangle {
+                        radius: 6
+                        color: AppPalette.surface
+                        border.width: statusField.activeFocus ? 2 : 1
+                        border.color: statusField.activeFocus ? AppPalette.accent
+                                                              : AppPalette.separator
+                    }
+                    text: form.statusText
+                    onTextChanged: form.statusText = text
+                }
+                RowLayout {
+                    Item { Layout.fillWidth: true }
+                    BusyIndicator {
+                        visible: form.savingProfile
+                        running: visible
+                        implicitWidth: 20
+                        implicitHeight: 20
+                    }
+                    BorderedButton {
+                        objectName: "statusSpeichern"
+                        visible: !form.savingProfile
+                        text: "Status speichern"
+                        enabled: form.canSaveStatus
+                        onClicked: form.saveStatus()
+                    }
+                }
+            }
+
+            SectionHeader { text: "Server" }
+            Section {
+                Repeater {
+                    model: form.serverRows
+                    delegate: ServerRow {}
+                }
+                PlainButton {
+                    objectName: "serverHinzufuegen"
+                    text: "+  Server hinzufügen"
+                    Layout.topMargin: 2
+                    Layout.bottomMargin: 2
+                    onClicked: addServerLoader.active = true
+                }
+            }
+
+            SectionHeader { text: "Darstellung" }
+            Section {
+                RowLayout {
+                    Label {
+                        text: "Erscheinungsbild"
+                        Layout.fillWidth: true
+                    }
+                    ComboBox {
+                        objectName: "erscheinungsbild"
+                        textRole: "text"
+                        valueRole: "value"
+                        model: [{ value: "system", text: "System" },
+                                { value: "light", text: "Hell" },
+                                { value: "dark", text: "Dunkel" }]
+                        Component.onCompleted: currentIndex = indexOfValue(view.session.appearance)
+                        onActivated: view.session.appearance = currentValue
+                    }
+                }
+            }
+
+            SectionHeader { text: "Konto" }
+            Section {
+                Repeater {
+                    model: [{ art: AccountListModel.Geraete, text: "Verbundene Geräte", symbol: "\u{1F4BB}" },
+                            { art: AccountListModel.Blockierte, text: "Blockierte Nutzer", symbol: "\u{1F6AB}" },
+                            { art: AccountListModel.Archiv, text: "Archivierte Chats", symbol: "\u{1F5C3}" }]
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        objectName: "konto_" + modelData.art
+                        Layout.fillWidth: true
+                        text: modelData.symbol + "  " + modelData.text + "   \u203A"
+                        onClicked: view.stack.push(accountListComponent, { art: modelData.art })
+                    }
+                }
+            }
+
+            SectionHeader { text: "Sicherheit" }
+            Section {
+                Switch {
+                    objectName: "biometrie"
+                    text: "Biometrisch entsperren"
+                    enabled: view.session.biometricAvailable
+                    checked: view.session.biometricEnabled
+                    onToggled: view.session.biometricEnabled = checked
+                }
+            }
+            Footer { text: form.biometricFooter }
+
+            SectionHeader { text: "Info" }
+            Section {
+                ValueRow { label: "App"; value: view.session.brandName }
+                ValueRow { objectName: "version"; label: "Version"; value: form.appVersion }
+                ValueRow { label: "Kern"; value: form.coreVersion }
+                ValueRow { label: "Plattform"; value: form.platform }
+            }
+
+            Section {
+                Layout.topMargin: 14
+                Layout.bottomMargin: 16
+                PlainButton {
+                    objectName: "abmelden"
+                    text: "Abmelden"
+                    textColor: AppPalette.red
+                    Layout.alignment: Qt.AlignHCenter
+                    onClicked: form.signOut()
+                }
+            }
+        }
+    }
+
+    // One saved server: a tap switches to it, "Entfernen" (context menu, or
+    // the button shown on hover) forgets it; neither for the active one.
+    component ServerRow: ItemDelegate {
+        id: row
+        required property var modelData
+        objectName: "server_" + modelData.name
+        Layout.fillWidth: true
+        hoverEnabled: true
+        padding: 4
+        onClicked: form.chooseServer(modelData.url)
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: if (!row.modelData.active) rowMenu.popup()
+        }
+        Menu {
+            id: rowMenu
+            MenuItem {
+                text: "Entfernen"
+                onTriggered: form.removeServer(row.modelData.url)
+            }
+        }
+        contentItem: RowLayout {
+            Label {
+                text: row.modelData.name
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+            }
+            BorderedButton {
+                objectName: "entfernen"
+                visible: !row.modelData.active && row.hovered
+                text: "Entfernen"
+                textColor: AppPalette.red
+                onClicked: form.removeServer(row.modelData.url)
+            }
+            Label {
+                objectName: "aktiv"
+                visible: row.modelData.active
+                text: "\u2713"
+                color: AppPalette.accent
+                font.bold: true
+            }
+        }
+    }
+
+    FileDialog {
+        id: pictureDialog
+        title: "Bild ändern"
+        nameFilters: ["Bilder (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)"]
+        onAccepted: form.pickPicture(selectedFile)
+    }
+
+    Component {
+        id: accountListComponent
+        AccountListPage {
+            session: view.session
+            stack: view.stack
+        }
+    }
+
+    Loader {
+        id: addServerLoader
+        objectName: "addServerLoader"
+        active: false
+        sourceComponent: AddServerSheet {
+            session: view.session
+            onClosed: addServerLoader.active = false
+        }
+    }
+}
