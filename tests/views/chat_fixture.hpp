@@ -14,6 +14,7 @@
 #include "chat/chat_values.hpp"
 #include "chat/message_record.hpp"
 #include "core/message_test_support.hpp"
+#include "server/activity_store.hpp"
 #include "server/file_store.hpp"
 #include "server/message_store.hpp"
 #include "view_models/signed_in_session.hpp"
@@ -169,6 +170,27 @@ class ChatFixture : public QObject {
         tavrin_app::binding::FfiClient::withToken(world_->server.base_url(), user(author).token);
     auto thread = client.conversation(conversationId(which)).threadId;
     return client.sendMessage(thread, body.toStdString(), std::nullopt).id;
+  }
+
+  // An entry of Anna's activity feed: `author` did `kind` in `which` with a
+  // new message `body`, unread.
+  Q_INVOKABLE void addActivity(const QString& kind, const QString& author, const QString& which,
+                               const QString& body, int secondsAgo) {
+    const auto message = add(which, author, body, secondsAgo);
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::ActivityData>().add_activity(
+          {.user_id = world_->anna.id,
+           .type = kind.toStdString(),
+           .actor_id = user(author).id,
+           .message_id = message,
+           .conversation_id = conversationId(which),
+           .created_at = tavrin_test::server_time(std::time(nullptr) - secondsAgo)});
+    });
+  }
+
+  // Where a test may save pictures of its sheets; empty: nowhere.
+  Q_INVOKABLE QString screenshotFolder() const {
+    return qEnvironmentVariable("TAVRIN_SHEET_SCREENSHOTS");
   }
 
  private:

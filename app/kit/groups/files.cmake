@@ -10,4 +10,16 @@ list(APPEND KIT_SOURCES
   groups/sheet_model.cpp groups/sheet_model.hpp
   groups/sheet_text.cpp groups/sheet_text.hpp
   groups/user_picker_model.cpp groups/user_picker_model.hpp)
-list(APPEND VIEW_FILES)
+list(APPEND VIEW_FILES
+  groups/ActivityView.qml
+  groups/AddParticipantSheet.qml
+  groups/ChannelsView.qml
+  groups/ConfirmDialog.qml
+  groups/EmptyListState.qml
+  groups/GroupInfoView.qml
+  groups/GroupSheets.qml
+  groups/MemberRow.qml
+  groups/NewChatView.qml
+  groups/SearchView.qml
+  groups/SheetErrorText.qml
+  groups/SheetHeader.qml)
