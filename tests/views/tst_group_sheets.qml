@@ -24,6 +24,10 @@ TestCase {
         GroupInfoView {}
     }
     Component {
+        id: addComponent
+        AddParticipantSheet {}
+    }
+    Component {
         id: searchComponent
         SearchView {}
     }
@@ -109,7 +113,7 @@ TestCase {
         verify(sheet.visible)
     }
 
-    function test_groupSheetAsMemberAndTheAddSheet() {
+    function test_groupSheetAsMember() {
         const session = ChatFixture.open()
         const group = ChatFixture.conversation("group")
         group.canManageParticipants = false
@@ -128,13 +132,31 @@ TestCase {
         verify(findChild(sheet.contentItem, "leaveGroup").visible)
         snap(sheet, "group_sheet_member")
 
-        // As a manager again: every user of the demo is a member already.
-        sheet.showAddSheet = true
-        let add = null
-        tryVerify(() => {
-            add = findChild(testCase.Window.window.contentItem.Overlay.overlay, "addUsers")
-            return add !== null
+    }
+
+    function test_theAddSheetOffersNoMemberAndReportsThePick() {
+        const session = ChatFixture.open()
+        // Ben is a member; Anna is the signed-in user, never offered.
+        const sheet = createTemporaryObject(addComponent, testCase, {
+            session: session, excludedIds: [ChatFixture.userId("ben")]
         })
+        tryCompare(sheet, "opened", true)
+        tryCompare(sheet.model, "isLoading", false)
+        compare(sheet.model.filteredUsers.count, 1)
+        compare(sheet.model.filteredUsers.get(0).name, "Clara Wolf")
+        snap(sheet, "add_participant")
+        const search = findChild(sheet.contentItem, "addSearch")
+        search.forceActiveFocus()
+        keyClick(Qt.Key_X)
+        compare(sheet.model.filteredUsers.count, 0)
+        keyClick(Qt.Key_Backspace)
+        compare(sheet.model.filteredUsers.count, 1)
+
+        const picked = []
+        sheet.picked.connect(id => picked.push(id))
+        mouseClick(findChild(sheet.contentItem, "addUser_" + ChatFixture.userId("clara")))
+        compare(picked, [ChatFixture.userId("clara")])
+        tryCompare(sheet, "visible", false)
     }
 
     function test_searchOpensTheConversationOfAHit() {

@@ -45,18 +45,22 @@ void UserPickerModel::load() {
   clearError();
   run(
       this, [client] { return client->users(); },
-      [self = currentUserId()](UserPickerModel& model, CoreResult<std::vector<b::FfiUser>> result) {
+      [](UserPickerModel& model, CoreResult<std::vector<b::FfiUser>> result) {
         if (result.ok()) {
-          auto& users = result.value();
-          std::erase_if(users, [&](const b::FfiUser& user) { return self && user.id == *self; });
-          model.users_ = pickableUsers(users);
-          model.refilter();
+          model.applyUsers(std::move(result.value()));
         } else {
           model.showError(result.error());
         }
         model.isLoading_ = false;
         emit model.isLoadingChanged();
       });
+}
+
+void UserPickerModel::applyUsers(std::vector<b::FfiUser> users) {
+  const auto self = currentUserId();
+  std::erase_if(users, [&](const b::FfiUser& user) { return self && user.id == *self; });
+  users_ = pickableUsers(users);
+  refilter();
 }
 
 AddParticipantModel::AddParticipantModel(SessionModel* session, std::set<std::int64_t> excludedIds,

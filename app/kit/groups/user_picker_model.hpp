@@ -34,6 +34,8 @@ class UserPickerModel : public SheetModel {
   std::vector<std::int64_t> filteredIds() const;
 
   Q_INVOKABLE void load();
+  // A user list as the server sent it.
+  void applyUsers(std::vector<binding::FfiUser> users);
 
  signals:
   void searchTextChanged();
