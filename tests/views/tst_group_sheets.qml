@@ -216,6 +216,21 @@ TestCase {
         tryCompare(sheet, "visible", false)
     }
 
+    function test_aChatCreatedAfterCancelStillReachesTheOpener() {
+        const session = ChatFixture.open()
+        let created = []
+        let sheet = createTemporaryObject(newChatComponent, testCase, {
+            session: session, createdHandler: c => created.push(c)
+        })
+        tryCompare(sheet.model, "isLoading", false)
+        mouseClick(findChild(sheet.contentItem, "user_" + ChatFixture.userId("clara")))
+        mouseClick(findChild(sheet.contentItem, "createChat"))
+        mouseClick(findChild(sheet.contentItem, "sheetClose"))
+        sheet.destroy()
+        tryCompare(created, "length", 1)
+        compare(created[0].partnerId, ChatFixture.userId("clara"))
+    }
+
     function test_activityFeedOpensAnEntry() {
         const session = ChatFixture.open()
         ChatFixture.addActivity("mention", "ben", "group", "@Anna kommst du mit?", 3600)

@@ -35,13 +35,15 @@ SheetPopup {
     Component.onCompleted: groupModel.load()
 
     function finished() {
+        // Held here: the sheet may be gone when the answer comes.
         const gone = sheet.goneHandler
         const id = sheet.conversation.id
+        const self = sheet
         return function () {
             if (gone)
                 gone(id)
-            if (sheet)
-                sheet.close()
+            if (self)
+                self.close()
         }
     }
 

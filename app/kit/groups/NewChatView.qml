@@ -28,12 +28,14 @@ SheetPopup {
     Component.onCompleted: chatModel.load()
 
     function create() {
+        // Held here: the sheet may be gone when the answer comes.
         const handler = sheet.createdHandler
+        const self = sheet
         chatModel.create(function (conversation) {
             if (handler)
                 handler(conversation)
-            if (sheet)
-                sheet.close()
+            if (self)
+                self.close()
         })
     }
 
