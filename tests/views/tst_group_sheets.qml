@@ -268,6 +268,14 @@ TestCase {
         const name = findChild(sheet.contentItem, "channelName")
         verify(name.visible)
         verify(!findChild(sheet.contentItem, "createChannel").enabled)  // blank name
+        // Return on a blank name empties the field and sends nothing.
+        name.text = "   "
+        verify(!findChild(sheet.contentItem, "createChannel").enabled)
+        name.accepted()
+        compare(name.text, "")
+        wait(100)
+        compare(sheet.model.channels.count, 2)
+        verify(!sheet.model.working)
         snap(sheet, "channels")
 
         openSpy.target = sheet
