@@ -240,6 +240,27 @@ class ChatFixture : public QObject {
     return id;
   }
 
+  // An entry of Anna's activity feed: `author` did `kind` in `which` with a
+  // new message `body`, unread.
+  Q_INVOKABLE void addActivity(const QString& kind, const QString& author, const QString& which,
+                               const QString& body, int secondsAgo) {
+    const auto message = add(which, author, body, secondsAgo);
+    world_->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::ActivityData>().add_activity(
+          {.user_id = world_->anna.id,
+           .type = kind.toStdString(),
+           .actor_id = user(author).id,
+           .message_id = message,
+           .conversation_id = conversationId(which),
+           .created_at = tavrin_test::server_time(std::time(nullptr) - secondsAgo)});
+    });
+  }
+
+  // Where a test may save pictures of its sheets; empty: nowhere.
+  Q_INVOKABLE QString screenshotFolder() const {
+    return qEnvironmentVariable("TAVRIN_SHEET_SCREENSHOTS");
+  }
+
  private:
   std::int64_t conversationId(const QString& which) const {
     return which == QStringLiteral("direct") ? world_->direct_anna_ben : world_->group;

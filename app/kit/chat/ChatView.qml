@@ -19,6 +19,9 @@ Item {
     // The conversation was left or deleted; open another conversation.
     signal conversationGone(var id)
     signal openConversation(var id)
+    // What the group sheet calls once the group is left or deleted; the main
+    // window's own, so that it still works when this pane is gone by then.
+    property var conversationGoneHandler: function (id) { view.conversationGone(id) }
 
     readonly property alias model: chatModel
     readonly property string windowTitle: chatModel.conversation.title || ""
@@ -204,6 +207,16 @@ Item {
         onChosen: (message, action, emoji) => sheets.runMenuAction(message, action, emoji)
     }
 
+    GroupSheets {
+        id: groupSheets
+        objectName: "groupSheets"
+        session: view.session
+        conversation: chatModel.conversation
+        currentUserId: view.currentUserId
+        goneHandler: view.conversationGoneHandler
+        onOpenConversation: id => view.openConversation(id)
+    }
+
     ChatSheets {
         id: sheets
         objectName: "chatSheets"
@@ -231,6 +244,10 @@ Item {
                                        chatModel.conversation.partnerAvatar)
             canOpenPartnerInfo: true
             onOpenPartnerInfo: view.showPartnerInfo = true
+            canOpenGroupInfo: true
+            onOpenGroupInfo: groupSheets.showGroupInfo = true
+            canOpenChannels: true
+            onOpenChannels: groupSheets.showChannels = true
             kind: chatModel.conversation.kind || ""
             partnerId: chatModel.conversation.partnerId
             onlineUserIds: view.onlineUserIds

@@ -380,6 +380,16 @@ void ConversationListModel::holeUnbekannte(const binding::FfiWsMessage& message)
 
 // ---- listing single conversations
 
+void ConversationListModel::prependRecord(const QVariantMap& conversation) {
+  prepend(chat_values::conversationFromMap(conversation));
+}
+
+QVariantList ConversationListModel::existingDirectPartnerIdList() const {
+  QVariantList ids;
+  for (const auto id : existingDirectPartnerIds()) ids.append(QVariant::fromValue<qint64>(id));
+  return ids;
+}
+
 void ConversationListModel::prepend(FfiConversation conversation) {
   FfiConversation row = mitVorschau(std::move(conversation));
   for (std::size_t i = rows_.size(); i-- > 0;)

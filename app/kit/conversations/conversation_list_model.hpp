@@ -127,6 +127,10 @@ class ConversationListModel : public QAbstractListModel {
   void applyLoaded(std::vector<binding::FfiConversation> conversations);
   // Puts a conversation at its place in the list, replacing a row of the same id.
   void prepend(binding::FfiConversation conversation);
+  // The same for a record the views hold as a map (a new chat's).
+  Q_INVOKABLE void prependRecord(const QVariantMap& conversation);
+  // The partners of the listed direct chats, for the new-chat sheet.
+  Q_INVOKABLE QVariantList existingDirectPartnerIdList() const;
   // The row id for a conversation id or thread id; the number itself when no
   // row has it.
   Q_INVOKABLE qint64 zeile(qint64 id) const;

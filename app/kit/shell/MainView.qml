@@ -58,6 +58,38 @@ Pane {
         }
     }
 
+    // The sheets this window presents, while set.
+    property bool showNewChat: false
+    property bool showSearch: false
+    property bool showActivity: false
+    readonly property var newChatSheet: newChatLoader.item ? newChatLoader.item.sheet : null
+    readonly property var searchSheet: searchLoader.item ? searchLoader.item.sheet : null
+    readonly property var activitySheet: activityLoader.item ? activityLoader.item.sheet : null
+
+    // A conversation left or deleted from the chat pane.
+    function conversationGone(id) {
+        list.remove(id)
+        if (main.selectedId === id)
+            main.selectedId = undefined
+    }
+
+    function conversationCreated(conversation) {
+        list.prependRecord(conversation)
+        main.selectedId = conversation.id
+    }
+
+    Connections {
+        target: AppCommands
+        function onTavrinNeuerChat() {
+            if (main.session.isLoggedIn)
+                main.showNewChat = true
+        }
+        function onTavrinSuche() {
+            if (main.session.isLoggedIn)
+                main.showSearch = true
+        }
+    }
+
     // The one way to open a conversation by id; a thread id selects its row.
     function openConversation(id) {
         if (session.isLoggedIn)
@@ -174,6 +206,36 @@ Pane {
                             font.pixelSize: 11
                             color: AppPalette.secondary
                         }
+                        SymbolButton {
+                            objectName: "neuerChatKnopf"
+                            glyph: "✎"
+                            help: "Neuer Chat"
+                            onClicked: AppCommands.postNeuerChat()
+                        }
+                        SymbolButton {
+                            objectName: "sucheKnopf"
+                            glyph: "🔍"
+                            glyphSize: 13
+                            help: "Suche"
+                            onClicked: AppCommands.postSuche()
+                        }
+                        SymbolButton {
+                            objectName: "aktivitaetKnopf"
+                            glyph: "🔔"
+                            glyphSize: 13
+                            help: "Aktivität"
+                            onClicked: main.showActivity = main.session.isLoggedIn
+                            Rectangle {
+                                objectName: "aktivitaetPunkt"
+                                anchors.top: parent.top
+                                anchors.right: parent.right
+                                width: 8
+                                height: 8
+                                radius: 4
+                                color: AppPalette.red
+                                visible: list.activityUnread > 0
+                            }
+                        }
                         ToolButton {
                             objectName: "benutzerMenueKnopf"
                             text: "\u{1F464}"
@@ -287,13 +349,55 @@ Pane {
             session: main.session
             currentUserId: main.session.user.id
             onlineUserIds: list.onlineUserIds
-            onConversationGone: function (id) {
-                list.remove(id)
-                if (main.selectedId === id)
-                    main.selectedId = undefined
-            }
+            conversationGoneHandler: main.conversationGone
+            onConversationGone: id => main.conversationGone(id)
             onOpenConversation: function (id) {
                 main.openConversation(id)
+            }
+        }
+    }
+
+    Loader {
+        id: newChatLoader
+        active: main.showNewChat
+        sourceComponent: Item {
+            readonly property alias sheet: newChatSheet
+            NewChatView {
+                id: newChatSheet
+                objectName: "newChat"
+                session: main.session
+                existingDirectPartnerIds: list.existingDirectPartnerIdList()
+                createdHandler: main.conversationCreated
+                onClosed: Qt.callLater(() => { main.showNewChat = false })
+            }
+        }
+    }
+    Loader {
+        id: searchLoader
+        active: main.showSearch
+        sourceComponent: Item {
+            readonly property alias sheet: searchSheet
+            SearchView {
+                id: searchSheet
+                objectName: "search"
+                session: main.session
+                onOpenRequested: id => main.openConversation(id)
+                onClosed: Qt.callLater(() => { main.showSearch = false })
+            }
+        }
+    }
+    Loader {
+        id: activityLoader
+        active: main.showActivity
+        sourceComponent: Item {
+            readonly property alias sheet: activitySheet
+            ActivityView {
+                id: activitySheet
+                objectName: "activity"
+                session: main.session
+                unreadTarget: list
+                onOpenRequested: id => main.openConversation(id)
+                onClosed: Qt.callLater(() => { main.showActivity = false })
             }
         }
     }
