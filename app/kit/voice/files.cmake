@@ -1,0 +1,9 @@
+# Voice messages: recorder, player, playback coordinator (with the desktop's
+# media commands), the voice cache, the waveform strip and the voice views.
+list(APPEND KIT_SOURCES
+  voice/audio_pipeline.cpp voice/audio_pipeline.hpp
+  voice/mpris_service.cpp voice/mpris_service.hpp
+  voice/voice_coordinator.cpp voice/voice_coordinator.hpp
+  voice/voice_format.cpp voice/voice_format.hpp
+  voice/voice_player.cpp voice/voice_player.hpp
+  voice/voice_recorder.cpp voice/voice_recorder.hpp)
