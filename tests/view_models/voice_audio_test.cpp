@@ -8,7 +8,6 @@
 #include <cmath>
 #include <limits>
 
-#include "private_home.hpp"
 #include "voice/voice_coordinator.hpp"
 #include "voice/voice_format.hpp"
 #include "voice/voice_player.hpp"
@@ -27,9 +26,7 @@ class VoiceAudioTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(home_.isValid());
-    tavrin_test::usePrivateHome(home_);
-    qputenv("XDG_CACHE_HOME", home_.filePath(QStringLiteral("cache")).toUtf8());
-    voice::useTestRoutes();
+    voice::useVoiceTestWorld(home_);
     tone_ = voice::recordTone(15);
   }
 

@@ -9,7 +9,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "private_home.hpp"
 #include "voice/mpris_service.hpp"
 #include "voice/voice_coordinator.hpp"
 #include "voice/voice_player.hpp"
@@ -58,11 +57,9 @@ class VoiceCoordinatorTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(home_.isValid());
-    tavrin_test::usePrivateHome(home_);
-    qputenv("XDG_CACHE_HOME", home_.filePath(QStringLiteral("cache")).toUtf8());
+    voice::useVoiceTestWorld(home_);
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QCoreApplication::setApplicationName(QStringLiteral("TAVRIN Messenger"));
-    voice::useTestRoutes();
     tone_ = voice::recordTone(9);
     // Long enough for a few gdbus round trips while it plays.
     longTone_ = voice::recordTone(150);

@@ -120,7 +120,10 @@ void VoicePlayer::unload() {
 }
 
 void VoicePlayer::play() {
-  if (!ensureLoaded()) return;
+  if (!ensureLoaded()) {
+    if (url_.isEmpty()) emit playWithoutFile();
+    return;
+  }
   if (auto* coordinator = VoicePlaybackCoordinator::shared()) coordinator->makeActive(this);
   gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
   if (!isPlaying_) {

@@ -66,6 +66,8 @@ class VoicePlayer : public QObject {
   void elapsedChanged();
   void rateChanged();
   void durationChanged();
+  // play() found no file to play (a message whose audio is not fetched yet).
+  void playWithoutFile();
 
  private:
   bool ensureLoaded();
