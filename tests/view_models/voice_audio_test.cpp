@@ -65,9 +65,9 @@ class VoiceAudioTest : public QObject {
     recorder.setSource(voice::toneOfTicks(20));
     QVERIFY(!recorder.start());
     QTRY_COMPARE(recorder.tickCount(), 20);
-    const QList<float> levels = recorder.liveLevels();
+    const QList<qreal> levels = recorder.liveLevels();
     for (qsizetype i = 2; i < levels.size(); ++i)
-      QVERIFY2(std::abs(levels[i] - 0.35355F) < 0.01F, qPrintable(QString::number(levels[i])));
+      QVERIFY2(std::abs(levels[i] - 0.35355) < 0.01, qPrintable(QString::number(levels[i])));
     recorder.cancel();
   }
 

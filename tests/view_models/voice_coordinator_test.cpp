@@ -68,19 +68,19 @@ class VoiceCoordinatorTest : public QObject {
   void theSettingDefaultsToOnAndIsKept() {
     QVERIFY(!QSettings().contains(QStringLiteral("voiceAutoPlayNext")));
     {
-      VoicePlaybackCoordinator first;
+      VoicePlaybackCoordinator first(nullptr);
       QVERIFY(first.autoPlayNextEnabled());
       QVERIFY(!QSettings().contains(QStringLiteral("voiceAutoPlayNext")));
       first.setAutoPlayNextEnabled(false);
     }
-    VoicePlaybackCoordinator next;
+    VoicePlaybackCoordinator next(nullptr);
     QVERIFY(!next.autoPlayNextEnabled());
     next.setAutoPlayNextEnabled(true);
     QCOMPARE(QSettings().value(QStringLiteral("voiceAutoPlayNext")).toBool(), true);
   }
 
   void theRegistryFollowsTheBubbles() {
-    VoicePlaybackCoordinator coordinator;
+    VoicePlaybackCoordinator coordinator(nullptr);
     auto first = std::make_unique<VoicePlayer>(7, QUrl());
     VoicePlayer second(7, QUrl());
     coordinator.registerPlayer(first.get());
@@ -142,7 +142,7 @@ class VoiceCoordinatorTest : public QObject {
   }
 
   void mediaCommandsWithoutAnActivePlayerDoNothing() {
-    VoicePlaybackCoordinator coordinator;
+    VoicePlaybackCoordinator coordinator(nullptr);
     QCOMPARE(coordinator.remotePlay(), RemoteCommandStatus::noActionableItem);
     QCOMPARE(coordinator.remotePause(), RemoteCommandStatus::noActionableItem);
     QCOMPARE(coordinator.remoteStop(), RemoteCommandStatus::noActionableItem);

@@ -66,5 +66,8 @@ AudioRoutes* AudioRoutes::ofApplication() {
 // names; the first block is kept on purpose (readers take no lock). GLib is
 // built without frame pointers, so the checker sees only its allocator and
 // cannot tell that block from others: GLib's own allocations are not counted.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+// The SRT library of a GStreamer plugin keeps a block from its loading.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libglib-2.0.so\nleak:libsrt-gnutls.so\n";
+}
 #endif

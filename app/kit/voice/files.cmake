@@ -8,4 +8,13 @@ list(APPEND KIT_SOURCES
   voice/voice_coordinator.cpp voice/voice_coordinator.hpp
   voice/voice_format.cpp voice/voice_format.hpp
   voice/voice_player.cpp voice/voice_player.hpp
-  voice/voice_recorder.cpp voice/voice_recorder.hpp)
+  voice/voice_recorder.cpp voice/voice_recorder.hpp
+  voice/voice_texts.cpp voice/voice_texts.hpp
+  voice/waveform_strip.cpp voice/waveform_strip.hpp)
+list(APPEND VIEW_FILES
+  voice/ComposerMicButton.qml
+  voice/LocalVoiceBubble.qml
+  voice/RecordingOverlay.qml
+  voice/VoiceBubbleRow.qml
+  voice/VoiceMessageBubble.qml
+  voice/VoicePreviewBubble.qml)

@@ -90,9 +90,9 @@ void VoiceBubbleModel::setShown(bool shown) {
   emit shownChanged();
 }
 
-QList<float> VoiceBubbleModel::levels() const {
-  return waveformBytesToFloats(
-      isLocal() ? localWaveform_ : waveformBytes(attachment_.value(QStringLiteral("waveform"))));
+QList<qreal> VoiceBubbleModel::levels() const {
+  return waveformLevels(isLocal() ? localWaveform_
+                                  : waveformBytes(attachment_.value(QStringLiteral("waveform"))));
 }
 
 QString VoiceBubbleModel::timeText() const {

@@ -38,7 +38,7 @@ class VoiceBubbleModel : public QObject {
   Q_PROPERTY(tavrin_app::VoicePlayer* player READ player CONSTANT)
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
-  Q_PROPERTY(QList<float> levels READ levels NOTIFY attachmentChanged)
+  Q_PROPERTY(QList<qreal> levels READ levels NOTIFY attachmentChanged)
   Q_PROPERTY(QString timeText READ timeText NOTIFY timeTextChanged)
 
  public:
@@ -62,7 +62,7 @@ class VoiceBubbleModel : public QObject {
   VoicePlayer* player() const { return player_; }
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
-  QList<float> levels() const;
+  QList<qreal> levels() const;
   QString timeText() const;
 
   // Pauses when playing, plays when the audio is there, else fetches, then

@@ -49,7 +49,8 @@ class VoicePlaybackCoordinator : public QObject {
  public:
   using NextResolver = std::function<VoicePlayer*(qint64 messageId)>;
 
-  explicit VoicePlaybackCoordinator(QObject* parent = nullptr);
+  // No default: QML must take the shared instance through create().
+  explicit VoicePlaybackCoordinator(QObject* parent);
   ~VoicePlaybackCoordinator() override;
 
   // The coordinator of this process, kept by the application object.

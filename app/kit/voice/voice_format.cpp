@@ -26,6 +26,11 @@ QList<float> waveformBytesToFloats(const QByteArray& bytes) {
   return levels;
 }
 
+QList<qreal> waveformLevels(const QByteArray& bytes) {
+  const QList<float> levels = waveformBytesToFloats(bytes);
+  return QList<qreal>(levels.begin(), levels.end());
+}
+
 float levelFromDecibels(double decibels) {
   constexpr double kFloor = -50.0;
   const double clamped = std::isnan(decibels) ? kFloor : std::max(decibels, kFloor);

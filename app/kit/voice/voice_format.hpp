@@ -18,6 +18,8 @@ QString generateVoiceFilename(qint64 secondsSinceEpoch);
 
 // One height 0.0 to 1.0 per byte: byte / 255.
 QList<float> waveformBytesToFloats(const QByteArray& bytes);
+// The same as the views take them (QML knows lists of reals).
+QList<qreal> waveformLevels(const QByteArray& bytes);
 
 // A meter reading in dB as a linear level: 10^(max(dB, -50) / 20); a reading
 // that is no number counts as the floor.

@@ -37,7 +37,7 @@ class VoiceRecorder : public QObject {
   QML_ELEMENT
   Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
   Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsedChanged)
-  Q_PROPERTY(QList<float> liveLevels READ liveLevels NOTIFY liveLevelsChanged)
+  Q_PROPERTY(QList<qreal> liveLevels READ liveLevels NOTIFY liveLevelsChanged)
 
  public:
   static constexpr int kLiveLevels = 64;
@@ -49,7 +49,7 @@ class VoiceRecorder : public QObject {
 
   bool isRecording() const { return isRecording_; }
   double elapsed() const { return elapsed_; }
-  QList<float> liveLevels() const { return liveLevels_; }
+  QList<qreal> liveLevels() const { return liveLevels_; }
   int tickCount() const { return static_cast<int>(allLevels_.size()); }
 
   // Linux asks nobody: a source that cannot start reports itself in start().
@@ -91,7 +91,7 @@ class VoiceRecorder : public QObject {
   quint64 generation_ = 0;
   bool isRecording_ = false;
   double elapsed_ = 0;
-  QList<float> liveLevels_;
+  QList<qreal> liveLevels_;
   std::vector<float> allLevels_;
 };
 
