@@ -6,7 +6,7 @@ VoiceBubbleRow {
     id: bubble
 
     property url url
-    property var waveform
+    property var waveform: new ArrayBuffer(0)
     property real duration: 0
     property real messageId: 0
 

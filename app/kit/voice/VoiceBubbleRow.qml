@@ -9,13 +9,19 @@ Rectangle {
     id: face
 
     required property VoiceBubbleModel voice
+    // Inside an own (accent-filled) message: white in place of the accent.
+    property bool onAccent: false
+    readonly property color tint: onAccent ? ChatStyle.white : ChatStyle.accent
+    readonly property color quiet: onAccent ? ChatStyle.withAlpha(ChatStyle.white, 0.8)
+                                            : ChatStyle.secondary
 
     objectName: "voiceBubble"
-    implicitWidth: 260
+    implicitWidth: 300
     implicitHeight: row.implicitHeight + 12
     width: Math.max(220, Math.min(320, implicitWidth))
     radius: 12
-    color: ChatStyle.withAlpha(ChatStyle.secondary, 0.1)
+    color: onAccent ? ChatStyle.withAlpha(ChatStyle.white, 0.15)
+                    : ChatStyle.withAlpha(ChatStyle.secondary, 0.1)
     Accessible.role: Accessible.Grouping
     Accessible.name: "Sprachnachricht"
 
@@ -30,7 +36,9 @@ Rectangle {
             id: playButton
             objectName: "voicePlayButton"
             anchors.verticalCenter: parent.verticalCenter
-            filledCircle: true
+            filledCircle: !face.onAccent
+            circled: face.onAccent
+            colour: face.tint
             glyphSize: ChatStyle.title3
             glyph: face.voice.player.isPlaying ? "❚❚" : "▶"
             enabled: !face.voice.loading
@@ -45,8 +53,8 @@ Rectangle {
             width: row.width - playButton.width - time.width - chip.width - 3 * row.spacing
             height: 26
             levels: face.voice.levels
-            foreground: ChatStyle.accent
-            background: ChatStyle.withAlpha(ChatStyle.secondary, 0.35)
+            foreground: face.tint
+            background: ChatStyle.withAlpha(face.quiet, 0.35)
             progress: face.voice.player.progress
 
             MouseArea {
@@ -64,7 +72,7 @@ Rectangle {
             horizontalAlignment: Text.AlignRight
             text: face.voice.timeText
             font.pixelSize: ChatStyle.caption
-            color: ChatStyle.secondary
+            color: face.quiet
         }
 
         AbstractButton {
@@ -81,7 +89,7 @@ Rectangle {
             ToolTip.text: "Wiedergabe-Geschwindigkeit"
             background: Rectangle {
                 radius: height / 2
-                color: ChatStyle.withAlpha(ChatStyle.accent, 0.2)
+                color: ChatStyle.withAlpha(face.tint, 0.2)
             }
             contentItem: Text {
                 id: rateText
@@ -90,7 +98,7 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: ChatStyle.caption2
                 font.bold: true
-                color: ChatStyle.accent
+                color: face.tint
             }
             onClicked: face.voice.player.cycleRate()
         }

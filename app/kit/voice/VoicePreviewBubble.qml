@@ -8,7 +8,7 @@ Rectangle {
     id: preview
 
     property url url
-    property var waveform
+    property var waveform: new ArrayBuffer(0)
     property real duration: 0
 
     signal discard()
