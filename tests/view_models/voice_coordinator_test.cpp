@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -139,6 +140,42 @@ class VoiceCoordinatorTest : public QObject {
     for (qint64 id : {9, 10, 11}) coordinator->unregisterPlayer(id);
     coordinator->setNextResolver(nullptr);
     coordinator->setAutoPlayNextEnabled(true);
+  }
+
+  // The chat's rows decide: own messages and messages without a voice
+  // attachment are passed over; a chat that is gone finds nothing.
+  void theChatOnScreenNamesTheNext() {
+    QStandardItemModel chat;
+    chat.setItemRoleNames(
+        {{Qt::UserRole, "id"}, {Qt::UserRole + 1, "isOwn"}, {Qt::UserRole + 2, "attachments"}});
+    const QVariantMap voice{{QStringLiteral("mimeType"), QStringLiteral("audio/mp4")},
+                            {QStringLiteral("waveform"), QVariantList{1, 2}}};
+    const QVariantMap silent{{QStringLiteral("mimeType"), QStringLiteral("audio/mp4")},
+                             {QStringLiteral("waveform"), QVariant()}};
+    const struct {
+      qint64 id;
+      bool own;
+      QVariantList attachments;
+    } rows[] = {{1, false, {voice}}, {2, true, {voice}}, {3, false, {silent}}, {4, false, {voice}}};
+    for (const auto& row : rows) {
+      auto* item = new QStandardItem;
+      item->setData(row.id, Qt::UserRole);
+      item->setData(row.own, Qt::UserRole + 1);
+      item->setData(row.attachments, Qt::UserRole + 2);
+      chat.appendRow(item);
+    }
+    VoicePlaybackCoordinator coordinator(nullptr);
+    VoicePlayer two(2, QUrl()), three(3, QUrl()), four(4, QUrl());
+    for (auto* player : {&two, &three, &four}) coordinator.registerPlayer(player);
+    coordinator.followChat(&chat);
+    QVERIFY(coordinator.hasNextResolver());
+    QSignalSpy asked(&four, &VoicePlayer::playWithoutFile);
+    coordinator.finished(&two);  // 2 is not active: only the lookup runs
+    QCOMPARE(asked.count(), 1);
+    coordinator.finished(&four);  // the last one: nothing follows
+    QCOMPARE(asked.count(), 1);
+    coordinator.followChat(nullptr);
+    QVERIFY(!coordinator.hasNextResolver());
   }
 
   void mediaCommandsWithoutAnActivePlayerDoNothing() {

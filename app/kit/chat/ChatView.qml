@@ -56,7 +56,10 @@ Item {
     Component.onCompleted: {
         if (chatModel.messages.count === 0) chatModel.load()
         chatModel.loadReadState()
+        // When a voice message ends, the next one from the others follows.
+        VoicePlaybackCoordinator.followChat(chatModel.messages)
     }
+    Component.onDestruction: VoicePlaybackCoordinator.followChat(null)
 
     // ---- scrolling ----
 

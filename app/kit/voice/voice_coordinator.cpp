@@ -1,11 +1,13 @@
 #include "voice/voice_coordinator.hpp"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QJSEngine>
 #include <QSettings>
 #include <algorithm>
 
 #include "voice/mpris_service.hpp"
+#include "xbind/app_proxies.hpp"
 
 namespace tavrin_app {
 
@@ -67,6 +69,53 @@ void VoicePlaybackCoordinator::unregisterPlayer(qint64 messageId, VoicePlayer* p
 
 VoicePlayer* VoicePlaybackCoordinator::playerFor(qint64 messageId) const {
   return registry_.value(messageId);
+}
+
+namespace {
+
+// The chat's rows as the next-message lookup sees them.
+std::vector<VoiceListEntry> voiceEntries(const QAbstractItemModel& timeline) {
+  const QHash<int, QByteArray> roles = timeline.roleNames();
+  const int idRole = roles.key("id", -1);
+  const int ownRole = roles.key("isOwn", -1);
+  const int attachmentsRole = roles.key("attachments", -1);
+  std::vector<VoiceListEntry> entries;
+  if (idRole < 0 || ownRole < 0 || attachmentsRole < 0) return entries;
+  entries.reserve(static_cast<std::size_t>(timeline.rowCount()));
+  for (int row = 0; row < timeline.rowCount(); ++row) {
+    const QModelIndex index = timeline.index(row, 0);
+    bool isVoice = false;
+    for (const QVariant& attachment : timeline.data(index, attachmentsRole).toList()) {
+      const QVariantMap fields = attachment.toMap();
+      const QVariant waveform = fields.value(QStringLiteral("waveform"));
+      std::optional<std::vector<std::uint8_t>> bytes;
+      if (waveform.isValid() && !waveform.isNull()) {
+        bytes.emplace();
+        for (const QVariant& sample : waveform.toList()) {
+          bytes->push_back(static_cast<std::uint8_t>(sample.toUInt()));
+        }
+      }
+      isVoice = isVoice || binding::attachmentKind(
+                               fields.value(QStringLiteral("mimeType")).toString().toStdString(),
+                               bytes) == binding::FfiAttachmentKind::voice;
+    }
+    entries.push_back({timeline.data(index, idRole).toLongLong(),
+                       timeline.data(index, ownRole).toBool(), isVoice});
+  }
+  return entries;
+}
+
+}  // namespace
+
+void VoicePlaybackCoordinator::followChat(QAbstractItemModel* timeline) {
+  if (!timeline) {
+    nextResolver_ = nullptr;
+    return;
+  }
+  QPointer<QAbstractItemModel> chat = timeline;
+  nextResolver_ = [this, chat](qint64 finished) -> VoicePlayer* {
+    return chat ? nextVoicePlayer(voiceEntries(*chat), finished, *this) : nullptr;
+  };
 }
 
 void VoicePlaybackCoordinator::makeActive(VoicePlayer* player) {

@@ -12,6 +12,7 @@
 
 #include "voice/voice_player.hpp"
 
+class QAbstractItemModel;
 class QJSEngine;
 class QQmlEngine;
 
@@ -71,6 +72,9 @@ class VoicePlaybackCoordinator : public QObject {
   // removes the registration of the row that shows the message now.
   Q_INVOKABLE void unregisterPlayer(qint64 messageId, tavrin_app::VoicePlayer* player = nullptr);
   Q_INVOKABLE tavrin_app::VoicePlayer* playerFor(qint64 messageId) const;
+  // The chat on screen: the next-message lookup reads its rows ("id",
+  // "isOwn", "attachments"); null when the chat leaves the screen.
+  Q_INVOKABLE void followChat(QAbstractItemModel* timeline);
 
   // For players: `player` starts (the one before is paused), publishes its
   // position, ends.
