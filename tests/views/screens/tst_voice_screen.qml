@@ -90,8 +90,14 @@ TestCase {
                     width: parent.width
                     duration: 3
                 }
-                ComposerMicButton {
-                    recorder: liveRecorder
+                Row {
+                    spacing: 12
+                    ComposerMicButton {
+                        recorder: liveRecorder
+                    }
+                    ComposerMicButton {
+                        recorder: VoiceRecorder {}
+                    }
                 }
             }
         }
