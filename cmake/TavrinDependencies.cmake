@@ -10,6 +10,7 @@ pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 find_package(ZLIB REQUIRED)
 if(TAVRIN_BUILD_APP)
   pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+  pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Qml Quick QuickControls2 DBus Test
     QuickTest)
   qt_standard_project_setup()

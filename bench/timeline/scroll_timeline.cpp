@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame_timing.hpp"
+
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
 
@@ -86,28 +88,17 @@ QVariantMap messageFor(int i) {
   return m;
 }
 
-class TimelineModel : public QAbstractListModel {
+class TimelineModel : public tavrin_bench::RecordRows {
  public:
-  TimelineModel() {
-    rows_.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) rows_.push_back(messageFor(i));
-    // One role per key of the rows: the same names the chat timeline gives.
-    int role = Qt::UserRole + 1;
-    for (const auto& key : rows_.front().keys()) roles_[role++] = key.toLatin1();
-  }
-
-  int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || !roles_.contains(role)) return {};
-    return rows_[static_cast<std::size_t>(index.row())].value(QString::fromLatin1(roles_[role]));
-  }
-  QHash<int, QByteArray> roleNames() const override { return roles_; }
+  TimelineModel() : RecordRows(makeRows()) {}
 
  private:
-  std::vector<QVariantMap> rows_;
-  QHash<int, QByteArray> roles_;
+  static std::vector<QVariantMap> makeRows() {
+    std::vector<QVariantMap> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) rows.push_back(messageFor(i));
+    return rows;
+  }
 };
 
 constexpr auto kBubbleList = R"(
@@ -141,20 +132,8 @@ ListView {
   }
 })";
 
-struct Timeline {
-  QQuickWindow window;
-  QQuickItem* list = nullptr;
-  std::vector<double> frames;     // wall clock, ms
-  std::vector<double> cpuFrames;  // this thread's processor time, ms
-};
-
-// Processor time of the calling thread: what a frame costs, without the time
-// the shared machine gives to other programs meanwhile.
-double threadMillis() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using tavrin_bench::frame;
+using tavrin_bench::Timeline;
 
 bool build(QQmlEngine& engine, TimelineModel& model, Timeline& timeline, const char* source) {
   timeline.window.resize(800, 900);
@@ -179,31 +158,6 @@ bool build(QQmlEngine& engine, TimelineModel& model, Timeline& timeline, const c
   return true;
 }
 
-// One frame: move by `step` pixels (turning at either end) and render.
-void frame(Timeline& timeline, double step) {
-  const double contentHeight = timeline.list->property("contentHeight").toDouble();
-  double y = timeline.list->property("contentY").toDouble() + step;
-  if (y > contentHeight - timeline.window.height()) y = 0;
-  QElapsedTimer timer;
-  timer.start();
-  const double cpuStart = threadMillis();
-  timeline.list->setProperty("contentY", y);
-  const QImage image = timeline.window.grabWindow();
-  timeline.cpuFrames.push_back(threadMillis() - cpuStart);
-  timeline.frames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-  if (image.isNull()) std::abort();
-  // What the event loop does between two frames of a running application:
-  // objects dropped by the list are deleted there.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
-}
-
-double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[at];
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -224,20 +178,8 @@ int main(int argc, char* argv[]) {
       !build(textEngine, model, texts, kTextList))
     return 1;
 
-  // Warm-up, then alternating blocks so that both lists see the same machine.
-  for (int i = 0; i < 50; ++i) {
-    frame(bubbles, 90);
-    frame(texts, 90);
-  }
-  for (auto* timeline : {&bubbles, &texts}) {
-    timeline->frames.clear();
-    timeline->cpuFrames.clear();
-  }
-  constexpr int kBlock = 20;
-  for (int done = 0; done < frames; done += kBlock) {
-    for (int i = 0; i < kBlock; ++i) frame(bubbles, 90);
-    for (int i = 0; i < kBlock; ++i) frame(texts, 90);
-  }
+  tavrin_bench::measureSideBySide(bubbles, texts, frames,
+                                  [](Timeline& timeline) { frame(timeline, 90); });
 
   if (const char* shots = std::getenv("SCROLL_TIMELINE_SHOTS")) {
     bubbles.window.grabWindow().save(QString::fromUtf8(shots) + QStringLiteral("/bubbles.png"));
@@ -247,16 +189,8 @@ int main(int argc, char* argv[]) {
               bubbles.frames.size(), kRows);
   const auto report = [](const char* clock, const std::vector<double>& bubble,
                          const std::vector<double>& text) {
-    const double bubbleMedian = percentile(bubble, 0.5);
-    const double bubbleP99 = percentile(bubble, 0.99);
-    const double textMedian = percentile(text, 0.5);
-    const double textP99 = percentile(text, 0.99);
-    std::printf(
-        "%s: MessageBubble rows median %.3f ms, p99 %.3f ms; plain text rows median %.3f ms, "
-        "p99 %.3f ms\n",
-        clock, bubbleMedian, bubbleP99, textMedian, textP99);
-    std::printf("%s bubble/plain median: %.3f\n", clock, bubbleMedian / textMedian);
-    std::printf("%s bubble/plain p99: %.3f\n", clock, bubbleP99 / textP99);
+    tavrin_bench::printRatios(clock, "MessageBubble rows", bubble, "plain text rows", text,
+                              "bubble/plain");
   };
   if (std::getenv("SCROLL_TIMELINE_DUMP") != nullptr) {
     for (std::size_t i = 0; i < bubbles.cpuFrames.size(); ++i)

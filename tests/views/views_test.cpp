@@ -16,6 +16,7 @@
 #include "pointer_input.hpp"
 #include "qml_warnings.hpp"
 #include "test_session.hpp"
+#include "voice/audio_pipeline.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
@@ -32,6 +33,12 @@ class ViewsSetup : public QObject {
     qputenv("HOME", settingsHome_.filePath("home").toUtf8());
     qputenv("XDG_DATA_HOME", settingsHome_.filePath("data").toUtf8());
     keyring_.emplace();
+    // Recordings and voice downloads go to a cache of this run; the
+    // microphone is a generated tone and the speakers a sink that discards.
+    qputenv("XDG_CACHE_HOME", settingsHome_.filePath("cache").toUtf8());
+    auto* routes = tavrin_app::AudioRoutes::ofApplication();
+    routes->setSource(QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.4"));
+    routes->setSink(QStringLiteral("fakesink sync=true"));
     qmlRegisterType<tavrin_app::testing::TestSession>("Tavrin.Test", 1, 0, "TestSession");
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ConversationFixture", &fixture_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ChatFixture", &chatFixture_);

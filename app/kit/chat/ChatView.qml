@@ -61,7 +61,10 @@ Item {
         chatModel.ladeCloudStatus()
         chatModel.loadScheduled()
         chatModel.loadReadState()
+        // When a voice message ends, the next one from the others follows.
+        VoicePlaybackCoordinator.followChat(chatModel.messages)
     }
+    Component.onDestruction: VoicePlaybackCoordinator.followChat(null)
 
     // ---- scrolling ----
 

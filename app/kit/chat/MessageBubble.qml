@@ -316,9 +316,20 @@ Item {
             }
         }
 
+        Loader {
+            active: attachmentRow.kind === "voice"
+            visible: active
+            sourceComponent: VoiceMessageBubble {
+                onAccent: bubble.isOwn
+                session: bubble.session
+                messageId: bubble.message.id
+                attachment: attachmentRow.modelData
+            }
+        }
+
         Rectangle {
             objectName: "attachmentRow"
-            visible: !attachmentRow.isPicture
+            visible: !attachmentRow.isPicture && attachmentRow.kind !== "voice"
             width: Math.min(rowContent.implicitWidth + 16, bubble.maxBubbleWidth - 20)
             height: rowContent.implicitHeight + 16
             radius: 8

@@ -1,0 +1,73 @@
+#include <gst/gst.h>
+
+#include "voice/audio_pipeline.hpp"
+
+#include <QCoreApplication>
+
+namespace tavrin_app {
+
+void GstObjectUnref::operator()(GstElement* element) const { gst_object_unref(element); }
+
+bool ensureGStreamer() {
+  static const bool started = [] {
+    GError* error = nullptr;
+    const bool ok = gst_init_check(nullptr, nullptr, &error);
+    if (error) g_error_free(error);
+    return ok;
+  }();
+  return started;
+}
+
+std::optional<GstElementPtr> parsePipeline(const QString& description, QString* reason) {
+  if (!ensureGStreamer()) return std::nullopt;
+  GError* error = nullptr;
+  // Strict: a missing element is a failure, not a silently shorter pipeline.
+  GstElement* element = gst_parse_launch_full(description.toUtf8().constData(), nullptr,
+                                              GST_PARSE_FLAG_FATAL_ERRORS, &error);
+  if (error) {
+    if (reason) *reason = QString::fromUtf8(error->message);
+    g_error_free(error);
+    if (element) gst_object_unref(element);
+    return std::nullopt;
+  }
+  if (!element) return std::nullopt;
+  return owned(element);
+}
+
+GstElementPtr owned(GstElement* element) {
+  if (element && g_object_is_floating(element)) gst_object_ref_sink(element);
+  return GstElementPtr(element);
+}
+
+void shutDown(GstElement* pipeline) {
+  if (!pipeline) return;
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_element_get_state(pipeline, nullptr, nullptr, GST_CLOCK_TIME_NONE);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
+}
+
+AudioRoutes::AudioRoutes(QObject* parent) : QObject(parent) {}
+
+AudioRoutes* AudioRoutes::ofApplication() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return nullptr;
+  if (auto* routes = app->findChild<AudioRoutes*>(QString(), Qt::FindDirectChildrenOnly)) {
+    return routes;
+  }
+  return new AudioRoutes(app);
+}
+
+}  // namespace tavrin_app
+
+#if defined(__SANITIZE_ADDRESS__)
+// GLib's quark table outgrows its first block once GStreamer registers its
+// names; the first block is kept on purpose (readers take no lock). GLib is
+// built without frame pointers, so the checker sees only its allocator and
+// cannot tell that block from others: GLib's own allocations are not counted.
+// The SRT library of a GStreamer plugin keeps a block from its loading.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libglib-2.0.so\nleak:libsrt-gnutls.so\n";
+}
+#endif

@@ -1,0 +1,57 @@
+#pragma once
+// What the voice recorder and player share of GStreamer: starting it once,
+// pipelines as owned handles, and where sound comes from and goes to. The
+// application records from the desktop's default source and plays to its
+// default sink; tests hand in a generated tone and a sink that discards, so
+// the product's own pipelines run in CI without sound devices.
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// GStreamer's own declaration, so that its headers stay out of Qt's.
+typedef struct _GstElement GstElement;
+
+namespace tavrin_app {
+
+struct GstObjectUnref {
+  void operator()(GstElement* element) const;
+};
+using GstElementPtr = std::unique_ptr<GstElement, GstObjectUnref>;
+
+// GStreamer is started at most once per process; false when it cannot be.
+bool ensureGStreamer();
+
+// A pipeline from a launch description; nothing (and the parser's reason)
+// when an element is missing or the text is malformed.
+std::optional<GstElementPtr> parsePipeline(const QString& description, QString* reason = nullptr);
+
+// Takes `element` over, sinking a floating reference.
+GstElementPtr owned(GstElement* element);
+
+// Brings `pipeline` to NULL: joins its streaming threads, so no bus handler
+// runs afterwards.
+void shutDown(GstElement* pipeline);
+
+// The launch descriptions of the recording source and the playback sink.
+class AudioRoutes : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit AudioRoutes(QObject* parent = nullptr);
+
+  // The routes of this process (made on first use, kept by the application
+  // object).
+  static AudioRoutes* ofApplication();
+
+  QString source() const { return source_; }
+  QString sink() const { return sink_; }
+  void setSource(const QString& description) { source_ = description; }
+  void setSink(const QString& description) { sink_ = description; }
+
+ private:
+  QString source_ = QStringLiteral("autoaudiosrc");
+  QString sink_ = QStringLiteral("autoaudiosink");
+};
+
+}  // namespace tavrin_app
