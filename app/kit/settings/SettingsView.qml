@@ -141,7 +141,10 @@ Page {
                     BorderedButton {
                         objectName: "bildAendern"
                         text: "Bild ändern"
-                        onClicked: pictureDialog.open()
+                        onClicked: {
+                            pictureDialog.active = true
+                            pictureDialog.item.open()
+                        }
                     }
                     BusyIndicator {
                         objectName: "bildLaeuft"
@@ -226,6 +229,14 @@ Page {
                         model: [{ value: "system", text: "System" },
                                 { value: "light", text: "Hell" },
                                 { value: "dark", text: "Dunkel" }]
+                        // A drawn arrow: the style's picture of it leaks its texture
+                        // once this window closes (Qt 6.4).
+                        indicator: Label {
+                            x: parent.width - width - parent.rightPadding
+                            y: (parent.height - height) / 2
+                            text: "\u25BE"
+                            color: AppPalette.secondary
+                        }
                         Component.onCompleted: currentIndex = indexOfValue(view.session.appearance)
                         onActivated: view.session.appearance = currentValue
                     }
@@ -326,11 +337,15 @@ Page {
         }
     }
 
-    FileDialog {
+    // Made when first asked for: a file dialog is costly to build.
+    Loader {
         id: pictureDialog
-        title: "Bild ändern"
-        nameFilters: ["Bilder (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)"]
-        onAccepted: form.pickPicture(selectedFile)
+        active: false
+        sourceComponent: FileDialog {
+            title: "Bild ändern"
+            nameFilters: ["Bilder (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)"]
+            onAccepted: view.form.pickPicture(selectedFile)
+        }
     }
 
     Component {
