@@ -3,3 +3,5 @@
 list(APPEND KIT_SOURCES
   video/upload_texts.cpp video/upload_texts.hpp
   video/video_prep.cpp video/video_prep.hpp)
+list(APPEND VIEW_FILES
+  video/ChatUploadStrip.qml)
