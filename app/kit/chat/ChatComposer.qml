@@ -24,6 +24,8 @@ Item {
     property bool canSchedule: false
 
     readonly property bool hasText: draft.trim().length > 0
+    // Buttons the owner puts before the send button (the microphone).
+    default property alias trailing: trailingSlot.data
 
     signal send()
     // The draft changed to a text that is not empty.
@@ -154,6 +156,12 @@ Item {
             Layout.preferredHeight: 22
             visible: composer.uploading
             running: visible
+        }
+
+        Row {
+            id: trailingSlot
+            Layout.alignment: Qt.AlignBottom
+            spacing: 8
         }
 
         SymbolButton {

@@ -501,10 +501,20 @@ Item {
             color: ChatStyle.secondary
         }
 
+        ChatUploadStrip {
+            id: uploads
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            chat: chatModel
+        }
+
         ChatComposer {
             id: composer
             objectName: "composer"
             Layout.fillWidth: true
+            canAttachFiles: true
+            onChooseFile: uploads.chooseFile()
             editing: chatModel.editingMessage !== undefined
             canPickEmoji: sheets.canPickEmojiForDraft
             onPickEmoji: sheets.pickEmojiForDraft()
@@ -521,6 +531,14 @@ Item {
                 target: composer
                 property: "draft"
                 value: chatModel.draft
+            }
+
+            ComposerMicButton {
+                recorder: chatModel.voiceRecorder
+                visible: !composer.hasText && !composer.editing
+                enabled: !chatModel.isUploading
+                onCommitted: (url, waveform, duration) => chatModel.voiceRecorded(url, waveform, duration)
+                onFailed: text => chatModel.errorMessage = text
             }
         }
     }

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "chat/chat_timeline.hpp"
 #include "chat/message_record.hpp"
@@ -33,6 +34,7 @@
 #include "session/session_model.hpp"
 #include "tasks/core_task.hpp"
 #include "tasks/model_clock.hpp"
+#include "voice/voice_recorder.hpp"
 #include "xbind/app_proxies.hpp"
 #include "xbind/app_types.hpp"
 
@@ -79,6 +81,14 @@ class ChatModel : public QObject {
   Q_PROPERTY(QString cloudMeldung READ cloudMeldung NOTIFY cloudMeldungChanged)
   Q_PROPERTY(bool hasCloudMeldung READ hasCloudMeldung NOTIFY cloudMeldungChanged)
   Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+  // Uploads (chat_model_uploads.cpp): the hint while a video is shrunk or
+  // converted; the recorded voice message not sent yet ({url, waveform,
+  // duration} or undefined); whether the recording runs hands-free.
+  Q_PROPERTY(QString uploadHinweis READ uploadHinweis NOTIFY uploadHinweisChanged)
+  Q_PROPERTY(bool hasUploadHinweis READ hasUploadHinweis NOTIFY uploadHinweisChanged)
+  Q_PROPERTY(QVariant pendingVoice READ pendingVoiceValue NOTIFY pendingVoiceChanged)
+  Q_PROPERTY(bool voiceLocked READ voiceLocked WRITE setVoiceLocked NOTIFY voiceLockedChanged)
+  Q_PROPERTY(tavrin_app::VoiceRecorder* voiceRecorder READ voiceRecorder CONSTANT)
   Q_PROPERTY(int kartenVorschauStand READ kartenVorschauStand NOTIFY kartenVorschauChanged)
 
   // Scheduled messages (chat_model_schedule.cpp): rows as maps, ascending by
@@ -204,6 +214,27 @@ class ChatModel : public QObject {
   Q_INVOKABLE QVariant kartenVorschau(qint64 fileId) const;
   int kartenVorschauStand() const { return kartenVorschauStand_; }
 
+  // ---- uploads ----
+  struct PendingVoice {
+    QString path;
+    QByteArray waveform;
+    double duration = 0;
+  };
+  const std::optional<QString>& uploadHinweisValue() const { return uploadHinweis_; }
+  QString uploadHinweis() const { return uploadHinweis_.value_or(QString()); }
+  bool hasUploadHinweis() const { return uploadHinweis_.has_value(); }
+  const std::optional<PendingVoice>& pendingVoice() const { return pendingVoice_; }
+  QVariant pendingVoiceValue() const;
+  bool voiceLocked() const { return voiceLocked_; }
+  void setVoiceLocked(bool locked);
+  VoiceRecorder* voiceRecorder();
+  Q_INVOKABLE void uploadFile(const QUrl& file);
+  void uploadPath(const QString& path);
+  Q_INVOKABLE void voiceRecorded(const QUrl& file, const QByteArray& waveform, double duration);
+  Q_INVOKABLE void voiceStopFromLock();
+  Q_INVOKABLE void discardPendingVoice();
+  Q_INVOKABLE void sendPendingVoice();
+
   // ---- scheduled messages ----
   const std::vector<binding::FfiScheduledMessage>& scheduled() const { return scheduled_; }
   const std::vector<binding::FfiStagedAttachment>& scheduleStaged() const { return staged_; }
@@ -239,6 +270,9 @@ class ChatModel : public QObject {
   void cloudMeldungChanged();
   void isUploadingChanged();
   void kartenVorschauChanged();
+  void uploadHinweisChanged();
+  void pendingVoiceChanged();
+  void voiceLockedChanged();
   void scheduledChanged();
   void scheduleStagedChanged();
   void isStagingChanged();
@@ -301,6 +335,12 @@ class ChatModel : public QObject {
   void setCloudMeldung(std::optional<QString> text);
   void setIsUploading(bool uploading);
 
+  // uploads: the sent message, a refusal text, or what the core threw
+  using UploadOutcome = std::variant<binding::FfiMessage, QString>;
+  void applyUploadOutcome(CoreResult<UploadOutcome> result);
+  void setUploadHinweis(std::optional<QString> text);
+  void setPendingVoice(std::optional<PendingVoice> voice);
+
   // scheduled messages
   void setScheduled(std::vector<binding::FfiScheduledMessage> list);
   void setStaged(std::vector<binding::FfiStagedAttachment> list);
@@ -343,6 +383,11 @@ class ChatModel : public QObject {
   bool isUploading_ = false;
   QHash<qint64, QImage> kartenVorschau_;
   int kartenVorschauStand_ = 0;
+
+  std::optional<QString> uploadHinweis_;
+  std::optional<PendingVoice> pendingVoice_;
+  bool voiceLocked_ = false;
+  VoiceRecorder* voiceRecorder_ = nullptr;  // made on first use, child of the model
 
   std::vector<binding::FfiScheduledMessage> scheduled_;
   std::vector<binding::FfiStagedAttachment> staged_;

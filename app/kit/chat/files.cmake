@@ -5,7 +5,7 @@ list(APPEND KIT_SOURCES
   chat/chat_model_actions.cpp
   chat/chat_model_cloud.cpp
   chat/chat_model_live.cpp
-  chat/chat_model_schedule.cpp
+  chat/chat_model_schedule.cpp chat/chat_model_uploads.cpp
   chat/chat_model_ticks.cpp
   chat/chat_sheets.cpp chat/chat_sheets.hpp
   chat/chat_timeline.cpp chat/chat_timeline.hpp

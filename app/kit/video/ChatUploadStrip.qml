@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Tavrin.Kit
+
+// Above the composer: the hint while a video is prepared, the recording strip
+// while a voice message is recorded, and the recorded message until it is
+// sent or discarded. Holds the file picker of the composer's attach menu.
+Column {
+    id: strip
+
+    required property ChatModel chat
+
+    function chooseFile() { picker.open() }
+
+    objectName: "uploadStrip"
+    spacing: 6
+    visible: hint.visible || overlay.visible || preview.visible
+
+    Label {
+        id: hint
+        objectName: "uploadHint"
+        visible: strip.chat.hasUploadHinweis
+        text: strip.chat.uploadHinweis
+        color: ChatStyle.secondary
+        font.pixelSize: ChatStyle.caption
+    }
+
+    RecordingOverlay {
+        id: overlay
+        width: strip.width
+        recorder: strip.chat.voiceRecorder
+        isLocked: strip.chat.voiceLocked
+        visible: strip.chat.voiceRecorder.isRecording
+        onCancel: strip.chat.voiceRecorder.cancel()
+        onStop: strip.chat.voiceStopFromLock()
+    }
+
+    VoicePreviewBubble {
+        id: preview
+        readonly property var pending: strip.chat.pendingVoice
+        width: Math.min(strip.width, implicitWidth)
+        visible: pending !== undefined
+        url: pending !== undefined ? pending.url : ""
+        waveform: pending !== undefined ? pending.waveform : new ArrayBuffer(0)
+        duration: pending !== undefined ? pending.duration : 0
+        onDiscard: strip.chat.discardPendingVoice()
+        onSend: strip.chat.sendPendingVoice()
+    }
+
+    FileDialog {
+        id: picker
+        objectName: "uploadPicker"
+        title: "Datei auswählen"
+        onAccepted: strip.chat.uploadFile(selectedFile)
+    }
+}
