@@ -1,0 +1,360 @@
+// Secure messages between two users with three devices over the stand-in
+// server: Anna's chat in the application, Ben's two devices running the
+// project's own Olm in the test. A message reaches every device of the
+// partner and reads back on each; a forged sender and a key bundle the
+// partner's identity list does not name are refused.
+// Before Qt: glib names a member "signals".
+#include "keychain/keyring_daemon.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "e2e_welt.hpp"
+#include "media/private_folder.hpp"
+#include "private_home.hpp"
+#include "secure/e2e_payload.hpp"
+#include "secure/e2e_senden.hpp"
+#include "server/e2e_store.hpp"
+
+using tavrin_app::E2EChatService;
+using Phase = E2EChatService::Phase;
+using Msg = E2EChatService::Msg;
+namespace b = tavrin_app::binding;
+namespace e2e = tavrin_app::e2e;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A device of a partner: its own Olm account, signed in with its own token.
+struct Geraet {
+  Bytes key;
+  std::string accountPickle;
+  std::string curve;
+  std::shared_ptr<const b::FfiClient> client;
+  std::int64_t accountId = 0;
+  std::map<std::int64_t, std::string> sitzungen;
+
+  Geraet(const std::string& url, const std::string& token, std::uint8_t fuellung)
+      : key(32, fuellung),
+        client(std::make_shared<const b::FfiClient>(b::FfiClient::withToken(url, token))) {
+    const auto init = b::e2eCreateAccount(key);
+    accountPickle = init.accountPickle;
+    curve = init.identityKeys.curve25519;
+    auto otks = b::e2eGenerateOneTimeKeys(accountPickle, key, 5);
+    accountId = client->e2ePublishKeys(init.identityKeys.ed25519, curve, otks.otks).accountId;
+    accountPickle = b::e2eMarkOtksPublished(otks.accountPickle, key);
+  }
+
+  // Reads and acknowledges the inbox; the plaintexts in order.
+  std::vector<std::string> lies() {
+    std::vector<std::string> texte;
+    std::vector<std::int64_t> ids;
+    for (const auto& m : client->e2eMessages()) {
+      const b::FfiE2eMessage message{m.messageType, m.ciphertext};
+      Bytes klar;
+      if (m.messageType == 0) {
+        const auto neu =
+            b::e2eAcceptInboundSession(accountPickle, key, m.senderIdentityCurve25519, message);
+        accountPickle = neu.accountPickle;
+        sitzungen[m.senderAccountId] = neu.sessionPickle;
+        klar = neu.plaintext;
+      } else {
+        const auto alt = b::e2eSessionDecrypt(sitzungen.at(m.senderAccountId), key, message);
+        sitzungen[m.senderAccountId] = alt.sessionPickle;
+        klar = alt.plaintext;
+      }
+      texte.emplace_back(klar.begin(), klar.end());
+      ids.push_back(m.id);
+    }
+    if (!ids.empty()) client->e2eAck(ids);
+    return texte;
+  }
+
+  void antworte(std::int64_t an, const std::string& text) {
+    const auto rund = b::e2eSessionEncrypt(sitzungen.at(an), key, bytes(text));
+    sitzungen[an] = rund.sessionPickle;
+    client->e2eSend(an, rund.message.messageType, rund.message.ciphertext);
+  }
+};
+
+QStringList texte(const E2EChatService& s) {
+  QStringList liste;
+  for (const auto& m : s.messages())
+    if (const auto* t = std::get_if<Msg::Text>(&m.kind)) liste << t->text;
+  return liste;
+}
+
+}  // namespace
+
+class E2ESendenTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir home_;
+  e2e_test::E2eWelt welt_;
+  std::optional<tavrin_app::PrivateFolder> ordner_;
+  std::chrono::system_clock::time_point jetzt_ = std::chrono::system_clock::now();
+
+  std::unique_ptr<E2EChatService> anna() {
+    auto s = std::make_unique<E2EChatService>(
+        welt_.session.get(),
+        e2e_test::direktChat(welt_.world->direct_anna_ben, welt_.world->ben.id),
+        welt_.world->anna.id, false,
+        E2EChatService::Umgebung{
+            .timers = welt_.timers, .uhr = [this] { return jetzt_; }, .ordner = &*ordner_});
+    s->start();
+    if (!QTest::qWaitFor([&] { return s->phase().art == Phase::Art::ready; }, 10000)) return {};
+    // The follow-up of the start (key top-up) is over once only the poll turn waits.
+    if (!QTest::qWaitFor([&] { return !s->stand().kryptoBelegt; }, 10000)) return {};
+    return s;
+  }
+
+  std::unique_ptr<Geraet> bensGeraet(const std::string& token, std::uint8_t fuellung) {
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().device_tokens[token] = welt_.world->ben.id;
+    });
+    return std::make_unique<Geraet>(welt_.world->server.base_url(), token, fuellung);
+  }
+
+  void sende(E2EChatService& s, const QString& text) {
+    s.setDraft(text);
+    s.send();
+    QVERIFY(s.sending());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.sending(), 10000);
+  }
+
+  void empfange(E2EChatService& s) {
+    const int vorher = s.durchgaenge();
+    s.empfangsfolge();
+    QTRY_VERIFY_WITH_TIMEOUT(s.durchgaenge() > vorher && !s.stand().kryptoBelegt, 10000);
+  }
+
+  std::size_t annasPosteingang() {
+    std::size_t n = 0;
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      auto& store = data.area<tavrin_test::E2eData>();
+      const auto* konto = store.account_of_session(tavrin_test::support::kAnnaToken);
+      for (const auto& m : store.inbox)
+        if (konto && m.recipient_account_id == konto->account_id) ++n;
+    });
+    return n;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    tavrin_test::usePrivateHome(home_);
+  }
+
+  void init() {
+    welt_.aufbauen();
+    ordner_.emplace(home_.path() + QStringLiteral("/privat"));
+    jetzt_ = std::chrono::system_clock::now();
+  }
+
+  void cleanup() {
+    ordner_.reset();
+    welt_.abbauen();
+    QDir(home_.path()).removeRecursively();
+  }
+
+  void aMessageReachesEveryPartnerDeviceAndReadsBackOnEach() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto b2 = bensGeraet("tok-ben-b", 2);
+    auto s = anna();
+    QVERIFY(s);
+
+    sende(*s, QStringLiteral("  Hallo Ben \n"));
+    QCOMPARE(s->phase().art, Phase::Art::ready);
+    QCOMPARE(s->draft(), QString());
+    QCOMPARE(texte(*s), QStringList{QStringLiteral("Hallo Ben")});
+    // The first claim leaves nothing out: no device had a session.
+    const auto claims =
+        welt_.world->server.requests().for_action("messenger-external", "e2e_claim_prekey");
+    QCOMPARE(claims.size(), std::size_t{1});
+    QVERIFY(claims[0].body.find("skip_account_ids") == std::string::npos);
+    QCOMPARE(a->lies(), std::vector<std::string>{"Hallo Ben"});
+    QCOMPARE(b2->lies(), std::vector<std::string>{"Hallo Ben"});
+    // Each device's state is stored before its ciphertext left.
+    QCOMPARE(e2e::Ablage::loadSessions(e2e::einstellung(e2e::kSessions, s->namensraum())).size(),
+             std::size_t{2});
+
+    // Both answer in their sessions; Anna reads both, once each.
+    const auto annasKonto = s->stand().myAccountId;
+    a->antworte(annasKonto, "Von A");
+    b2->antworte(annasKonto, "Von B");
+    empfange(*s);
+    empfange(*s);
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo Ben"), QStringLiteral("Von A"),
+                                     QStringLiteral("Von B")}));
+    QCOMPARE(annasPosteingang(), std::size_t{0});
+
+    // With sessions on both devices no key is claimed again.
+    sende(*s, QStringLiteral("Zweite"));
+    QCOMPARE(welt_.anfragen("e2e_claim_prekey"), std::size_t{1});
+    QCOMPARE(a->lies(), std::vector<std::string>{"Zweite"});
+    QCOMPARE(b2->lies(), std::vector<std::string>{"Zweite"});
+
+    // A new device gets a pre-key message; the claim leaves the known ones out.
+    auto c = bensGeraet("tok-ben-c", 3);
+    sende(*s, QStringLiteral("Dritte"));
+    const auto zweiter =
+        welt_.world->server.requests().for_action("messenger-external", "e2e_claim_prekey");
+    QCOMPARE(zweiter.size(), std::size_t{2});
+    const auto skip = nlohmann::json::parse(zweiter[1].body).at("skip_account_ids");
+    QCOMPARE(skip, (nlohmann::json{a->accountId, b2->accountId}));
+    QCOMPARE(c->lies(), std::vector<std::string>{"Dritte"});
+    QCOMPARE(a->lies(), std::vector<std::string>{"Dritte"});
+    QCOMPARE(b2->lies(), std::vector<std::string>{"Dritte"});
+  }
+
+  void aForgedSenderIsRefused() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = anna();
+    QVERIFY(s);
+    sende(*s, QStringLiteral("Hallo"));
+    QCOMPARE(a->lies(), std::vector<std::string>{"Hallo"});
+
+    // Someone the server lets speak for Ben's device, with a key of its own
+    // and one of Anna's one-time keys.
+    const Bytes key(32, 9);
+    const auto faelscher = b::e2eCreateAccount(key);
+    const auto claim = a->client->e2eClaimPrekey(welt_.world->anna.id, {});
+    QCOMPARE(claim.bundles.size(), std::size_t{1});
+    const auto neu = b::e2eStartOutboundSession(faelscher.accountPickle, key,
+                                                claim.bundles[0].identityKeyCurve25519,
+                                                claim.bundles[0].otkPublicKey, bytes("Gefälscht"));
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().add_message(
+          {.recipient_account_id = s->stand().myAccountId,
+           .sender_account_id = a->accountId,
+           .sender_user_id = welt_.world->ben.id,
+           .sender_identity_curve25519 = faelscher.identityKeys.curve25519,
+           .message_type = 0,
+           .ciphertext = neu.message.ciphertext,
+           .created_at = "2026-01-01T00:00:00Z"});
+    });
+    a->antworte(s->stand().myAccountId, "Echt");
+    const auto identitaet = welt_.anfragen("e2e_get_identity");
+    empfange(*s);
+    // Dropped for good, never shown; the real device's message is read.
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("Echt")}));
+    QCOMPARE(annasPosteingang(), std::size_t{0});
+    QCOMPARE(welt_.anfragen("e2e_get_identity"), identitaet + 1);
+  }
+
+  void aBundleWithAnUnlistedKeyIsRefusedAndTheDeviceLocked() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = anna();
+    QVERIFY(s);
+    const Bytes key(32, 9);
+    const auto faelscher = b::e2eCreateAccount(key);
+    const auto otks = b::e2eGenerateOneTimeKeys(faelscher.accountPickle, key, 1);
+    const nlohmann::json bundle = {{"account_id", a->accountId},
+                                   {"identity_key_ed25519", faelscher.identityKeys.ed25519},
+                                   {"identity_key_curve25519", faelscher.identityKeys.curve25519},
+                                   {"otk_key_id", otks.otks[0].keyId},
+                                   {"otk_public_key", otks.otks[0].publicKey}};
+    const nlohmann::json antwort = {
+        {"success", true}, {"data", {{"bundles", {bundle}}, {"account_ids", {a->accountId}}}}};
+    welt_.world->server.overrides().add_for_action("messenger-external", "e2e_claim_prekey",
+                                                   {.body = antwort.dump(), .times = 1});
+
+    sende(*s, QStringLiteral("Hallo"));
+    QCOMPARE(s->phase(),
+             (Phase{Phase::Art::error,
+                    QStringLiteral("Kein Gerät des Partners konnte erreicht werden (keine "
+                                   "Einmalschlüssel vorrätig).")}));
+    QCOMPARE(s->draft(), QStringLiteral("Hallo"));
+    QCOMPARE(welt_.anfragen("e2e_send"), std::size_t{0});
+    QVERIFY(s->geraeteSperre().count(a->accountId));
+  }
+
+  void aFailedCommitPostsNothingAndRestoresTheDraft() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = anna();
+    QVERIFY(s);
+    // The settings file can no longer be written.
+    const QString datei = QSettings().fileName();
+    QFile::remove(datei);
+    QVERIFY(QDir().mkpath(datei));
+    sende(*s, QStringLiteral("Hallo"));
+    QCOMPARE(s->phase().text,
+             QStringLiteral("Nicht gesendet: der Sitzungsstand ließ sich nicht sichern."));
+    QCOMPARE(s->draft(), QStringLiteral("Hallo"));
+    QCOMPARE(welt_.anfragen("e2e_send"), std::size_t{0});
+    QVERIFY(s->messages().empty());
+    QDir(datei).removeRecursively();
+  }
+
+  void aDeviceWithoutKeysIsLockedFor900Seconds() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().account_by_id(a->accountId)->otks.clear();
+    });
+    auto s = anna();
+    QVERIFY(s);
+    sende(*s, QStringLiteral("Eins"));
+    QVERIFY(s->geraeteSperre().count(a->accountId));
+    QCOMPARE(s->draft(), QStringLiteral("Eins"));
+
+    // Within the lock no claim is made; after it the device is tried again.
+    for (const auto& [spaeter, claims] : {std::pair{899, 1}, std::pair{2, 2}}) {
+      s->start();
+      QTRY_COMPARE(s->phase().art, Phase::Art::ready);
+      QTRY_VERIFY(!s->stand().kryptoBelegt);
+      jetzt_ += std::chrono::seconds(spaeter);
+      sende(*s, QStringLiteral("Noch einmal"));
+      QCOMPARE(welt_.anfragen("e2e_claim_prekey"), std::size_t(claims));
+    }
+  }
+
+  void aPartnerWithoutDevicesDropsTheDraft() {
+    auto s = anna();
+    QVERIFY(s);
+    sende(*s, QStringLiteral("Hallo"));
+    QCOMPARE(s->phase().art, Phase::Art::partnerHasNoAccount);
+    QCOMPARE(s->draft(), QString());
+  }
+
+  void blankDraftsAndOtherPhasesSendNothing() {
+    auto s = anna();
+    QVERIFY(s);
+    s->setDraft(QStringLiteral(" \n\t "));
+    s->send();
+    QVERIFY(!s->sending());
+    QCOMPARE(s->draft(), QStringLiteral(" \n\t "));
+  }
+
+  void theTargetsAndTheSkipList() {
+    const auto geraet = [](std::int64_t id) {
+      return b::FfiE2eDeviceIdentity{id, "ed", "cu" + std::to_string(id)};
+    };
+    const std::vector<b::FfiE2eDeviceIdentity> geraete{geraet(4), geraet(2), geraet(7), geraet(9)};
+    const auto ziele = e2e::sendeZiele(geraete, {{2, "p"}}, {7}, {9});
+    QCOMPARE(ziele.ziele.size(), std::size_t{2});
+    QCOMPARE(ziele.ziele[0].accountId, 2);
+    QCOMPARE(ziele.ziele[1].accountId, 7);
+    QCOMPARE(ziele.tot, std::vector<std::int64_t>{4});
+    QCOMPARE(e2e::ohneSchluessel({{5, "p"}, {2, "q"}}, {9, 2}),
+             (std::vector<std::int64_t>{2, 5, 9}));
+    // Only a bundle whose device and key the identity list names; the later wins.
+    const auto bundle = [](std::int64_t id, std::string cu, std::string otk) {
+      return b::FfiE2eBundle{id, "ed", std::move(cu), "k", std::move(otk)};
+    };
+    const auto index =
+        e2e::gepruefteBundles(geraete, {bundle(2, "cu2", "a"), bundle(7, "fremd", "b"),
+                                        bundle(2, "cu2", "c"), bundle(5, "cu5", "d")});
+    QCOMPARE(index.size(), std::size_t{1});
+    QCOMPARE(index.at(2).otkPublicKey, std::string("c"));
+  }
+};
+
+QTEST_MAIN(E2ESendenTest)
+#include "e2e_senden_test.moc"
