@@ -12,12 +12,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "e2e_partner.hpp"
 #include "e2e_welt.hpp"
 #include "media/private_folder.hpp"
 #include "private_home.hpp"
 #include "secure/e2e_payload.hpp"
 #include "secure/e2e_senden.hpp"
 #include "server/e2e_store.hpp"
+#include "server_refusal.hpp"
 
 using tavrin_app::E2EChatService;
 using Phase = E2EChatService::Phase;
@@ -27,61 +29,9 @@ namespace e2e = tavrin_app::e2e;
 
 namespace {
 
+using e2e_test::bytes;
+using e2e_test::Geraet;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// A device of a partner: its own Olm account, signed in with its own token.
-struct Geraet {
-  Bytes key;
-  std::string accountPickle;
-  std::string curve;
-  std::shared_ptr<const b::FfiClient> client;
-  std::int64_t accountId = 0;
-  std::map<std::int64_t, std::string> sitzungen;
-
-  Geraet(const std::string& url, const std::string& token, std::uint8_t fuellung)
-      : key(32, fuellung),
-        client(std::make_shared<const b::FfiClient>(b::FfiClient::withToken(url, token))) {
-    const auto init = b::e2eCreateAccount(key);
-    accountPickle = init.accountPickle;
-    curve = init.identityKeys.curve25519;
-    auto otks = b::e2eGenerateOneTimeKeys(accountPickle, key, 5);
-    accountId = client->e2ePublishKeys(init.identityKeys.ed25519, curve, otks.otks).accountId;
-    accountPickle = b::e2eMarkOtksPublished(otks.accountPickle, key);
-  }
-
-  // Reads and acknowledges the inbox; the plaintexts in order.
-  std::vector<std::string> lies() {
-    std::vector<std::string> texte;
-    std::vector<std::int64_t> ids;
-    for (const auto& m : client->e2eMessages()) {
-      const b::FfiE2eMessage message{m.messageType, m.ciphertext};
-      Bytes klar;
-      if (m.messageType == 0) {
-        const auto neu =
-            b::e2eAcceptInboundSession(accountPickle, key, m.senderIdentityCurve25519, message);
-        accountPickle = neu.accountPickle;
-        sitzungen[m.senderAccountId] = neu.sessionPickle;
-        klar = neu.plaintext;
-      } else {
-        const auto alt = b::e2eSessionDecrypt(sitzungen.at(m.senderAccountId), key, message);
-        sitzungen[m.senderAccountId] = alt.sessionPickle;
-        klar = alt.plaintext;
-      }
-      texte.emplace_back(klar.begin(), klar.end());
-      ids.push_back(m.id);
-    }
-    if (!ids.empty()) client->e2eAck(ids);
-    return texte;
-  }
-
-  void antworte(std::int64_t an, const std::string& text) {
-    const auto rund = b::e2eSessionEncrypt(sitzungen.at(an), key, bytes(text));
-    sitzungen[an] = rund.sessionPickle;
-    client->e2eSend(an, rund.message.messageType, rund.message.ciphertext);
-  }
-};
 
 QStringList texte(const E2EChatService& s) {
   QStringList liste;
@@ -92,7 +42,7 @@ QStringList texte(const E2EChatService& s) {
 
 }  // namespace
 
-class E2ESendenTest : public QObject {
+class E2EZustellungTest : public QObject {
   Q_OBJECT
 
  private:
@@ -146,6 +96,28 @@ class E2ESendenTest : public QObject {
     return n;
   }
 
+  // A message in Anna's inbox as the server would list it from `von`.
+  void legeAb(std::int64_t von, std::int64_t nutzer, const std::string& curve, std::int64_t typ,
+              const std::string& chiffrat, std::int64_t an) {
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().add_message({.recipient_account_id = an,
+                                                     .sender_account_id = von,
+                                                     .sender_user_id = nutzer,
+                                                     .sender_identity_curve25519 = curve,
+                                                     .message_type = typ,
+                                                     .ciphertext = chiffrat,
+                                                     .created_at = "2026-01-01T00:00:00Z"});
+    });
+  }
+
+  // Anna's chat with a session to each of the devices.
+  std::unique_ptr<E2EChatService> verbunden(std::initializer_list<Geraet*> geraete) {
+    auto s = anna();
+    if (!s) return {};
+    sende(*s, QStringLiteral("Hallo"));
+    for (auto* g : geraete) g->lies();
+    return s;
+  }
  private slots:
   void initTestCase() {
     QVERIFY(home_.isValid());
@@ -354,7 +326,93 @@ class E2ESendenTest : public QObject {
     QCOMPARE(index.size(), std::size_t{1});
     QCOMPARE(index.at(2).otkPublicKey, std::string("c"));
   }
+
+  // ---- receiving ----
+
+  void anUnreadableMessageIsCountedEvery30SecondsAndGivenUpAtTheFifth() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    const auto ich = s->stand().myAccountId;
+    legeAb(a->accountId, welt_.world->ben.id, a->curve, 1, "AAAA", ich);
+    for (int runde = 1; runde <= 4; ++runde) {
+      empfange(*s);
+      QCOMPARE(s->fehlversuche().begin()->second.anzahl, runde);
+      // Passes within the gap do not count.
+      jetzt_ += std::chrono::seconds(5);
+      empfange(*s);
+      QCOMPARE(s->fehlversuche().begin()->second.anzahl, runde);
+      QCOMPARE(annasPosteingang(), std::size_t{1});
+      jetzt_ += std::chrono::seconds(26);
+    }
+    empfange(*s);
+    QVERIFY(s->fehlversuche().empty());
+    QCOMPARE(annasPosteingang(), std::size_t{0});
+    QVERIFY(std::holds_alternative<Msg::Unlesbar>(s->messages().back().kind));
+  }
+
+  void aFailedAcknowledgementKeepsTheStateAndShowsTheMessageOnceLater() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    a->antworte(s->stand().myAccountId, "Antwort");
+    const auto sitzungen = s->stand().sessions;
+    welt_.world->server.overrides().add_for_action("messenger-external", "e2e_ack",
+                                                   tavrin_test::support::refused(500));
+    empfange(*s);
+    QVERIFY(s->hinweisText().startsWith(QStringLiteral("Empfang konnte nicht bestätigt werden: ")));
+    QCOMPARE(texte(*s), QStringList{QStringLiteral("Hallo")});
+    QCOMPARE(s->stand().sessions, sitzungen);
+    empfange(*s);
+    empfange(*s);
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("Antwort")}));
+    QVERIFY(!s->hasHinweis());
+  }
+
+  void aStorageFailureHoldsBackOnlyThatDevice() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto b2 = bensGeraet("tok-ben-b", 2);
+    auto s = verbunden({a.get(), b2.get()});
+    QVERIFY(s);
+    const auto ich = s->stand().myAccountId;
+    const auto datei = [](const std::string& name) {
+      return e2e::E2EPayload{.kind = "file", .body = "", .data_b64 = "eA==", .filename = name};
+    };
+    a->antworte(ich, *e2e::klartext(datei("a.txt")));
+    a->antworte(ich, "A danach");
+    b2->antworte(ich, "Von B");
+    // The private folder cannot take files any more.
+    QVERIFY(QDir(ordner_->instancePath()).removeRecursively());
+    QFile sperre(ordner_->instancePath());
+    QVERIFY(sperre.open(QIODevice::WriteOnly));
+    empfange(*s);
+    QVERIFY(s->hinweisText().startsWith(
+        QStringLiteral("Eine Nachricht konnte nicht gespeichert werden (")));
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("Von B")}));
+    QCOMPARE(annasPosteingang(), std::size_t{2});
+
+    // Once the folder takes files again, everything held back arrives.
+    sperre.remove();
+    ordner_->newFolder();
+    QVERIFY(QDir().mkpath(ordner_->instancePath()));
+    empfange(*s);
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("A danach"),
+                                     QStringLiteral("Von B")}));
+    QCOMPARE(annasPosteingang(), std::size_t{0});
+  }
+
+  void otherSendersStayInTheInbox() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    legeAb(999, welt_.world->clara.id, "fremd", 1, "AAAA", s->stand().myAccountId);
+    const auto quittungen = welt_.anfragen("e2e_ack");
+    empfange(*s);
+    QCOMPARE(annasPosteingang(), std::size_t{1});
+    QCOMPARE(welt_.anfragen("e2e_ack"), quittungen);
+    QVERIFY(s->fehlversuche().empty());
+  }
 };
 
-QTEST_MAIN(E2ESendenTest)
-#include "e2e_senden_test.moc"
+QTEST_MAIN(E2EZustellungTest)
+#include "e2e_zustellung_test.moc"
