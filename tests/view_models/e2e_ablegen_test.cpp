@@ -44,6 +44,8 @@ class E2EAblegenTest : public QObject {
     QTest::addColumn<QString>("sicher");
     QTest::newRow("separators") << "e2e-7-a/b:c.txt"
                                 << "e2e-7-a_b_c.txt";
+    QTest::newRow("slash with a combining mark")
+        << QString::fromUtf8("a/\u0301b") << QString::fromUtf8("a_\u0301b");
     QTest::newRow("nul") << QString("a") + QChar(0) + "b"
                          << "a_b";
     QTest::newRow("trailing dot space") << "e2e-7-report. "

@@ -44,7 +44,9 @@ struct Geraet {
     for (const auto& m : client->e2eMessages()) {
       const b::FfiE2eMessage message{m.messageType, m.ciphertext};
       Bytes klar;
-      if (m.messageType == 0) {
+      // Until the partner answers, its messages stay pre-key messages of the
+      // one session.
+      if (m.messageType == 0 && !sitzungen.count(m.senderAccountId)) {
         const auto neu =
             b::e2eAcceptInboundSession(accountPickle, key, m.senderIdentityCurve25519, message);
         accountPickle = neu.accountPickle;

@@ -412,6 +412,76 @@ class E2EZustellungTest : public QObject {
     QCOMPARE(welt_.anfragen("e2e_ack"), quittungen);
     QVERIFY(s->fehlversuche().empty());
   }
+
+  // ---- files and voice ----
+
+  void filesUpToTheLimitGoAndOneByteMoreIsRefused() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    const auto datei = [&](const QString& name, qsizetype groesse) {
+      QFile f(home_.path() + '/' + name);
+      if (!f.open(QIODevice::WriteOnly)) return QUrl();
+      f.write(QByteArray(groesse, 'x'));
+      return QUrl::fromLocalFile(f.fileName());
+    };
+    s->sendFile(datei(QStringLiteral("zu.bin"), 3'400'001));
+    QTRY_COMPARE(s->phase().art, Phase::Art::error);
+    QVERIFY(s->phase().text.startsWith(QStringLiteral("„zu.bin“ ist 3,2 MB gross.")));
+    QVERIFY(!s->sending());
+
+    s->start();
+    QTRY_COMPARE(s->phase().art, Phase::Art::ready);
+    QTRY_VERIFY(!s->stand().kryptoBelegt);
+    s->sendFile(datei(QStringLiteral("genau.bin"), 3'400'000));
+    QTRY_VERIFY_WITH_TIMEOUT(s->sending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s->sending(), 20000);
+    const auto* gesendet = std::get_if<Msg::File>(&s->messages().back().kind);
+    QVERIFY(gesendet);
+    QCOMPARE(gesendet->filename, QStringLiteral("genau.bin"));
+    // The own copy lies in the private folder.
+    QVERIFY(gesendet->localURL.toLocalFile().startsWith(ordner_->instancePath()));
+    QCOMPARE(welt_.anfragen("e2e_send"), std::size_t{2});
+  }
+
+  void aFileReadsBackOnThePartnerDevice() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    QFile f(home_.path() + QStringLiteral("/bericht.pdf"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1000, 'p'));
+    f.close();
+    s->sendFile(QUrl::fromLocalFile(f.fileName()));
+    QTRY_VERIFY_WITH_TIMEOUT(s->sending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s->sending(), 10000);
+    const auto klar = a->lies();
+    QCOMPARE(klar.size(), std::size_t{1});
+    const auto p = e2e::dekodiere(klar[0]);
+    QVERIFY(p);
+    QCOMPARE(p->filename, std::optional<std::string>("bericht.pdf"));
+    QCOMPARE(p->mime_type, std::optional<std::string>("application/pdf"));
+    QCOMPARE(e2e::base64Lesen(*p->data_b64)->size(), std::size_t{1000});
+  }
+
+  void aVoiceMessageCarriesItsDuration() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    QFile f(home_.path() + QStringLiteral("/aufnahme.m4a"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("m4a");
+    f.close();
+    s->sendVoice(QUrl::fromLocalFile(f.fileName()), QByteArray("\x01\x02"), 7.4);
+    QTRY_VERIFY_WITH_TIMEOUT(s->sending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s->sending(), 10000);
+    QVERIFY(std::holds_alternative<Msg::Voice>(s->messages().back().kind));
+    const auto p = e2e::dekodiere(a->lies().at(0));
+    QVERIFY(p);
+    QCOMPARE(p->kind, std::string("voice"));
+    QCOMPARE(p->body, std::string("Sprachnachricht 0:07"));
+    QCOMPARE(p->duration_secs, std::optional<double>(7.4));
+  }
 };
 
 QTEST_MAIN(E2EZustellungTest)

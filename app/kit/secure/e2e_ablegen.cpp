@@ -1,6 +1,5 @@
 #include "secure/e2e_ablegen.hpp"
 
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include "media/private_folder.hpp"
@@ -9,27 +8,7 @@
 namespace tavrin_app::e2e {
 namespace {
 
-constexpr qsizetype kNamensGrenze = 200;
-const QString kErsatzName = QStringLiteral("datei");
 const QString kSchreibFehler = QStringLiteral("Die Datei ließ sich nicht schreiben");
-
-// The user-perceived characters of a text.
-QStringList zeichen(const QString& text) {
-  QStringList teile;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  qsizetype von = 0;
-  while (finder.toNextBoundary() != -1) {
-    const qsizetype bis = finder.position();
-    teile.append(text.mid(von, bis - von));
-    von = bis;
-  }
-  return teile;
-}
-
-bool horizontalOderPunkt(const QString& z) {
-  if (z == QLatin1String(".") || z == QLatin1String("\t")) return true;
-  return z.size() == 1 && z[0].category() == QChar::Separator_Space;
-}
 
 QByteArray alsBytes(const Bytes& bytes) {
   return QByteArray(reinterpret_cast<const char*>(bytes.data()),
@@ -47,36 +26,6 @@ QString dateiName(std::int64_t id, const std::string& name) {
 }
 
 }  // namespace
-
-QString sichererName(const QString& name) {
-  QStringList teile = zeichen(name);
-  for (auto& z : teile) {
-    if (z == QLatin1String("/") || z == QLatin1String(":") || z == QString(QChar(0)))
-      z = QStringLiteral("_");
-  }
-  while (!teile.isEmpty() && horizontalOderPunkt(teile.front())) teile.removeFirst();
-  while (!teile.isEmpty() && horizontalOderPunkt(teile.back())) teile.removeLast();
-  QString ergebnis;
-  qsizetype laenge = 0;
-  for (const auto& z : teile) {
-    const qsizetype mehr = z.toUtf8().size();
-    if (laenge + mehr > kNamensGrenze) break;
-    ergebnis += z;
-    laenge += mehr;
-  }
-  // Also a first character longer than the limit on its own.
-  return ergebnis.isEmpty() ? kErsatzName : ergebnis;
-}
-
-QString gezeigterName(const QString& name) {
-  QString gezeigt;
-  for (const char32_t c : name.toUcs4()) {
-    const bool steuer =
-        QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format;
-    gezeigt += steuer ? QString(QChar(0xFFFD)) : QString::fromUcs4(&c, 1);
-  }
-  return gezeigt;
-}
 
 Ablegung ablegen(std::string_view bytes, std::int64_t messageId, PrivateFolder& ordner) {
   using Kind = E2EChatService::Msg::Kind;

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "secure/e2e_chat_service.hpp"
+#include "secure/e2e_dateiname.hpp"
 
 namespace tavrin_app {
 
@@ -24,15 +25,6 @@ struct Platte {
   QString text;  // why a file was not written
 };
 using Ablegung = std::variant<Abgelegt, Platte>;
-
-// A name that is safe as the last part of a path: "/", ":" and NUL become
-// "_", dots and horizontal white space go from both ends, at most 200 UTF-8
-// bytes cut on a character boundary; "datei" when nothing is left.
-QString sichererName(const QString& name);
-
-// A name from a partner as the user sees it: bidirectional and other control
-// characters cannot reorder or hide what follows.
-QString gezeigterName(const QString& name);
 
 Ablegung ablegen(std::string_view bytes, std::int64_t messageId, PrivateFolder& ordner);
 

@@ -175,6 +175,11 @@ class E2EChatService : public QObject {
   void setDraft(const QString& text);
   bool sending() const { return sending_; }
   Q_INVOKABLE void send();
+  // Files, pictures and videos (mp4 as it is); voice messages.
+  Q_INVOKABLE void sendFile(const QUrl& url);
+  Q_INVOKABLE void sendVoice(const QUrl& fileURL, const QByteArray& waveform, double duration);
+  // A file that cannot go: the error phase with the reason.
+  void versandAbbrechen(const QString& text) { setFehler(text); }
   void sendPayload(const e2e::E2EPayload& payload, Msg::Kind optimisticKind,
                    std::function<void()> restoreDraft);
   // Stores a device's new session state and reads it back; false when the

@@ -15,3 +15,5 @@ list(APPEND KIT_SOURCES
   secure/e2e_empfang.cpp secure/e2e_empfang.hpp
   secure/e2e_senden.cpp secure/e2e_senden.hpp
   secure/e2e_senden_dienst.cpp)
+list(APPEND KIT_SOURCES secure/e2e_dateiname.cpp secure/e2e_dateiname.hpp)
+list(APPEND KIT_SOURCES secure/e2e_dateien_senden.cpp)
