@@ -218,11 +218,16 @@ std::map<std::int64_t, std::string> Ablage::loadSessions(const QString& key) {
   return sessions;
 }
 
-void Ablage::saveSessions(const QString& key, const std::map<std::int64_t, std::string>& sessions) {
+bool Ablage::saveSessions(const QString& key, const std::map<std::int64_t, std::string>& sessions) {
   QVariantMap map;
   for (const auto& [id, pickle] : sessions)
     map.insert(QString::number(id), QString::fromStdString(pickle));
-  QSettings().setValue(key, map);
+  QSettings settings;
+  settings.setValue(key, map);
+  // Written through to the file: a state that only lives in memory is lost
+  // with the process while the partner already holds its ciphertext.
+  settings.sync();
+  return settings.status() == QSettings::NoError;
 }
 
 }  // namespace tavrin_app::e2e

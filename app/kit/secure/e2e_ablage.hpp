@@ -86,7 +86,8 @@ class Ablage {
   static std::optional<Fehlversuche> leseFehlversuche(const QString& key);
   static void speichereFehlversuche(const QString& key, const Fehlversuche& tabelle);
   static std::map<std::int64_t, std::string> loadSessions(const QString& key);
-  static void saveSessions(const QString& key, const std::map<std::int64_t, std::string>& sessions);
+  // False when the settings store did not take the write.
+  static bool saveSessions(const QString& key, const std::map<std::int64_t, std::string>& sessions);
 
  private:
   std::shared_ptr<const Schluesselbund> bund_;

@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "media/private_folder.hpp"
+#include "secure/e2e_empfang.hpp"
 #include "secure/e2e_namen.hpp"
 #include "secure/e2e_verlauf.hpp"
 #include "session/friendly_message.hpp"
@@ -50,6 +52,8 @@ E2EChatService::E2EChatService(SessionModel* session, binding::FfiConversation c
       session_(session),
       ablage_(std::move(umgebung.bund)),
       timers_(std::move(umgebung.timers)),
+      uhr_(std::move(umgebung.uhr)),
+      ordner_(umgebung.ordner ? umgebung.ordner : PrivateFolder::ofApplication()),
       conversation_(std::move(conversation)),
       client_(session->client()),
       partnerId_(conversation_.partnerId.value_or(0)),
@@ -238,17 +242,79 @@ void E2EChatService::durchgangLaufen(std::shared_ptr<Belegung> belegung) {
   });
 }
 
-void E2EChatService::einDurchgang(std::function<void()> fertig) {
-  if (!session_ || !client_) return;
-  // The inbox of this device; the batch is handed on by the receive work.
-  runCoreTask(
-      session_->tasks(), this, [client = client_] { return client->e2eMessages(); },
-      [fertig = std::move(fertig)](E2EChatService& self,
-                                   CoreResult<std::vector<binding::FfiE2eInboxMessage>>) {
-        ++self.durchgaenge_;
-        fertig();
-      });
+// GCC 12 takes the moves of optional texts and message variants below for
+// reads of uninitialised members (false positives, as in ladeVerlauf).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+double E2EChatService::jetztSeit2001() const {
+  using namespace std::chrono;
+  // The reference clock's epoch, 2001-01-01 00:00:00 UTC.
+  constexpr double kAb1970 = 978307200.0;
+  return duration<double>(uhr_().time_since_epoch()).count() - kAb1970;
 }
+
+void E2EChatService::einDurchgang(std::function<void()> fertig) {
+  if (!session_ || !client_) return fertig();
+  e2e::EmpfangsEingang eingang{
+      .client = client_,
+      .partnerId = partnerId_,
+      .accountPickle = stand_->accountPickle,
+      .sitzungen = stand_->sessions,
+      .fehlversuche = fehlversuche_,
+      .pickleKey = std::vector<std::uint8_t>(stand_->pickleKey.begin(), stand_->pickleKey.end()),
+      .jetzt = jetztSeit2001(),
+      .ablegen = [ordner = QPointer<PrivateFolder>(ordner_)](std::string_view bytes,
+                                                             std::int64_t id) -> e2e::Ablegung {
+        if (!ordner) return e2e::Platte{QStringLiteral("Kein privater Ordner")};
+        return e2e::ablegen(bytes, id, *ordner);
+      }};
+  runCoreTask(
+      session_->tasks(), this, [eingang = std::move(eingang)] { return e2e::empfangen(eingang); },
+      [fertig](E2EChatService& self, CoreResult<e2e::Abruf> ergebnis) {
+        ++self.durchgaenge_;
+        if (!ergebnis.ok()) return fertig();
+        auto abruf = std::move(ergebnis.value());
+        if (auto* fehler = std::get_if<e2e::AbrufFehler>(&abruf)) {
+          self.setHinweis(QStringLiteral("Nachrichten konnten nicht abgeholt werden: ") +
+                          fehler->text);
+          return fertig();
+        }
+        if (std::holds_alternative<e2e::Leer>(abruf)) {
+          if (self.hinweis_ && self.hinweis_->startsWith(
+                                   QStringLiteral("Nachrichten konnten nicht abgeholt werden: ")))
+            self.zeigeHinweis(std::nullopt);
+          return fertig();
+        }
+        self.wendeAn(std::move(std::get<e2e::Runde>(abruf)), fertig);
+      });
+  // A dropped result still ends the pass: runCoreTask drops it only with the
+  // service, whose Belegung then gives the flag back.
+}
+
+void E2EChatService::wendeAn(e2e::Runde runde, std::function<void()> fertig) {
+  if (runde.quittungFehler) {
+    setHinweis(QStringLiteral("Empfang konnte nicht bestätigt werden: ") + *runde.quittungFehler);
+    return fertig();
+  }
+  if (runde.ablageFehler) {
+    setHinweis(QStringLiteral("Eine Nachricht konnte nicht gespeichert werden (") +
+               *runde.ablageFehler +
+               QStringLiteral("). Sie bleibt auf dem Server und wird erneut abgeholt."));
+  } else {
+    zeigeHinweis(std::nullopt);
+  }
+  stand_->accountPickle = std::move(runde.accountPickle);
+  stand_->sessions = std::move(runde.sitzungen);
+  fehlversuche_ = std::move(runde.fehlversuche);
+  saveSessions();
+  // A refused write leaves the committed state in memory; the next one retries.
+  ablage_.bund().set(stand_->accountPickle, e2e::konto(e2e::kAccountPickle, namensraum_));
+  speichereFehlversuche();
+  for (auto id : runde.unlesbar) runde.neue.push_back({id, false, Msg::Unlesbar{}});
+  uebernimmNachrichten(std::move(runde.neue));
+  refillOTKs(std::move(fertig));
+}
+#pragma GCC diagnostic pop
 
 void E2EChatService::startPolling() {
   if (pollTask_) return;
@@ -359,8 +425,8 @@ void E2EChatService::speichereFehlversuche() {
                                      fehlversuche_);
 }
 
-void E2EChatService::saveSessions() {
-  e2e::Ablage::saveSessions(e2e::einstellung(e2e::kSessions, namensraum_), stand_->sessions);
+bool E2EChatService::saveSessions() {
+  return e2e::Ablage::saveSessions(e2e::einstellung(e2e::kSessions, namensraum_), stand_->sessions);
 }
 
 }  // namespace tavrin_app

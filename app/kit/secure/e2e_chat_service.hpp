@@ -19,10 +19,13 @@
 #include <QUrl>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -35,11 +38,24 @@
 
 namespace tavrin_app {
 
+class PrivateFolder;
+namespace e2e {
+struct E2EPayload;
+struct Verschluesselt;
+struct Runde;
+}  // namespace e2e
+
 // What a secure chat works with besides the session; tests hand in their own
 // timers and a wrapped secret store.
 struct E2EUmgebung {
   std::shared_ptr<const e2e::Schluesselbund> bund = std::make_shared<e2e::Schluesselbund>();
   std::shared_ptr<TimerSource> timers = systemTimers();
+  // Wall time: device locks and the failure table's counting gaps.
+  std::function<std::chrono::system_clock::time_point()> uhr = [] {
+    return std::chrono::system_clock::now();
+  };
+  // Where received attachments go; the application's private folder when none.
+  PrivateFolder* ordner = nullptr;
 };
 
 class E2EChatService : public QObject {
@@ -54,6 +70,8 @@ class E2EChatService : public QObject {
   Q_PROPERTY(QString hinweis READ hinweisText NOTIFY hinweisChanged)
   Q_PROPERTY(bool hasHinweis READ hasHinweis NOTIFY hinweisChanged)
   Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
+  Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
+  Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
 
  public:
   struct Phase {
@@ -101,6 +119,7 @@ class E2EChatService : public QObject {
 
   static constexpr std::chrono::milliseconds kWarteSchritt{200};
   static constexpr std::chrono::milliseconds kPollAbstand{5000};
+  static constexpr std::chrono::seconds kGeraeteSperre{900};
   static const QString kGesperrtText;
 
   // The keys a refill sends of a generation: unmarked keys of earlier
@@ -151,18 +170,40 @@ class E2EChatService : public QObject {
   // free and runs passes; otherwise remembers the request for later.
   void empfangsfolge();
 
+  // Sending (e2e_senden_dienst.cpp).
+  const QString& draft() const { return draft_; }
+  void setDraft(const QString& text);
+  bool sending() const { return sending_; }
+  Q_INVOKABLE void send();
+  // Files, pictures and videos (mp4 as it is); voice messages.
+  Q_INVOKABLE void sendFile(const QUrl& url);
+  Q_INVOKABLE void sendVoice(const QUrl& fileURL, const QByteArray& waveform, double duration);
+  // A file that cannot go: the error phase with the reason.
+  void versandAbbrechen(const QString& text) { setFehler(text); }
+  void sendPayload(const e2e::E2EPayload& payload, Msg::Kind optimisticKind,
+                   std::function<void()> restoreDraft);
+  // Stores a device's new session state and reads it back; false when the
+  // settings store did not keep it.
+  bool festschreibenSitzung(std::int64_t geraet, const std::string& pickle);
+  void merkeTotegeraete(const std::vector<std::int64_t>& geraete);
+  const std::map<std::int64_t, std::chrono::system_clock::time_point>& geraeteSperre() const {
+    return geraeteSperre_;
+  }
+
   // Storage of this chat.
   void ladeVerlauf();
   void sichereVerlauf();
   void ladeFehlversuche();
   void speichereFehlversuche();
-  void saveSessions();
+  bool saveSessions();
   bool altbestandLesbar(const QString& namensraum) const;
 
  signals:
   void phaseChanged();
   void hinweisChanged();
   void messagesChanged();
+  void draftChanged();
+  void sendingChanged();
 
  private:
   // Holds the busy flag of a state; gives it back when released or dropped,
@@ -199,6 +240,22 @@ class E2EChatService : public QObject {
   void durchgangLaufen(std::shared_ptr<Belegung> belegung);
   void einDurchgang(std::function<void()> fertig);
   void startPolling();
+  void wendeAn(e2e::Runde runde, std::function<void()> fertig);
+  void zeigeHinweis(std::optional<QString> text) { setHinweis(std::move(text)); }
+  double jetztSeit2001() const;
+
+  // Sending.
+  void setSending(bool sending);
+  void sendeUnterBelegung(std::shared_ptr<Belegung> belegung, std::vector<std::uint8_t> klartext,
+                          std::set<std::int64_t> gesperrt, Msg::Kind kind,
+                          std::function<void()> restore);
+  void zustellenUnterBelegung(std::shared_ptr<Belegung> belegung,
+                              std::vector<e2e::Verschluesselt> gesichert,
+                              std::vector<std::int64_t> tot, std::exception_ptr letzterFehler,
+                              bool nichtGesichert, Msg::Kind kind, std::function<void()> restore);
+  void nachDemSenden(std::shared_ptr<Belegung> belegung);
+  void naechsteSendung();
+  void sendeFehler(const QString& text, const std::function<void()>& restore);
 
   // Device account (e2e_konto.cpp).
   void loadOrBootstrap();
@@ -215,6 +272,8 @@ class E2EChatService : public QObject {
   QPointer<SessionModel> session_;
   e2e::Ablage ablage_;
   std::shared_ptr<TimerSource> timers_;
+  std::function<std::chrono::system_clock::time_point()> uhr_;
+  PrivateFolder* ordner_ = nullptr;
 
   Phase phase_;
   std::vector<Msg> messages_;
@@ -239,6 +298,11 @@ class E2EChatService : public QObject {
   // overwritten, until a later start can read it.
   bool verlaufUnlesbar_ = false;
   int durchgaenge_ = 0;
+  QString draft_;
+  bool sending_ = false;
+  std::deque<std::function<void(std::shared_ptr<Belegung>)>> wartendeSendungen_;
+  std::unique_ptr<ScheduledCall> sendeWarten_;
+  std::map<std::int64_t, std::chrono::system_clock::time_point> geraeteSperre_;
 };
 
 }  // namespace tavrin_app

@@ -10,3 +10,10 @@ list(APPEND KIT_SOURCES
   secure/safety_number_model.cpp secure/safety_number_model.hpp)
 list(APPEND VIEW_FILES
   secure/SafetyNumberSheet.qml)
+list(APPEND KIT_SOURCES
+  secure/e2e_ablegen.cpp secure/e2e_ablegen.hpp
+  secure/e2e_empfang.cpp secure/e2e_empfang.hpp
+  secure/e2e_senden.cpp secure/e2e_senden.hpp
+  secure/e2e_senden_dienst.cpp)
+list(APPEND KIT_SOURCES secure/e2e_dateiname.cpp secure/e2e_dateiname.hpp)
+list(APPEND KIT_SOURCES secure/e2e_dateien_senden.cpp)

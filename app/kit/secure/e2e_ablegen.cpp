@@ -1,0 +1,62 @@
+#include "secure/e2e_ablegen.hpp"
+
+#include <QUrl>
+
+#include "media/private_folder.hpp"
+#include "secure/e2e_payload.hpp"
+
+namespace tavrin_app::e2e {
+namespace {
+
+const QString kSchreibFehler = QStringLiteral("Die Datei ließ sich nicht schreiben");
+
+QByteArray alsBytes(const Bytes& bytes) {
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<qsizetype>(bytes.size()));
+}
+
+std::optional<QUrl> schreibe(PrivateFolder& ordner, const QString& name, const Bytes& bytes) {
+  const auto pfad = ordner.storeInNewFolder(sichererName(name), alsBytes(bytes));
+  if (!pfad) return std::nullopt;
+  return QUrl::fromLocalFile(*pfad);
+}
+
+QString dateiName(std::int64_t id, const std::string& name) {
+  return QStringLiteral("e2e-") + QString::number(id) + '-' + QString::fromStdString(name);
+}
+
+}  // namespace
+
+Ablegung ablegen(std::string_view bytes, std::int64_t messageId, PrivateFolder& ordner) {
+  using Kind = E2EChatService::Msg::Kind;
+  using Msg = E2EChatService::Msg;
+  return std::visit(
+      [&](auto&& g) -> Ablegung {
+        using T = std::decay_t<decltype(g)>;
+        if constexpr (std::is_same_v<T, gelesen::Text>) {
+          return Abgelegt{Kind(Msg::Text{QString::fromStdString(g.text)})};
+        } else if constexpr (std::is_same_v<T, gelesen::Sprache>) {
+          const auto url = schreibe(ordner, dateiName(messageId, g.filename), g.daten);
+          if (!url) return Platte{kSchreibFehler};
+          return Abgelegt{Kind(Msg::Voice{*url, alsBytes(g.waveform), g.durationSecs})};
+        } else if constexpr (std::is_same_v<T, gelesen::Datei>) {
+          const auto url = schreibe(ordner, dateiName(messageId, g.filename), g.daten);
+          if (!url) return Platte{kSchreibFehler};
+          return Abgelegt{Kind(Msg::File{*url, gezeigterName(QString::fromStdString(g.filename)),
+                                         QString::fromStdString(g.mimeType)})};
+        } else if constexpr (std::is_same_v<T, gelesen::Video>) {
+          const auto url = schreibe(ordner, dateiName(messageId, g.filename), g.daten);
+          if (!url) return Platte{kSchreibFehler};
+          std::optional<QUrl> poster;
+          // A poster that cannot be written is left out; the video still shows.
+          if (g.poster) poster = schreibe(ordner, dateiName(messageId, "thumb.jpg"), *g.poster);
+          return Abgelegt{Kind(Msg::Video{*url, poster, g.durationSecs})};
+        } else {
+          // Neither payload nor text, or larger than any partner may send.
+          return Abgelegt{std::nullopt};
+        }
+      },
+      lies(bytes));
+}
+
+}  // namespace tavrin_app::e2e

@@ -1,0 +1,488 @@
+// Secure messages between two users with three devices over the stand-in
+// server: Anna's chat in the application, Ben's two devices running the
+// project's own Olm in the test. A message reaches every device of the
+// partner and reads back on each; a forged sender and a key bundle the
+// partner's identity list does not name are refused.
+// Before Qt: glib names a member "signals".
+#include "keychain/keyring_daemon.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "e2e_partner.hpp"
+#include "e2e_welt.hpp"
+#include "media/private_folder.hpp"
+#include "private_home.hpp"
+#include "secure/e2e_payload.hpp"
+#include "secure/e2e_senden.hpp"
+#include "server/e2e_store.hpp"
+#include "server_refusal.hpp"
+
+using tavrin_app::E2EChatService;
+using Phase = E2EChatService::Phase;
+using Msg = E2EChatService::Msg;
+namespace b = tavrin_app::binding;
+namespace e2e = tavrin_app::e2e;
+
+namespace {
+
+using e2e_test::bytes;
+using e2e_test::Geraet;
+using Bytes = std::vector<std::uint8_t>;
+
+QStringList texte(const E2EChatService& s) {
+  QStringList liste;
+  for (const auto& m : s.messages())
+    if (const auto* t = std::get_if<Msg::Text>(&m.kind)) liste << t->text;
+  return liste;
+}
+
+}  // namespace
+
+class E2EZustellungTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir home_;
+  e2e_test::E2eWelt welt_;
+  std::optional<tavrin_app::PrivateFolder> ordner_;
+  std::chrono::system_clock::time_point jetzt_ = std::chrono::system_clock::now();
+
+  std::unique_ptr<E2EChatService> anna() {
+    auto s = std::make_unique<E2EChatService>(
+        welt_.session.get(),
+        e2e_test::direktChat(welt_.world->direct_anna_ben, welt_.world->ben.id),
+        welt_.world->anna.id, false,
+        E2EChatService::Umgebung{
+            .timers = welt_.timers, .uhr = [this] { return jetzt_; }, .ordner = &*ordner_});
+    s->start();
+    if (!QTest::qWaitFor([&] { return s->phase().art == Phase::Art::ready; }, 10000)) return {};
+    // The follow-up of the start (key top-up) is over once only the poll turn waits.
+    if (!QTest::qWaitFor([&] { return !s->stand().kryptoBelegt; }, 10000)) return {};
+    return s;
+  }
+
+  std::unique_ptr<Geraet> bensGeraet(const std::string& token, std::uint8_t fuellung) {
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().device_tokens[token] = welt_.world->ben.id;
+    });
+    return std::make_unique<Geraet>(welt_.world->server.base_url(), token, fuellung);
+  }
+
+  void sende(E2EChatService& s, const QString& text) {
+    s.setDraft(text);
+    s.send();
+    QVERIFY(s.sending());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.sending(), 10000);
+  }
+
+  void empfange(E2EChatService& s) {
+    const int vorher = s.durchgaenge();
+    s.empfangsfolge();
+    QTRY_VERIFY_WITH_TIMEOUT(s.durchgaenge() > vorher && !s.stand().kryptoBelegt, 10000);
+  }
+
+  std::size_t annasPosteingang() {
+    std::size_t n = 0;
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      auto& store = data.area<tavrin_test::E2eData>();
+      const auto* konto = store.account_of_session(tavrin_test::support::kAnnaToken);
+      for (const auto& m : store.inbox)
+        if (konto && m.recipient_account_id == konto->account_id) ++n;
+    });
+    return n;
+  }
+
+  // A message in Anna's inbox as the server would list it from `von`.
+  void legeAb(std::int64_t von, std::int64_t nutzer, const std::string& curve, std::int64_t typ,
+              const std::string& chiffrat, std::int64_t an) {
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().add_message({.recipient_account_id = an,
+                                                     .sender_account_id = von,
+                                                     .sender_user_id = nutzer,
+                                                     .sender_identity_curve25519 = curve,
+                                                     .message_type = typ,
+                                                     .ciphertext = chiffrat,
+                                                     .created_at = "2026-01-01T00:00:00Z"});
+    });
+  }
+
+  // Anna's chat with a session to each of the devices.
+  std::unique_ptr<E2EChatService> verbunden(std::initializer_list<Geraet*> geraete) {
+    auto s = anna();
+    if (!s) return {};
+    sende(*s, QStringLiteral("Hallo"));
+    for (auto* g : geraete) g->lies();
+    return s;
+  }
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    tavrin_test::usePrivateHome(home_);
+  }
+
+  void init() {
+    welt_.aufbauen();
+    ordner_.emplace(home_.path() + QStringLiteral("/privat"));
+    jetzt_ = std::chrono::system_clock::now();
+  }
+
+  void cleanup() {
+    ordner_.reset();
+    welt_.abbauen();
+    QDir(home_.path()).removeRecursively();
+  }
+
+  void aMessageReachesEveryPartnerDeviceAndReadsBackOnEach() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto b2 = bensGeraet("tok-ben-b", 2);
+    auto s = anna();
+    QVERIFY(s);
+
+    sende(*s, QStringLiteral("  Hallo Ben \n"));
+    QCOMPARE(s->phase().art, Phase::Art::ready);
+    QCOMPARE(s->draft(), QString());
+    QCOMPARE(texte(*s), QStringList{QStringLiteral("Hallo Ben")});
+    // The first claim leaves nothing out: no device had a session.
+    const auto claims =
+        welt_.world->server.requests().for_action("messenger-external", "e2e_claim_prekey");
+    QCOMPARE(claims.size(), std::size_t{1});
+    QVERIFY(claims[0].body.find("skip_account_ids") == std::string::npos);
+    QCOMPARE(a->lies(), std::vector<std::string>{"Hallo Ben"});
+    QCOMPARE(b2->lies(), std::vector<std::string>{"Hallo Ben"});
+    // Each device's state is stored before its ciphertext left.
+    QCOMPARE(e2e::Ablage::loadSessions(e2e::einstellung(e2e::kSessions, s->namensraum())).size(),
+             std::size_t{2});
+
+    // Both answer in their sessions; Anna reads both, once each.
+    const auto annasKonto = s->stand().myAccountId;
+    a->antworte(annasKonto, "Von A");
+    b2->antworte(annasKonto, "Von B");
+    empfange(*s);
+    empfange(*s);
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo Ben"), QStringLiteral("Von A"),
+                                     QStringLiteral("Von B")}));
+    QCOMPARE(annasPosteingang(), std::size_t{0});
+
+    // With sessions on both devices no key is claimed again.
+    sende(*s, QStringLiteral("Zweite"));
+    QCOMPARE(welt_.anfragen("e2e_claim_prekey"), std::size_t{1});
+    QCOMPARE(a->lies(), std::vector<std::string>{"Zweite"});
+    QCOMPARE(b2->lies(), std::vector<std::string>{"Zweite"});
+
+    // A new device gets a pre-key message; the claim leaves the known ones out.
+    auto c = bensGeraet("tok-ben-c", 3);
+    sende(*s, QStringLiteral("Dritte"));
+    const auto zweiter =
+        welt_.world->server.requests().for_action("messenger-external", "e2e_claim_prekey");
+    QCOMPARE(zweiter.size(), std::size_t{2});
+    const auto skip = nlohmann::json::parse(zweiter[1].body).at("skip_account_ids");
+    QCOMPARE(skip, (nlohmann::json{a->accountId, b2->accountId}));
+    QCOMPARE(c->lies(), std::vector<std::string>{"Dritte"});
+    QCOMPARE(a->lies(), std::vector<std::string>{"Dritte"});
+    QCOMPARE(b2->lies(), std::vector<std::string>{"Dritte"});
+  }
+
+  void aForgedSenderIsRefused() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = anna();
+    QVERIFY(s);
+    sende(*s, QStringLiteral("Hallo"));
+    QCOMPARE(a->lies(), std::vector<std::string>{"Hallo"});
+
+    // Someone the server lets speak for Ben's device, with a key of its own
+    // and one of Anna's one-time keys.
+    const Bytes key(32, 9);
+    const auto faelscher = b::e2eCreateAccount(key);
+    const auto claim = a->client->e2eClaimPrekey(welt_.world->anna.id, {});
+    QCOMPARE(claim.bundles.size(), std::size_t{1});
+    const auto neu = b::e2eStartOutboundSession(faelscher.accountPickle, key,
+                                                claim.bundles[0].identityKeyCurve25519,
+                                                claim.bundles[0].otkPublicKey, bytes("Gefälscht"));
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().add_message(
+          {.recipient_account_id = s->stand().myAccountId,
+           .sender_account_id = a->accountId,
+           .sender_user_id = welt_.world->ben.id,
+           .sender_identity_curve25519 = faelscher.identityKeys.curve25519,
+           .message_type = 0,
+           .ciphertext = neu.message.ciphertext,
+           .created_at = "2026-01-01T00:00:00Z"});
+    });
+    a->antworte(s->stand().myAccountId, "Echt");
+    const auto identitaet = welt_.anfragen("e2e_get_identity");
+    empfange(*s);
+    // Dropped for good, never shown; the real device's message is read.
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("Echt")}));
+    QCOMPARE(annasPosteingang(), std::size_t{0});
+    QCOMPARE(welt_.anfragen("e2e_get_identity"), identitaet + 1);
+  }
+
+  void aBundleWithAnUnlistedKeyIsRefusedAndTheDeviceLocked() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = anna();
+    QVERIFY(s);
+    const Bytes key(32, 9);
+    const auto faelscher = b::e2eCreateAccount(key);
+    const auto otks = b::e2eGenerateOneTimeKeys(faelscher.accountPickle, key, 1);
+    const nlohmann::json bundle = {{"account_id", a->accountId},
+                                   {"identity_key_ed25519", faelscher.identityKeys.ed25519},
+                                   {"identity_key_curve25519", faelscher.identityKeys.curve25519},
+                                   {"otk_key_id", otks.otks[0].keyId},
+                                   {"otk_public_key", otks.otks[0].publicKey}};
+    const nlohmann::json antwort = {
+        {"success", true}, {"data", {{"bundles", {bundle}}, {"account_ids", {a->accountId}}}}};
+    welt_.world->server.overrides().add_for_action("messenger-external", "e2e_claim_prekey",
+                                                   {.body = antwort.dump(), .times = 1});
+
+    sende(*s, QStringLiteral("Hallo"));
+    QCOMPARE(s->phase(),
+             (Phase{Phase::Art::error,
+                    QStringLiteral("Kein Gerät des Partners konnte erreicht werden (keine "
+                                   "Einmalschlüssel vorrätig).")}));
+    QCOMPARE(s->draft(), QStringLiteral("Hallo"));
+    QCOMPARE(welt_.anfragen("e2e_send"), std::size_t{0});
+    QVERIFY(s->geraeteSperre().count(a->accountId));
+  }
+
+  void aFailedCommitPostsNothingAndRestoresTheDraft() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = anna();
+    QVERIFY(s);
+    // The settings file can no longer be written.
+    const QString datei = QSettings().fileName();
+    QFile::remove(datei);
+    QVERIFY(QDir().mkpath(datei));
+    sende(*s, QStringLiteral("Hallo"));
+    QCOMPARE(s->phase().text,
+             QStringLiteral("Nicht gesendet: der Sitzungsstand ließ sich nicht sichern."));
+    QCOMPARE(s->draft(), QStringLiteral("Hallo"));
+    QCOMPARE(welt_.anfragen("e2e_send"), std::size_t{0});
+    QVERIFY(s->messages().empty());
+    QDir(datei).removeRecursively();
+  }
+
+  void aDeviceWithoutKeysIsLockedFor900Seconds() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().account_by_id(a->accountId)->otks.clear();
+    });
+    auto s = anna();
+    QVERIFY(s);
+    sende(*s, QStringLiteral("Eins"));
+    QVERIFY(s->geraeteSperre().count(a->accountId));
+    QCOMPARE(s->draft(), QStringLiteral("Eins"));
+
+    // Within the lock no claim is made; after it the device is tried again.
+    for (const auto& [spaeter, claims] : {std::pair{899, 1}, std::pair{2, 2}}) {
+      s->start();
+      QTRY_COMPARE(s->phase().art, Phase::Art::ready);
+      QTRY_VERIFY(!s->stand().kryptoBelegt);
+      jetzt_ += std::chrono::seconds(spaeter);
+      sende(*s, QStringLiteral("Noch einmal"));
+      QCOMPARE(welt_.anfragen("e2e_claim_prekey"), std::size_t(claims));
+    }
+  }
+
+  void aPartnerWithoutDevicesDropsTheDraft() {
+    auto s = anna();
+    QVERIFY(s);
+    sende(*s, QStringLiteral("Hallo"));
+    QCOMPARE(s->phase().art, Phase::Art::partnerHasNoAccount);
+    QCOMPARE(s->draft(), QString());
+  }
+
+  void blankDraftsAndOtherPhasesSendNothing() {
+    auto s = anna();
+    QVERIFY(s);
+    s->setDraft(QStringLiteral(" \n\t "));
+    s->send();
+    QVERIFY(!s->sending());
+    QCOMPARE(s->draft(), QStringLiteral(" \n\t "));
+  }
+
+  void theTargetsAndTheSkipList() {
+    const auto geraet = [](std::int64_t id) {
+      return b::FfiE2eDeviceIdentity{id, "ed", "cu" + std::to_string(id)};
+    };
+    const std::vector<b::FfiE2eDeviceIdentity> geraete{geraet(4), geraet(2), geraet(7), geraet(9)};
+    const auto ziele = e2e::sendeZiele(geraete, {{2, "p"}}, {7}, {9});
+    QCOMPARE(ziele.ziele.size(), std::size_t{2});
+    QCOMPARE(ziele.ziele[0].accountId, 2);
+    QCOMPARE(ziele.ziele[1].accountId, 7);
+    QCOMPARE(ziele.tot, std::vector<std::int64_t>{4});
+    QCOMPARE(e2e::ohneSchluessel({{5, "p"}, {2, "q"}}, {9, 2}),
+             (std::vector<std::int64_t>{2, 5, 9}));
+    // Only a bundle whose device and key the identity list names; the later wins.
+    const auto bundle = [](std::int64_t id, std::string cu, std::string otk) {
+      return b::FfiE2eBundle{id, "ed", std::move(cu), "k", std::move(otk)};
+    };
+    const auto index =
+        e2e::gepruefteBundles(geraete, {bundle(2, "cu2", "a"), bundle(7, "fremd", "b"),
+                                        bundle(2, "cu2", "c"), bundle(5, "cu5", "d")});
+    QCOMPARE(index.size(), std::size_t{1});
+    QCOMPARE(index.at(2).otkPublicKey, std::string("c"));
+  }
+
+  // ---- receiving ----
+
+  void anUnreadableMessageIsCountedEvery30SecondsAndGivenUpAtTheFifth() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    const auto ich = s->stand().myAccountId;
+    legeAb(a->accountId, welt_.world->ben.id, a->curve, 1, "AAAA", ich);
+    for (int runde = 1; runde <= 4; ++runde) {
+      empfange(*s);
+      QCOMPARE(s->fehlversuche().begin()->second.anzahl, runde);
+      // Passes within the gap do not count.
+      jetzt_ += std::chrono::seconds(5);
+      empfange(*s);
+      QCOMPARE(s->fehlversuche().begin()->second.anzahl, runde);
+      QCOMPARE(annasPosteingang(), std::size_t{1});
+      jetzt_ += std::chrono::seconds(26);
+    }
+    empfange(*s);
+    QVERIFY(s->fehlversuche().empty());
+    QCOMPARE(annasPosteingang(), std::size_t{0});
+    QVERIFY(std::holds_alternative<Msg::Unlesbar>(s->messages().back().kind));
+  }
+
+  void aFailedAcknowledgementKeepsTheStateAndShowsTheMessageOnceLater() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    a->antworte(s->stand().myAccountId, "Antwort");
+    const auto sitzungen = s->stand().sessions;
+    welt_.world->server.overrides().add_for_action("messenger-external", "e2e_ack",
+                                                   tavrin_test::support::refused(500));
+    empfange(*s);
+    QVERIFY(s->hinweisText().startsWith(QStringLiteral("Empfang konnte nicht bestätigt werden: ")));
+    QCOMPARE(texte(*s), QStringList{QStringLiteral("Hallo")});
+    QCOMPARE(s->stand().sessions, sitzungen);
+    empfange(*s);
+    empfange(*s);
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("Antwort")}));
+    QVERIFY(!s->hasHinweis());
+  }
+
+  void aStorageFailureHoldsBackOnlyThatDevice() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto b2 = bensGeraet("tok-ben-b", 2);
+    auto s = verbunden({a.get(), b2.get()});
+    QVERIFY(s);
+    const auto ich = s->stand().myAccountId;
+    const auto datei = [](const std::string& name) {
+      return e2e::E2EPayload{.kind = "file", .body = "", .data_b64 = "eA==", .filename = name};
+    };
+    a->antworte(ich, *e2e::klartext(datei("a.txt")));
+    a->antworte(ich, "A danach");
+    b2->antworte(ich, "Von B");
+    // The private folder cannot take files any more.
+    QVERIFY(QDir(ordner_->instancePath()).removeRecursively());
+    QFile sperre(ordner_->instancePath());
+    QVERIFY(sperre.open(QIODevice::WriteOnly));
+    empfange(*s);
+    QVERIFY(s->hinweisText().startsWith(
+        QStringLiteral("Eine Nachricht konnte nicht gespeichert werden (")));
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("Von B")}));
+    QCOMPARE(annasPosteingang(), std::size_t{2});
+
+    // Once the folder takes files again, everything held back arrives.
+    sperre.remove();
+    ordner_->newFolder();
+    QVERIFY(QDir().mkpath(ordner_->instancePath()));
+    empfange(*s);
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("A danach"),
+                                     QStringLiteral("Von B")}));
+    QCOMPARE(annasPosteingang(), std::size_t{0});
+  }
+
+  void otherSendersStayInTheInbox() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    legeAb(999, welt_.world->clara.id, "fremd", 1, "AAAA", s->stand().myAccountId);
+    const auto quittungen = welt_.anfragen("e2e_ack");
+    empfange(*s);
+    QCOMPARE(annasPosteingang(), std::size_t{1});
+    QCOMPARE(welt_.anfragen("e2e_ack"), quittungen);
+    QVERIFY(s->fehlversuche().empty());
+  }
+
+  // ---- files and voice ----
+
+  void filesUpToTheLimitGoAndOneByteMoreIsRefused() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    const auto datei = [&](const QString& name, qsizetype groesse) {
+      QFile f(home_.path() + '/' + name);
+      if (!f.open(QIODevice::WriteOnly)) return QUrl();
+      f.write(QByteArray(groesse, 'x'));
+      return QUrl::fromLocalFile(f.fileName());
+    };
+    s->sendFile(datei(QStringLiteral("zu.bin"), 3'400'001));
+    QTRY_COMPARE(s->phase().art, Phase::Art::error);
+    QVERIFY(s->phase().text.startsWith(QStringLiteral("„zu.bin“ ist 3,2 MB gross.")));
+    QVERIFY(!s->sending());
+
+    s->start();
+    QTRY_COMPARE(s->phase().art, Phase::Art::ready);
+    QTRY_VERIFY(!s->stand().kryptoBelegt);
+    s->sendFile(datei(QStringLiteral("genau.bin"), 3'400'000));
+    QTRY_VERIFY_WITH_TIMEOUT(s->sending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s->sending(), 20000);
+    const auto* gesendet = std::get_if<Msg::File>(&s->messages().back().kind);
+    QVERIFY(gesendet);
+    QCOMPARE(gesendet->filename, QStringLiteral("genau.bin"));
+    // The own copy lies in the private folder.
+    QVERIFY(gesendet->localURL.toLocalFile().startsWith(ordner_->instancePath()));
+    QCOMPARE(welt_.anfragen("e2e_send"), std::size_t{2});
+  }
+
+  void aFileReadsBackOnThePartnerDevice() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    QFile f(home_.path() + QStringLiteral("/bericht.pdf"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1000, 'p'));
+    f.close();
+    s->sendFile(QUrl::fromLocalFile(f.fileName()));
+    QTRY_VERIFY_WITH_TIMEOUT(s->sending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s->sending(), 10000);
+    const auto klar = a->lies();
+    QCOMPARE(klar.size(), std::size_t{1});
+    const auto p = e2e::dekodiere(klar[0]);
+    QVERIFY(p);
+    QCOMPARE(p->filename, std::optional<std::string>("bericht.pdf"));
+    QCOMPARE(p->mime_type, std::optional<std::string>("application/pdf"));
+    QCOMPARE(e2e::base64Lesen(*p->data_b64)->size(), std::size_t{1000});
+  }
+
+  void aVoiceMessageCarriesItsDuration() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    QFile f(home_.path() + QStringLiteral("/aufnahme.m4a"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("m4a");
+    f.close();
+    s->sendVoice(QUrl::fromLocalFile(f.fileName()), QByteArray("\x01\x02"), 7.4);
+    QTRY_VERIFY_WITH_TIMEOUT(s->sending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s->sending(), 10000);
+    QVERIFY(std::holds_alternative<Msg::Voice>(s->messages().back().kind));
+    const auto p = e2e::dekodiere(a->lies().at(0));
+    QVERIFY(p);
+    QCOMPARE(p->kind, std::string("voice"));
+    QCOMPARE(p->body, std::string("Sprachnachricht 0:07"));
+    QCOMPARE(p->duration_secs, std::optional<double>(7.4));
+  }
+};
+
+QTEST_MAIN(E2EZustellungTest)
+#include "e2e_zustellung_test.moc"
