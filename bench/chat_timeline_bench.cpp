@@ -21,7 +21,7 @@ constexpr int kMessages = 10'000;
 constexpr int kPage = 50;
 
 b::FfiMessage message(int i) {
-  b::FfiMessage m;
+  b::FfiMessage m{};
   m.id = 1000 + i;
   m.conversationId = 7;
   m.userId = i % 3 == 0 ? 1 : 2;

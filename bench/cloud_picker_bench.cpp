@@ -29,7 +29,7 @@ namespace b = tavrin_app::binding;
 
 struct Picker {
   std::vector<b::FfiCloudFile> files;
-  b::FfiCloudStatus status;
+  b::FfiCloudStatus status{};
   QHash<qint64, QImage> pictures;
 };
 
@@ -54,7 +54,7 @@ const Picker& picker() {
     QImage thumbnail(88, 88, QImage::Format_RGB32);
     thumbnail.fill(QColor(60, 140, 90));
     for (int i = 0; i < 200; ++i) {
-      b::FfiCloudFile file;
+      b::FfiCloudFile file{};
       file.id = i + 1;
       const auto& kind = kinds[i % 4];
       file.name = "Datei " + std::to_string(i) + "." + kind[0];

@@ -87,7 +87,7 @@ struct Data {
                            timeText(200'000 + i),
                            std::nullopt};
       if (i % 5 == 0) {
-        FfiWsAttachment picture;
+        FfiWsAttachment picture{};
         picture.filename = "f.jpg";
         picture.originalName = "f.jpg";
         picture.mimeType = "image/jpeg";
@@ -107,7 +107,7 @@ const Data& data() {
 // ---- the plain vector
 
 struct PlainRow {
-  FfiConversation conversation;
+  FfiConversation conversation{};
   std::int64_t time;
 };
 

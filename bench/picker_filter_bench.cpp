@@ -27,7 +27,7 @@ std::vector<b::FfiUser> manyUsers() {
   for (int i = 0; i < kUsers; ++i) {
     const std::string name =
         std::string(first[i % 8]) + " " + last[(i / 8) % 7] + " " + std::to_string(i);
-    b::FfiUser user;
+    b::FfiUser user{};
     user.id = i + 1;
     user.name = name;
     if (i % 3 != 0) user.email = "nutzer" + std::to_string(i) + "@lindenhof.example";

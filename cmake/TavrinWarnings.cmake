@@ -7,7 +7,8 @@ function(tavrin_set_warnings target)
     # At -O3, g++ 12 reports these inside inlined library code (Asio, nlohmann,
     # std::string); the test build at -O1 keeps the null check.
     $<IF:$<CONFIG:Release>,-Wno-restrict,-Wnull-dereference>
-    # Designated initialisers that leave members at their defaults are intended.
+    # Designated initialisers that leave members at their defaults are intended
+    # in the core; the application's targets turn the check back on (below).
     -Wno-missing-field-initializers)
   if(TAVRIN_TSAN)
     # ThreadSanitizer's instrumentation makes g++ 12 see null paths inside
@@ -16,4 +17,15 @@ function(tavrin_set_warnings target)
     # AddressSanitizer build keeps both checks.
     target_compile_options(${target} PRIVATE -Wno-null-dereference -Wno-tsan)
   endif()
+endfunction()
+
+# The application's code: a record it hands to the core names every required
+# field, so one left out (or added to the interface definition later) is
+# reported at the call site instead of crossing as zero or empty.
+function(tavrin_require_field_initializers)
+  foreach(target IN LISTS ARGN)
+    if(TARGET ${target})
+      target_compile_options(${target} PRIVATE -Wmissing-field-initializers)
+    endif()
+  endforeach()
 endfunction()

@@ -34,7 +34,7 @@ void fill(ConversationListModel& model) {
   const char* previews[] = {"Bis morgen!", "📷 Bild", "🎤 Sprachnachricht", "📎 Angebot.pdf",
                             "Wer kommt mit zum Wandern am Samstag?"};
   for (int i = 0; i < kRows; ++i) {
-    FfiConversation row;
+    FfiConversation row{};
     row.id = i + 1;
     row.threadId = i + 1;
     row.kind = i % 3 == 0 ? "group" : "direct";

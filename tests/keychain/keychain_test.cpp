@@ -26,7 +26,15 @@ using keychain::Wert;
 const SecretSchema kStoredForm = {.name = "de.tavrin.messenger.Secret",
                                   .flags = SECRET_SCHEMA_NONE,
                                   .attributes = {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                                 {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+                                                 {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                  .reserved = 0,
+                                  .reserved1 = nullptr,
+                                  .reserved2 = nullptr,
+                                  .reserved3 = nullptr,
+                                  .reserved4 = nullptr,
+                                  .reserved5 = nullptr,
+                                  .reserved6 = nullptr,
+                                  .reserved7 = nullptr};
 
 // Adds an item as some other writer would: raw bytes, any service name, and
 // no removal of an existing item of the same account.

@@ -41,7 +41,7 @@ struct CloudChat : CloudChatWorld {
       for (const auto& m : data.area<MessageData>().messages)
         if (m.id == id) attachmentId = m.attachments.front().id;
     });
-    b::FfiAttachment a;
+    b::FfiAttachment a{};
     a.id = attachmentId;
     a.originalName = "Plan.pdf";
     a.mimeType = "application/pdf";
@@ -246,7 +246,7 @@ class ChatCloudTest : public QObject {
     QVERIFY(loaded(*model));
     model->setErrorMessage("Alt");
     QSignalSpy uploading(model.get(), &ChatModel::isUploadingChanged);
-    b::FfiCloudFile file;
+    b::FfiCloudFile file{};
     file.id = chat.report;
     file.name = "Bericht.pdf";
     model->cloudAttach(file, QString("Zum Lesen"));

@@ -237,7 +237,7 @@ class ChatScheduleTest : public QObject {
     QFETCH(QString, body);
     QFETCH(int, attachments);
     QFETCH(QString, shown);
-    b::FfiScheduledMessage entry;
+    b::FfiScheduledMessage entry{};
     entry.body = body.toStdString();
     entry.attachments.resize(static_cast<std::size_t>(attachments));
     QCOMPARE(texts::displayBody(entry), shown);

@@ -101,7 +101,7 @@ FfiWsMessage liveMessage(std::int64_t thread, std::int64_t user, std::string bod
 }
 
 FfiConversation record(std::int64_t id, std::optional<std::string> at, bool pinned = false) {
-  FfiConversation row;
+  FfiConversation row{};
   row.id = id;
   row.threadId = id;
   row.kind = "group";

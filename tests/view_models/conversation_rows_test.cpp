@@ -46,7 +46,7 @@ std::string pngBytes() {
 
 FfiWsMessage withAttachment(std::string mime, std::string original, std::string file,
                             std::optional<std::vector<std::uint8_t>> waveform = std::nullopt) {
-  FfiWsAttachment attachment;
+  FfiWsAttachment attachment{};
   attachment.filename = std::move(file);
   attachment.originalName = std::move(original);
   attachment.mimeType = std::move(mime);

@@ -198,7 +198,7 @@ class DesktopNotifierTest : public QObject {
     QFETCH(bool, withWaveform);
     QFETCH(QString, preview);
     auto shown = message(2, "file", 7, "Ben", "Bildunterschrift");
-    FfiWsAttachment attachment;
+    FfiWsAttachment attachment{};
     attachment.mimeType = mimeType.toStdString();
     attachment.originalName = originalName.toStdString();
     attachment.caption = "Bildunterschrift";

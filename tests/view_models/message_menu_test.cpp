@@ -32,7 +32,7 @@ QString describe(const std::vector<menu::Entry>& entries) {
 }
 
 FfiMessage message(std::int64_t author, const char* kind = "text") {
-  FfiMessage m;
+  FfiMessage m{};
   m.id = 41;
   m.userId = author;
   m.kind = kind;
@@ -41,7 +41,7 @@ FfiMessage message(std::int64_t author, const char* kind = "text") {
 }
 
 tavrin_app::binding::FfiAttachment attachment() {
-  tavrin_app::binding::FfiAttachment a;
+  tavrin_app::binding::FfiAttachment a{};
   a.id = 1;
   a.filename = "plan.pdf";
   a.mimeType = "application/pdf";

@@ -14,7 +14,7 @@ class ConversationFixture : public QObject {
 
   // Keys as the model's roles name them; absent keys stay absent.
   Q_INVOKABLE void add(tavrin_app::ConversationListModel* model, const QVariantMap& row) const {
-    tavrin_app::binding::FfiConversation c;
+    tavrin_app::binding::FfiConversation c{};
     c.id = row.value(QStringLiteral("conversationId")).toLongLong();
     c.threadId = row.value(QStringLiteral("threadId"), static_cast<qint64>(c.id)).toLongLong();
     c.kind = row.value(QStringLiteral("kind"), QStringLiteral("direct")).toString().toStdString();

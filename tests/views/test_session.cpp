@@ -48,7 +48,7 @@ void TestSession::setTrouble(bool gestoert, const QString& stoerung) {
 
 void TestSession::setServerFound(const QString& companyName, const QVariant& logoUrl,
                                  const QString& primaryColour) {
-  binding::FfiServerInfo info;
+  binding::FfiServerInfo info{};
   info.companyName = companyName.toStdString();
   if (logoUrl.isValid() && !logoUrl.isNull()) info.logoUrl = logoUrl.toString().toStdString();
   if (!primaryColour.isEmpty()) info.colorsLight.primary = primaryColour.toStdString();
@@ -66,7 +66,7 @@ void TestSession::rejectSecondFactor(const QString& name) {
 
 void TestSession::setApproval(const QString& numberText, const QString& codeGrouped,
                               const QString& qr) {
-  binding::FfiApproval approval;
+  binding::FfiApproval approval{};
   approval.id = "approval";
   approval.number = numberText.toUInt();
   approval.numberText = numberText.toStdString();

@@ -57,6 +57,14 @@ def param(interface: Interface, t: Type, name: str) -> str:
 
 # ---- value types -----------------------------------------------------------------------
 
+def record_field(interface: Interface, field) -> str:
+    """A required field has no default, so an initialiser that leaves it out (or a field
+    added to the definition later) is reported at the call site; an optional one starts
+    empty."""
+    default = "{}" if field.type.word == "optional" else ""
+    return f"  {app_type(interface, field.type)} {ident(camel(field.name))}{default};"
+
+
 def types_header(interface: Interface) -> str:
     out = [HEADER, "#pragma once", "#include <cstdint>", "#include <exception>", "#include <functional>",
            "#include <optional>", "#include <string>", "#include <type_traits>", "#include <variant>",
@@ -66,7 +74,7 @@ def types_header(interface: Interface) -> str:
         declared = interface.type_of(name)
         if isinstance(declared, Record):
             out.append(f"struct {name} {{")
-            out += [f"  {app_type(interface, f.type)} {ident(camel(f.name))}{{}};" for f in declared.fields]
+            out += [record_field(interface, f) for f in declared.fields]
             out.append(f"  friend bool operator==(const {name}& lhs, const {name}& rhs);")
             out.append("};")
             out.append(f"void hashInto(XbindHasher& hasher, const {name}& value);")
@@ -211,7 +219,7 @@ def converters_source(interface: Interface) -> str:
         conv = f"FfiConverterType{name}"
         if isinstance(declared, Record):
             out.append(f"{name} {conv}::read(ByteReader& reader) {{")
-            out.append(f"  {name} value;")
+            out.append(f"  {name} value{{}};")
             for f in declared.fields:
                 out.append(f"  value.{ident(camel(f.name))} = {converter(interface, f.type)}::read(reader);")
             out.append("  return value;")

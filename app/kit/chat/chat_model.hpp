@@ -349,7 +349,7 @@ class ChatModel : public QObject {
   std::shared_ptr<ModelClock> clock_;
   QPointer<SessionModel> session_;
   std::optional<binding::FfiConversation> conversationGiven_;
-  binding::FfiConversation conversation_;
+  binding::FfiConversation conversation_{};
   std::shared_ptr<const binding::FfiClient> client_;
   qint64 currentUserId_ = 0;
   std::string currentUserName_;

@@ -77,15 +77,19 @@ void ChatModel::sendNew(const QString& text) {
 
 void ChatModel::startSend(const std::string& body, std::optional<std::int64_t> replyTarget,
                           bool draftBack) {
-  b::FfiMessage pending;
-  pending.id = --lastLocalId_;
-  pending.conversationId = conversation_.threadId;
-  pending.userId = currentUserId_;
-  pending.userName = currentUserName_;
-  pending.kind = "text";
-  pending.body = body;
-  pending.createdAt = chat_dates::isoSecondsUtc(clock_->now());
-  pending.replyToId = replyTarget;
+  b::FfiMessage pending{.id = --lastLocalId_,
+                        .conversationId = conversation_.threadId,
+                        .userId = currentUserId_,
+                        .userName = currentUserName_,
+                        .kind = "text",
+                        .body = body,
+                        .createdAt = chat_dates::isoSecondsUtc(clock_->now()),
+                        .replyToId = replyTarget,
+                        .isDeleted = false,
+                        .reactions = {},
+                        .attachments = {},
+                        .threadCount = 0,
+                        .isPinned = false};
   const std::int64_t localId = pending.id;
   timeline_.addSend(std::move(pending));
 

@@ -31,15 +31,18 @@ std::size_t scalarCount(const std::string& utf8) {
 // The live event carries less than a message: the rest is empty until the
 // server's copy arrives.
 b::FfiMessage liveCopy(const b::FfiWsMessage& live) {
-  b::FfiMessage message;
-  message.id = live.messageId;
-  message.conversationId = live.conversationId;
-  message.userId = live.userId;
-  message.userName = live.userName;
-  message.kind = live.kind;
-  message.body = live.body;
-  message.createdAt = live.createdAt;
-  return message;
+  return b::FfiMessage{.id = live.messageId,
+                       .conversationId = live.conversationId,
+                       .userId = live.userId,
+                       .userName = live.userName,
+                       .kind = live.kind,
+                       .body = live.body,
+                       .createdAt = live.createdAt,
+                       .isDeleted = false,
+                       .reactions = {},
+                       .attachments = {},
+                       .threadCount = 0,
+                       .isPinned = false};
 }
 
 }  // namespace

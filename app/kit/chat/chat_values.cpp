@@ -135,27 +135,25 @@ QVariantMap conversation(const b::FfiConversation& c) {
 }
 
 b::FfiConversation conversationFromMap(const QVariantMap& map) {
-  b::FfiConversation c;
-  c.id = numberAt(map, "id").value_or(0);
-  c.kind = textAt(map, "kind").value_or("");
-  c.title = textAt(map, "title").value_or("");
-  c.unreadCount = numberAt(map, "unreadCount").value_or(0);
-  c.lastMessage = textAt(map, "lastMessage");
-  c.lastMessageAt = textAt(map, "lastMessageAt");
-  c.partnerId = numberAt(map, "partnerId");
-  c.partnerAvatar = textAt(map, "partnerAvatar");
-  c.avatarUrl = textAt(map, "avatarUrl");
-  c.canSend = flagAt(map, "canSend");
-  c.myRole = textAt(map, "myRole");
-  c.canManageParticipants = flagAt(map, "canManageParticipants");
-  c.canDeleteGroup = flagAt(map, "canDeleteGroup");
-  c.channelsEnabled = flagAt(map, "channelsEnabled");
-  c.groupId = numberAt(map, "groupId");
-  c.isMaster = flagAt(map, "isMaster");
-  c.threadId = numberAt(map, "threadId").value_or(0);
-  c.muted = flagAt(map, "muted");
-  c.pinned = flagAt(map, "pinned");
-  return c;
+  return b::FfiConversation{.id = numberAt(map, "id").value_or(0),
+                            .kind = textAt(map, "kind").value_or(""),
+                            .title = textAt(map, "title").value_or(""),
+                            .unreadCount = numberAt(map, "unreadCount").value_or(0),
+                            .lastMessage = textAt(map, "lastMessage"),
+                            .lastMessageAt = textAt(map, "lastMessageAt"),
+                            .partnerId = numberAt(map, "partnerId"),
+                            .partnerAvatar = textAt(map, "partnerAvatar"),
+                            .avatarUrl = textAt(map, "avatarUrl"),
+                            .canSend = flagAt(map, "canSend"),
+                            .myRole = textAt(map, "myRole"),
+                            .canManageParticipants = flagAt(map, "canManageParticipants"),
+                            .canDeleteGroup = flagAt(map, "canDeleteGroup"),
+                            .channelsEnabled = flagAt(map, "channelsEnabled"),
+                            .groupId = numberAt(map, "groupId"),
+                            .isMaster = flagAt(map, "isMaster"),
+                            .threadId = numberAt(map, "threadId").value_or(0),
+                            .muted = flagAt(map, "muted"),
+                            .pinned = flagAt(map, "pinned")};
 }
 
 }  // namespace tavrin_app::chat_values

@@ -107,7 +107,7 @@ class ThreadModel : public QObject {
 
   QPointer<SessionModel> session_;
   std::optional<binding::FfiMessage> rootGiven_;
-  binding::FfiMessage root_;
+  binding::FfiMessage root_{};
   std::shared_ptr<const binding::FfiClient> client_;
   qint64 currentUserId_ = 0;
   QString baseURL_;

@@ -54,21 +54,19 @@ QVariantMap folder(const b::FfiCloudFolder& f) {
 }
 
 b::FfiCloudFile fileFromMap(const QVariantMap& map) {
-  b::FfiCloudFile f;
-  f.id = numberAt(map, "id").value_or(0);
-  f.name = textAt(map, "name").value_or("");
-  f.folderId = numberAt(map, "folderId");
-  f.mimeType = textAt(map, "mimeType").value_or("");
-  f.size = numberAt(map, "size").value_or(0);
-  f.width = numberAt(map, "width");
-  f.height = numberAt(map, "height");
-  f.hasThumbnail = flagAt(map, "hasThumbnail");
-  f.createdAt = textAt(map, "createdAt");
-  f.updatedAt = textAt(map, "updatedAt");
-  f.mine = flagAt(map, "mine");
-  f.sendableCopy = flagAt(map, "sendableCopy");
-  f.sendableReason = textAt(map, "sendableReason");
-  return f;
+  return b::FfiCloudFile{.id = numberAt(map, "id").value_or(0),
+                         .name = textAt(map, "name").value_or(""),
+                         .folderId = numberAt(map, "folderId"),
+                         .mimeType = textAt(map, "mimeType").value_or(""),
+                         .size = numberAt(map, "size").value_or(0),
+                         .width = numberAt(map, "width"),
+                         .height = numberAt(map, "height"),
+                         .hasThumbnail = flagAt(map, "hasThumbnail"),
+                         .createdAt = textAt(map, "createdAt"),
+                         .updatedAt = textAt(map, "updatedAt"),
+                         .mine = flagAt(map, "mine"),
+                         .sendableCopy = flagAt(map, "sendableCopy"),
+                         .sendableReason = textAt(map, "sendableReason")};
 }
 
 }  // namespace tavrin_app::cloud_values

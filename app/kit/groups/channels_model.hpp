@@ -56,7 +56,7 @@ class ChannelsModel : public SheetModel {
   void setWorking(bool working);
 
   RecordList* list_;
-  binding::FfiConversation group_;
+  binding::FfiConversation group_{};
   bool hasGroup_ = false;
   bool channelsEnabled_ = false;
   bool isLoading_ = false;

@@ -82,7 +82,7 @@ class GroupInfoModel : public SheetModel {
   void setBusy(bool& flag, bool value);
 
   RecordList* list_;
-  binding::FfiConversation conversation_;
+  binding::FfiConversation conversation_{};
   bool hasConversation_ = false;
   std::int64_t currentUserId_ = 0;
   std::vector<binding::FfiParticipant> participants_;

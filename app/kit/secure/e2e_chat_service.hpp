@@ -279,7 +279,7 @@ class E2EChatService : public QObject {
   std::vector<Msg> messages_;
   std::optional<QString> hinweis_;
 
-  binding::FfiConversation conversation_;
+  binding::FfiConversation conversation_{};
   std::shared_ptr<const binding::FfiClient> client_;
   std::int64_t partnerId_ = 0;
   std::int64_t currentUserId_ = 0;

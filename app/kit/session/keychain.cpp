@@ -12,7 +12,16 @@ namespace {
 const SecretSchema kSchema = {.name = "de.tavrin.messenger.Secret",
                               .flags = SECRET_SCHEMA_NONE,
                               .attributes = {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+                                             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                              // libsecret's reserved words, zero as it requires.
+                              .reserved = 0,
+                              .reserved1 = nullptr,
+                              .reserved2 = nullptr,
+                              .reserved3 = nullptr,
+                              .reserved4 = nullptr,
+                              .reserved5 = nullptr,
+                              .reserved6 = nullptr,
+                              .reserved7 = nullptr};
 
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }

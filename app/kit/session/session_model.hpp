@@ -246,7 +246,7 @@ class SessionModel : public QObject {
   bool freigabeAbgelaufen_ = false;
   bool freigabeBestaetigt_ = false;
   bool handyMoeglich_ = false;
-  binding::FfiLoginTexts anmeldeTexte_;
+  binding::FfiLoginTexts anmeldeTexte_{};
 
   // ---- Sign-in, second factor and phone approval (session_signin.cpp) ----
  public:

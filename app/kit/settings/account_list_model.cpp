@@ -28,7 +28,8 @@ Row userRow(const b::FfiUser& user) {
 }
 
 Row conversationRow(const b::FfiConversation& conversation) {
-  return {.id = conversation.id, .title = qt(conversation.title)};
+  // A conversation row has no second line.
+  return {.id = conversation.id, .title = qt(conversation.title), .info = QString()};
 }
 
 template <class Record, class ToRow>
