@@ -94,7 +94,12 @@ void E2EChatService::sendFile(const QUrl& url) {
                                 .body = name.toStdString(),
                                 .data_b64 = base64(bytes),
                                 .filename = name.toStdString(),
-                                .mime_type = mime.toStdString()};
+                                .mime_type = mime.toStdString(),
+                                .waveform_b64 = std::nullopt,
+                                .duration_secs = std::nullopt,
+                                .poster_b64 = std::nullopt,
+                                .width = std::nullopt,
+                                .height = std::nullopt};
         const QUrl kopie = echo(ordner, name, bytes, url);
         if (mime.startsWith(QStringLiteral("video/")))
           return Fertig{std::move(payload), Msg::Video{kopie, std::nullopt, 0}};
@@ -123,7 +128,10 @@ void E2EChatService::sendVoice(const QUrl& fileURL, const QByteArray& waveform, 
             .filename = name.toStdString(),
             .mime_type = mime.toStdString(),
             .waveform_b64 = base64(waveform),
-            .duration_secs = duration};
+            .duration_secs = duration,
+            .poster_b64 = std::nullopt,
+            .width = std::nullopt,
+            .height = std::nullopt};
         return Fertig{std::move(payload),
                       Msg::Voice{echo(ordner, name, bytes, fileURL), waveform, duration}};
       },

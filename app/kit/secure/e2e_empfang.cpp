@@ -144,10 +144,13 @@ Abruf empfangen(const EmpfangsEingang& eingang) {
     try {
       eingang.client->e2eAck(arbeit.ackIds);
     } catch (...) {
-      return Runde{.accountPickle = eingang.accountPickle,
+      return Runde{.neue = {},
+                   .unlesbar = {},
+                   .accountPickle = eingang.accountPickle,
                    .sitzungen = eingang.sitzungen,
                    .fehlversuche = eingang.fehlversuche,
-                   .quittungFehler = friendlyMessage(std::current_exception())};
+                   .quittungFehler = friendlyMessage(std::current_exception()),
+                   .ablageFehler = std::nullopt};
     }
   }
   return std::move(arbeit.runde);

@@ -31,7 +31,16 @@ void E2EChatService::send() {
   const QString text = draft_.trimmed();
   if (text.isEmpty() || phase_.art != Phase::Art::ready) return;
   setDraft(QString());
-  e2e::E2EPayload payload{.kind = "text", .body = text.toStdString()};
+  e2e::E2EPayload payload{.kind = "text",
+                          .body = text.toStdString(),
+                          .data_b64 = std::nullopt,
+                          .filename = std::nullopt,
+                          .mime_type = std::nullopt,
+                          .waveform_b64 = std::nullopt,
+                          .duration_secs = std::nullopt,
+                          .poster_b64 = std::nullopt,
+                          .width = std::nullopt,
+                          .height = std::nullopt};
   sendPayload(payload, Msg::Text{text}, [self = QPointer<E2EChatService>(this), text] {
     if (self) self->setDraft(text);
   });
