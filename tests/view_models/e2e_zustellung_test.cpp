@@ -452,9 +452,10 @@ class E2EZustellungTest : public QObject {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(1000, 'p'));
     f.close();
+    // A quick send starts and ends between two looks at `sending`.
+    QSignalSpy sendingSteps(s.get(), &E2EChatService::sendingChanged);
     s->sendFile(QUrl::fromLocalFile(f.fileName()));
-    QTRY_VERIFY_WITH_TIMEOUT(s->sending(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!s->sending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sendingSteps.count() >= 2 && !s->sending(), 10000);
     const auto klar = a->lies();
     QCOMPARE(klar.size(), std::size_t{1});
     const auto p = e2e::dekodiere(klar[0]);
@@ -472,9 +473,10 @@ class E2EZustellungTest : public QObject {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("m4a");
     f.close();
+    // A quick send starts and ends between two looks at `sending`.
+    QSignalSpy sendingSteps(s.get(), &E2EChatService::sendingChanged);
     s->sendVoice(QUrl::fromLocalFile(f.fileName()), QByteArray("\x01\x02"), 7.4);
-    QTRY_VERIFY_WITH_TIMEOUT(s->sending(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!s->sending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sendingSteps.count() >= 2 && !s->sending(), 10000);
     QVERIFY(std::holds_alternative<Msg::Voice>(s->messages().back().kind));
     const auto p = e2e::dekodiere(a->lies().at(0));
     QVERIFY(p);
