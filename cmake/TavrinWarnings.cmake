@@ -7,6 +7,9 @@ function(tavrin_set_warnings target)
     # At -O3, g++ 12 reports these inside inlined library code (Asio, nlohmann,
     # std::string); the test build at -O1 keeps the null check.
     $<IF:$<CONFIG:Release>,-Wno-restrict,-Wnull-dereference>
+    # g++ 12 at -O3 takes moves of std::optional and std::variant members for
+    # reads of uninitialised data; it stays a warning there, not a failed build.
+    $<$<AND:$<CONFIG:Release>,$<CXX_COMPILER_ID:GNU>>:-Wno-error=maybe-uninitialized>
     # Designated initialisers that leave members at their defaults are intended
     # in the core; the application's targets turn the check back on (below).
     -Wno-missing-field-initializers)
