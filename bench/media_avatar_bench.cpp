@@ -27,6 +27,7 @@
 #include "ratio_reporter.hpp"
 #include "session/session_model.hpp"
 #include "settings/settings_form.hpp"
+#include "test_photo.hpp"
 
 namespace {
 
@@ -41,20 +42,8 @@ Photo& photo() {
   return instance;
 }
 
-// 6000 × 4000 with gradients and lines, so the JPEG is of a real photo's size.
 void makePhoto() {
-  QImage picture(6000, 4000, QImage::Format_RGB32);
-  QPainter painter(&picture);
-  QLinearGradient sky(0, 0, 6000, 4000);
-  sky.setColorAt(0, QColor(30, 90, 200));
-  sky.setColorAt(1, QColor(240, 180, 90));
-  painter.fillRect(picture.rect(), sky);
-  for (int i = 0; i < 4000; ++i) {
-    painter.setPen(QColor::fromHsv(i % 360, 200, 220));
-    painter.drawLine((i * 37) % 6000, (i * 91) % 4000, (i * 53) % 6000, (i * 17) % 4000);
-  }
-  painter.end();
-  picture.save(photo().path, "JPEG", 90);
+  writeTestPhoto(photo().path);
   QFile file(photo().path);
   if (file.open(QIODevice::ReadOnly)) photo().bytes = file.readAll();
 }
@@ -65,8 +54,8 @@ QByteArray downscaled(const QByteArray& bytes) {
 
 // The whole photo decoded, then scaled and encoded.
 QByteArray plain(const QByteArray& bytes) {
-  const QImage scaled = QImage::fromData(bytes).scaled(1024, 1024, Qt::KeepAspectRatio,
-                                                        Qt::SmoothTransformation);
+  const QImage scaled =
+      QImage::fromData(bytes).scaled(1024, 1024, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QByteArray jpeg;
   QBuffer out(&jpeg);
   out.open(QIODevice::WriteOnly);
@@ -164,8 +153,9 @@ void reportStalls() {
         converted = true;
       },
       [&] { return converted; });
-  std::printf("longest main-thread stall: settings form %.1f ms, converting on the main thread %.1f ms\n",
-              form_ms, main_ms);
+  std::printf(
+      "longest main-thread stall: settings form %.1f ms, converting on the main thread %.1f ms\n",
+      form_ms, main_ms);
   std::fflush(stdout);
 }
 

@@ -18,6 +18,7 @@
 #include "media/local_picture.hpp"
 #include "media/picture_decoding.hpp"
 #include "ratio_reporter.hpp"
+#include "test_photo.hpp"
 
 namespace {
 
@@ -33,21 +34,7 @@ Photo& photo() {
   return instance;
 }
 
-// 6000 × 4000 with gradients and lines, so the JPEG is of a real photo's size.
-void makePhoto() {
-  QImage picture(6000, 4000, QImage::Format_RGB32);
-  QPainter painter(&picture);
-  QLinearGradient sky(0, 0, 6000, 4000);
-  sky.setColorAt(0, QColor(30, 90, 200));
-  sky.setColorAt(1, QColor(240, 180, 90));
-  painter.fillRect(picture.rect(), sky);
-  for (int i = 0; i < 4000; ++i) {
-    painter.setPen(QColor::fromHsv(i % 360, 200, 220));
-    painter.drawLine((i * 37) % 6000, (i * 91) % 4000, (i * 53) % 6000, (i * 17) % 4000);
-  }
-  painter.end();
-  picture.save(photo().path, "JPEG", 90);
-}
+void makePhoto() { writeTestPhoto(photo().path); }
 
 QImage boundedDecode() {
   return tavrin_app::decodePictureFile(photo().path, tavrin_app::LocalPicture::viewerLimits());
