@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
   QTemporaryDir einstellungen;
   qputenv("XDG_CONFIG_HOME", einstellungen.path().toUtf8());
   QCoreApplication app(argc, argv);
+  // As the application does: without it every settings write reports a failure.
+  QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
   benchmark::Initialize(&argc, argv);
   tavrin_bench::RatioReporter reporter("sealed / plain history load (5,000 entries)",
                                        "BM_HistoryLoad5000Sealed", "BM_HistoryLoad5000Plain");
