@@ -314,7 +314,6 @@ void E2EChatService::wendeAn(e2e::Runde runde, std::function<void()> fertig) {
   uebernimmNachrichten(std::move(runde.neue));
   refillOTKs(std::move(fertig));
 }
-#pragma GCC diagnostic pop
 
 void E2EChatService::startPolling() {
   if (pollTask_) return;
@@ -338,11 +337,6 @@ bool E2EChatService::altbestandLesbar(const QString& namensraum) const {
   return e2e::Ablage::altbestandLesbar(namensraum, currentUserId_);
 }
 
-// GCC 12 at -O3 takes the moves of the message variant for reads of an
-// uninitialised video duration (a false positive: every alternative is
-// initialised).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void E2EChatService::ladeVerlauf() {
   QStringList reihe{ablageNamensraum_};
   reihe.append(weitereNamensraeume_);
