@@ -242,10 +242,6 @@ void E2EChatService::durchgangLaufen(std::shared_ptr<Belegung> belegung) {
   });
 }
 
-// GCC 12 takes the moves of optional texts and message variants below for
-// reads of uninitialised members (false positives, as in ladeVerlauf).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 double E2EChatService::jetztSeit2001() const {
   using namespace std::chrono;
   // The reference clock's epoch, 2001-01-01 00:00:00 UTC.
@@ -365,7 +361,6 @@ void E2EChatService::ladeVerlauf() {
     return;
   }
 }
-#pragma GCC diagnostic pop
 
 void E2EChatService::sichereVerlauf() {
   if (verlaufUnlesbar_) return;
