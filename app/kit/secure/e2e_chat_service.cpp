@@ -242,6 +242,10 @@ void E2EChatService::durchgangLaufen(std::shared_ptr<Belegung> belegung) {
   });
 }
 
+// GCC 12 takes the moves of optional texts and message variants below for
+// reads of uninitialised members (false positives, as in ladeVerlauf).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 double E2EChatService::jetztSeit2001() const {
   using namespace std::chrono;
   // The reference clock's epoch, 2001-01-01 00:00:00 UTC.
@@ -310,6 +314,7 @@ void E2EChatService::wendeAn(e2e::Runde runde, std::function<void()> fertig) {
   uebernimmNachrichten(std::move(runde.neue));
   refillOTKs(std::move(fertig));
 }
+#pragma GCC diagnostic pop
 
 void E2EChatService::startPolling() {
   if (pollTask_) return;
@@ -333,6 +338,11 @@ bool E2EChatService::altbestandLesbar(const QString& namensraum) const {
   return e2e::Ablage::altbestandLesbar(namensraum, currentUserId_);
 }
 
+// GCC 12 at -O3 takes the moves of the message variant for reads of an
+// uninitialised video duration (a false positive: every alternative is
+// initialised).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void E2EChatService::ladeVerlauf() {
   QStringList reihe{ablageNamensraum_};
   reihe.append(weitereNamensraeume_);
@@ -361,6 +371,7 @@ void E2EChatService::ladeVerlauf() {
     return;
   }
 }
+#pragma GCC diagnostic pop
 
 void E2EChatService::sichereVerlauf() {
   if (verlaufUnlesbar_) return;
