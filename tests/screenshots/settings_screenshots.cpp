@@ -52,7 +52,7 @@ const Shot kShots[] = {
     {"settings-top.png", 560,
      "StackView { id: pages; anchors.fill: parent; initialItem: SettingsView {"
      " session: window.session; stack: pages } }"},
-    {"settings-all.png", 1340,
+    {"settings-all.png", 1200,
      "StackView { id: pages; anchors.fill: parent; initialItem: SettingsView {"
      " session: window.session; stack: pages } }"},
     {"settings-devices.png", 560,

@@ -71,7 +71,25 @@ void seed_ben(CloudData& cloud, std::int64_t ben) {
   cloud.add(file(ben, own, "Quittung 03.pdf", "application/pdf", 88'100));
 }
 
+// More receipts than a folder listing shows at once.
+void seed_anna_archive(CloudData& cloud, std::int64_t anna) {
+  const auto archive = cloud.add(folder(anna, 0, "Belege-Archiv")).id;
+  for (int i = 1; i <= kDemoArchiveEntries; ++i) {
+    const std::string number = std::to_string(100'000 + i).substr(1);
+    cloud.add(i % 10 == 0
+                  ? file(anna, archive, "Kassenbon " + number + ".jpg", "image/jpeg", 180'000 + i)
+                  : file(anna, archive, "Beleg " + number + ".pdf", "application/pdf", 40'000 + i));
+  }
+}
+
 }  // namespace
+
+void seed_demo_cloud_archive(ServerState& state) {
+  state.with([](StateData& data) {
+    if (const User* anna = data.find_user_by_username("anna"))
+      seed_anna_archive(data.area<CloudData>(), anna->id);
+  });
+}
 
 void seed_demo_cloud(ServerState& state) {
   state.with([](StateData& data) {

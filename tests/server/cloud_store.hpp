@@ -128,5 +128,8 @@ bool contains_ignoring_ascii_case(std::string_view text, std::string_view part);
 // trees with spaces and non-ASCII in names, thumbnails, a folder Anna shares
 // with Ben, and rights that differ per user.
 void seed_demo_cloud(ServerState& state);
+// The demo's "Belege-Archiv" of Anna: more entries than a listing shows.
+inline constexpr int kDemoArchiveEntries = 5'000;
+void seed_demo_cloud_archive(ServerState& state);
 
 }  // namespace tavrin_test

@@ -38,6 +38,7 @@ void seed_demo_data(ServerState& state) {
   seed_federation_directory(state);
   seed_demo_signin(state);
   seed_demo_cloud(state);
+  seed_demo_cloud_archive(state);
 }
 
 }  // namespace tavrin_test

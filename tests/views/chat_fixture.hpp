@@ -90,16 +90,9 @@ class ChatFixture : public QObject {
         reaction.users.push_back(user(name).id);
       message.reactions.push_back(std::move(reaction));
     }
-    const auto root = extras.value(QStringLiteral("threadOf"));
     std::int64_t id = 0;
     world_->server.state().with([&](tavrin_test::StateData& data) {
-      auto& store = data.area<tavrin_test::MessageData>();
-      if (root.isValid()) {
-        store.find(root.toLongLong())->thread_id = root.toLongLong();
-        message.thread_id = root.toLongLong();
-        message.shown_in_channel = false;
-      }
-      id = store.add(std::move(message)).id;
+      id = store(data, std::move(message), extras.value(QStringLiteral("threadOf")).toLongLong());
     });
     return id;
   }
@@ -197,9 +190,10 @@ class ChatFixture : public QObject {
     return id;
   }
   // A message of `author` that shares the cloud item `itemId`, with the
-  // share's expiry text (none when empty).
+  // share's expiry text (none when empty); with `threadOf`, a reply in the
+  // thread of that root.
   Q_INVOKABLE qint64 addCloudCard(const QString& which, const QString& author, qint64 itemId,
-                                  const QString& expiresAt, int secondsAgo) {
+                                  const QString& expiresAt, int secondsAgo, qint64 threadOf = 0) {
     std::int64_t id = 0;
     world_->server.state().with([&](tavrin_test::StateData& data) {
       const auto* item = data.area<tavrin_test::CloudData>().find(itemId);
@@ -213,7 +207,7 @@ class ChatFixture : public QObject {
           .body = item->name,
           .created_at = tavrin_test::server_time(std::time(nullptr) - secondsAgo)};
       message.context = tavrin_test::cloud_card_json(*item, grant).dump();
-      id = data.area<tavrin_test::MessageData>().add(std::move(message)).id;
+      id = store(data, std::move(message), threadOf);
     });
     return id;
   }
@@ -264,6 +258,18 @@ class ChatFixture : public QObject {
  private:
   std::int64_t conversationId(const QString& which) const {
     return which == QStringLiteral("direct") ? world_->direct_anna_ben : world_->group;
+  }
+  // Stores `message`; with a root id (not 0), as a reply in that root's
+  // thread, not shown in the timeline.
+  static std::int64_t store(tavrin_test::StateData& data, tavrin_test::StoredMessage message,
+                            std::int64_t threadOf) {
+    auto& messages = data.area<tavrin_test::MessageData>();
+    if (threadOf != 0) {
+      messages.find(threadOf)->thread_id = threadOf;
+      message.thread_id = threadOf;
+      message.shown_in_channel = false;
+    }
+    return messages.add(std::move(message)).id;
   }
   const tavrin_test::User& user(const QString& name) const {
     if (name == QStringLiteral("ben")) return world_->ben;

@@ -48,6 +48,26 @@ Item {
             tryCompare(window, "visible", false)
         }
 
+        // The switch changes the coordinator's setting, and shows a change
+        // made elsewhere (the form keeps no copy of it).
+        function test_theVoiceAutoPlaySwitchFollowsTheCoordinator() {
+            const window = opened()
+            const toggle = findChild(window.contentItem, "autoPlayNext")
+            VoicePlaybackCoordinator.autoPlayNextEnabled = true
+            verify(toggle.checked)
+            const flick = findChild(window.contentItem, "settingsScroller").contentItem
+            flick.contentY = toggle.mapToItem(flick.contentItem, 0, 0).y - 100
+            waitForRendering(toggle)
+            mouseClick(toggle)
+            verify(!VoicePlaybackCoordinator.autoPlayNextEnabled)
+            verify(!toggle.checked)
+            VoicePlaybackCoordinator.autoPlayNextEnabled = true
+            verify(toggle.checked)
+            mouseClick(toggle)
+            verify(!VoicePlaybackCoordinator.autoPlayNextEnabled)
+            VoicePlaybackCoordinator.autoPlayNextEnabled = true
+        }
+
         function test_anAccountListIsPushedAndPoppedAgain() {
             const window = opened()
             const stack = findChild(window.contentItem, "settingsStack")

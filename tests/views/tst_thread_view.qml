@@ -8,7 +8,7 @@ import Tavrin.Test
 // The thread sheet over the stand-in server, signed in as Anna: the root, the
 // divider and the replies, the menu of each message, copying, deleting,
 // replying through the composer (Return sends, Shift+Return breaks the line),
-// the error line, the field's growth and "Fertig".
+// the error line, the field's growth, cloud cards and "Fertig".
 TestCase {
     id: testCase
     name: "ThreadView"
@@ -21,6 +21,10 @@ TestCase {
         id: sheetComponent
         ThreadView {}
     }
+    Component {
+        id: chatComponent
+        ChatModel {}
+    }
 
     property var session
 
@@ -28,10 +32,11 @@ TestCase {
         session = ChatFixture.open()
     }
 
-    function openSheet(root) {
+    function openSheet(root, cardPreviews) {
         const sheet = createTemporaryObject(sheetComponent, testCase, {
             rootRecord: ChatFixture.messageRecord(root),
-            session: session
+            session: session,
+            cardPreviews: cardPreviews || null
         })
         verify(sheet)
         tryCompare(sheet, "opened", true)
@@ -169,6 +174,43 @@ TestCase {
         verify(findChild(sheet, "errorText").text.length > 0)
         mouseClick(findChild(sheet, "errorDismiss"))
         verify(!findChild(sheet, "threadError").visible)
+    }
+
+    // The root and the replies show their cloud cards; the chat's model loads
+    // a card's thumbnail, which then stands in for the symbol.
+    function test_cloudCardsAndTheirPreviews() {
+        ChatFixture.seedCloud()
+        const folder = ChatFixture.cloudItemId("Fotos Urlaub")
+        const photo = ChatFixture.cloudItemId("Strand am Morgen.jpg")
+        const root = ChatFixture.addCloudCard("group", "ben", folder, "", 600)
+        const reply = ChatFixture.addCloudCard("group", "anna", photo, "2026-12-31 23:59:00", 500, root)
+        const chat = createTemporaryObject(chatComponent, testCase, {
+            session: session, conversation: ChatFixture.conversation("group", 0)
+        })
+        const sheet = openSheet(root, chat)
+        const rootCard = findChild(findChild(sheet.contentItem, "bubble_" + root), "cloudCard")
+        verify(rootCard)
+        compare(findChild(rootCard, "cardKind").text, "Ordner in der File-Cloud")
+        verify(!findChild(rootCard, "vorschauLaden").visible)  // a folder has no thumbnail
+
+        tryVerify(() => findChild(sheet.contentItem, "bubble_" + reply))
+        const card = findChild(findChild(sheet.contentItem, "bubble_" + reply), "cloudCard")
+        compare(findChild(card, "cardName").text, "Strand am Morgen.jpg")
+        compare(findChild(card, "cardAblauf").text, "Freigabe läuft ab: 2026-12-31 23:59:00")
+        verify(card.aufEigenerBlase)
+        const load = findChild(card, "vorschauLaden")
+        verify(load.visible)
+        verify(!findChild(card, "cardPicture").hasPicture)
+        mouseClick(load)
+        tryVerify(() => findChild(card, "cardPicture").hasPicture)
+        verify(!load.visible)
+        verify(!findChild(card, "cardSymbol").visible)
+
+        // Without a keeper of thumbnails the card offers no preview.
+        const bare = openSheet(root)
+        tryVerify(() => findChild(bare.contentItem, "bubble_" + reply))
+        const bareCard = findChild(findChild(bare.contentItem, "bubble_" + reply), "cloudCard")
+        verify(!findChild(bareCard, "vorschauLaden").visible)
     }
 
     function test_fertigClosesTheSheet() {

@@ -68,6 +68,7 @@ Item {
                 id: threadSheet
                 rootRecord: sheets.threadRoot
                 session: sheets.session
+                cardPreviews: sheets.chatModel
                 onClosed: Qt.callLater(() => { sheets.threadRoot = undefined })
             }
         }

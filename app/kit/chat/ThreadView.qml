@@ -12,6 +12,9 @@ SheetPopup {
     // The root as ChatModel.messageRecord gives it.
     required property var rootRecord
     required property var session
+    // Keeps the thumbnails of cloud cards (the chat's model: a thread shares
+    // its chat's); null: the cards offer no preview.
+    property var cardPreviews: null
 
     readonly property alias model: threadModel
 
@@ -48,6 +51,7 @@ SheetPopup {
         id: holder
         required property var message
         required property var thread
+        property var previews: null
         signal menuRequested()
 
         implicitHeight: bubble.implicitHeight
@@ -63,6 +67,13 @@ SheetPopup {
             deliveryState: "none"
             verfuegbareBreite: holder.width
             onToggleReaction: emoji => holder.thread.react(holder.message.id, emoji)
+            kartenVorschau: {
+                if (!holder.previews || !bubble.cloudCard) return undefined
+                holder.previews.kartenVorschauStand
+                return holder.previews.kartenVorschau(bubble.cloudCard.itemId)
+            }
+            kannKartenVorschauLaden: holder.previews !== null
+            onLadeKartenVorschau: holder.previews.ladeKartenVorschau(bubble.cloudCard.itemId)
         }
         TapHandler {
             acceptedButtons: Qt.RightButton
@@ -117,6 +128,7 @@ SheetPopup {
                         width: parent.width
                         message: threadModel.root
                         thread: threadModel
+                        previews: sheet.cardPreviews
                         onMenuRequested: sheet.menuFor(threadModel.root)
                     }
                     Item {
@@ -140,6 +152,7 @@ SheetPopup {
                     width: replyList.width
                     message: model
                     thread: threadModel
+                    previews: sheet.cardPreviews
                     onMenuRequested: sheet.menuFor(threadModel.replies.get(threadModel.replies.indexOfId(model.id)))
                 }
             }

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Tavrin.Kit
 
 // The settings form: profile, saved servers, colour scheme, the account
-// lists, unlocking, version information and sign-out.
+// lists, unlocking, voice auto-play, version information and sign-out.
 Page {
     id: view
     objectName: "settingsView"
@@ -270,6 +270,21 @@ Page {
                 }
             }
             Footer { text: form.biometricFooter }
+
+            SectionHeader { text: "Sprachnachrichten" }
+            Section {
+                // Bound to the coordinator's own value: a change made elsewhere shows here.
+                Switch {
+                    objectName: "autoPlayNext"
+                    text: "Sprachnachrichten automatisch abspielen"
+                    checked: VoicePlaybackCoordinator.autoPlayNextEnabled
+                    onToggled: VoicePlaybackCoordinator.autoPlayNextEnabled = checked
+                }
+            }
+            Footer {
+                text: "Ist eine Sprachnachricht zu Ende, wird die nächste ungehörte "
+                      + "Sprachnachricht desselben Chats automatisch abgespielt."
+            }
 
             SectionHeader { text: "Info" }
             Section {

@@ -7,8 +7,8 @@ import Tavrin.Test
 
 // Not a test: renders the chat pane's sheets over the stand-in server
 // offscreen into PNG files in the working directory, to be looked at: the
-// thread sheet, the message menu with its reactions, the forward picker and
-// the emoji picker.
+// thread sheet (also with cloud cards), the message menu with its reactions,
+// the forward picker and the emoji picker.
 //   QT_QPA_PLATFORM=offscreen dbus-run-session -- build/dev/tests/views_test \
 //     -input tests/views/screens/tst_thread_screens.qml
 TestCase {
@@ -45,6 +45,10 @@ TestCase {
                         { threadOf: root, reactions: [{ emoji: "❤️", users: ["ben", "clara"] }] })
         ChatFixture.add("group", "ben", "Start wäre um 9 Uhr am Bahnhof.", 6000, { threadOf: root })
         ChatFixture.add("group", "clara", "Hat sich erledigt", 5000, { threadOf: root, deleted: true })
+        ChatFixture.seedCloud()
+        const photo = ChatFixture.cloudItemId("Strand am Morgen.jpg")
+        ChatFixture.addCloudCard("group", "clara", photo, "2026-12-31 23:59:00", 4800, root)
+        ChatFixture.addCloudCard("group", "anna", ChatFixture.cloudItemId("Fotos Urlaub"), "", 4600, root)
         ChatFixture.add("group", "clara", "Soll ich Tickets kaufen?", 3000)
         const pane = createTemporaryObject(paneComponent, testCase, {
             session: session,
@@ -73,9 +77,15 @@ TestCase {
         sheets.threadRoot = pane.model.messageRecord(root)
         const thread = sheets.threadSheet
         tryCompare(thread, "opened", true)
-        tryCompare(thread.model.replies, "count", 4)
+        tryCompare(thread.model.replies, "count", 6)
         thread.model.draft = "Ich nehme die Thermoskanne mit"
         save("thread_view.png")
+        // The cards at the end, the photo's with its preview loaded.
+        pane.model.ladeKartenVorschau(photo)
+        tryVerify(() => pane.model.kartenVorschau(photo) !== undefined)
+        const replyList = findChild(thread.contentItem, "replyList")
+        replyList.positionViewAtEnd()
+        save("thread_view_cards.png")
         thread.model.deleteMessage(root)  // Ben's: refused
         tryCompare(thread.model, "hasErrorMessage", true)
         save("thread_view_error.png")

@@ -2,10 +2,13 @@ import QtQuick
 import QtTest
 import Tavrin.Kit
 import Tavrin.Views
+import Tavrin.Test
 
-// Not a test: renders voice messages in a chat (idle, and one playing at
-// 1,5×) and the recording overlay unlocked and locked, offscreen, into
-// voice.png in the working directory, to be looked at.
+// Renders voice messages in a chat (idle, and one playing at 1,5×), the
+// recording overlay unlocked and locked and the preview, offscreen, into
+// voice.png of TAVRIN_SHEET_SCREENSHOTS (else the working directory), to be
+// looked at. Part of the test run (views.voice_screen): it fails on a QML
+// warning, or when the screen does not show what it claims to.
 //   QT_QPA_PLATFORM=offscreen dbus-run-session -- build/dev/tests/views_test \
 //     -input tests/views/screens/tst_voice_screen.qml
 TestCase {
@@ -120,9 +123,14 @@ TestCase {
         bubble.voice.player.cycleRate()
         bubble.voice.player.play()
         tryVerify(() => bubble.voice.player.progress > 0.4, 6000)
+        verify(bubble.voice.player.isPlaying)
+        compare(bubble.voice.player.rateLabel, "1,5×")
+        verify(recording.waveform.byteLength > 0)
         waitForRendering(pageLoader.item)
+        const folder = ChatFixture.screenshotFolder()
+        const file = folder === "" ? "voice.png" : folder + "/voice.png"
         let saved = false
-        pageLoader.item.grabToImage(result => { saved = result.saveToFile("voice.png") })
+        pageLoader.item.grabToImage(result => { saved = result.saveToFile(file) })
         tryVerify(() => saved)
         bubble.voice.player.pause()
         liveRecorder.cancel()
