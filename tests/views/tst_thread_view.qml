@@ -22,6 +22,13 @@ TestCase {
         ThreadView {}
     }
     Component {
+        id: paneComponent
+        ChatView {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
+    Component {
         id: chatComponent
         ChatModel {}
     }
@@ -211,6 +218,31 @@ TestCase {
         tryVerify(() => findChild(bare.contentItem, "bubble_" + reply))
         const bareCard = findChild(findChild(bare.contentItem, "bubble_" + reply), "cloudCard")
         verify(!findChild(bareCard, "vorschauLaden").visible)
+    }
+
+    // Opened from the chat, the sheet lays its root out before its width is
+    // known: the card's name then still takes one line, not the room of two.
+    function test_aCardOnTheRootOpenedFromTheChat() {
+        ChatFixture.seedCloud()
+        const root = ChatFixture.addCloudCard("group", "anna",
+                                              ChatFixture.cloudItemId("Strand am Morgen.jpg"), "", 600)
+        ChatFixture.add("group", "ben", "Schön!", 500, { threadOf: root })
+        const pane = createTemporaryObject(paneComponent, testCase, {
+            session: session,
+            conversation: ChatFixture.conversation("group", 0),
+            currentUserId: ChatFixture.userId("anna")
+        })
+        tryCompare(pane.model, "isLoading", false)
+        const sheets = findChild(pane, "chatSheets")
+        sheets.openThread(root)
+        tryCompare(sheets.threadSheet, "opened", true)
+        tryCompare(sheets.threadSheet.model.replies, "count", 1)
+        const card = findChild(findChild(sheets.threadSheet.contentItem, "bubble_" + root), "cloudCard")
+        const name = findChild(card, "cardName")
+        waitForRendering(card)
+        compare(name.lineCount, 1)
+        compare(name.height, name.contentHeight)
+        sheets.threadSheet.close()
     }
 
     function test_fertigClosesTheSheet() {

@@ -69,6 +69,9 @@ Rectangle {
                 Text {
                     objectName: "cardName"
                     Layout.fillWidth: true
+                    // The lines it shows at its final width: a layout keeps the
+                    // height of the first, narrower pass otherwise (Qt 6.4).
+                    Layout.preferredHeight: contentHeight
                     text: CloudTexts.neutralised(card.karte.name || "")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
