@@ -337,7 +337,7 @@ class E2EZustellungTest : public QObject {
       const auto kennungen = annasKopien();
       if (fall.fehlschlagend.size() == 2) {
         QVERIFY2(s->phase().art == Phase::Art::error, fall.fall);
-        QVERIFY2(s->phase().text.contains(QStringLiteral("Relay unavailable for this device.")),
+        QVERIFY2(s->phase().text == QStringLiteral("Server-Fehler (503)"),
                  qPrintable(s->phase().text));
         QCOMPARE(s->draft(), text);
         QCOMPARE(s->messages().size(), std::size_t(gezeigt));
@@ -599,7 +599,7 @@ class E2EZustellungTest : public QObject {
     auto s = verbunden({a.get()});
     QVERIFY(s);
     const QString clip = home_.path() + QStringLiteral("/laut.mov");
-    QVERIFY(video_clips::makeNoisyClip(clip, 300));
+    QVERIFY(video_clips::makeNoisyClip(clip, 600));
     QVERIFY(QFileInfo(clip).size() < 3'400'000);
     const auto gesendet = welt_.anfragen("e2e_send");
     s->sendFile(QUrl::fromLocalFile(clip));

@@ -43,16 +43,17 @@ inline bool makeClip(const QString& path, int width, int height, int frames,
 }
 
 // A small QuickTime file of `seconds` whose sound is white noise at a low
-// bit rate: converted to MP4 (sound at 128 kbit/s) it grows several times.
+// bit rate and a picture every 2 s: converted to MP4 (sound at 128 kbit/s)
+// it more than doubles.
 inline bool makeNoisyClip(const QString& path, int seconds) {
   return generate(
       QStringLiteral("qtmux name=m ! filesink location=%1 videotestsrc num-buffers=%2 ! "
-                     "video/x-raw,width=64,height=48,framerate=1/1 ! videoconvert ! jpegenc ! m. "
+                     "video/x-raw,width=64,height=48,framerate=1/2 ! videoconvert ! jpegenc ! m. "
                      "audiotestsrc wave=white-noise num-buffers=%3 samplesperbuffer=4800 ! "
                      "audio/x-raw,rate=48000,channels=1 ! audioconvert ! avenc_aac bitrate=16000 "
                      "! m.")
           .arg(path)
-          .arg(seconds)
+          .arg(seconds / 2)
           .arg(seconds * 10));
 }
 
