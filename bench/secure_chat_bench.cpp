@@ -4,22 +4,20 @@
 // 5,000 entries saved and loaded, against writing and reading the same JSON
 // unsealed.
 //
-// The secret store here is a map in memory: the desktop's store is a D-Bus
-// daemon whose latency belongs to the machine, not to this code.
+// The secret store here is a map in memory (memory_keyring.hpp).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <map>
 #include <memory>
 
 #include "core/message_test_support.hpp"
 #include "e2e_test_support.hpp"
+#include "main_thread_stall.hpp"
+#include "memory_keyring.hpp"
 #include "ratio_reporter.hpp"
 #include "secure/e2e_chat_service.hpp"
 #include "secure/e2e_verlauf.hpp"
@@ -28,35 +26,8 @@
 namespace {
 
 namespace e2e = tavrin_app::e2e;
-namespace keychain = tavrin_app::keychain;
 using tavrin_app::E2EChatService;
-
-std::shared_ptr<e2e::Schluesselbund> speicherBund() {
-  auto werte = std::make_shared<std::map<std::string, std::string, std::less<>>>();
-  auto b = std::make_shared<e2e::Schluesselbund>();
-  b->lies = [werte](std::string_view key) -> keychain::Lesung {
-    const auto it = werte->find(key);
-    if (it == werte->end()) return keychain::Fehlt{};
-    return keychain::Wert{it->second};
-  };
-  b->set = [werte](std::string_view value, std::string_view key) {
-    (*werte)[std::string(key)] = std::string(value);
-    return true;
-  };
-  b->auskunft = [werte](std::string_view key) {
-    return werte->contains(key) ? keychain::Auskunft::vorhanden : keychain::Auskunft::fehlt;
-  };
-  b->legeAnWennFrei = [werte](std::string_view value, std::string_view key) {
-    return werte->emplace(std::string(key), std::string(value)).second;
-  };
-  b->kontenMitPraefix = [werte](std::string_view prefix) {
-    std::vector<std::string> konten;
-    for (const auto& [key, value] : *werte)
-      if (key.starts_with(prefix)) konten.push_back(key);
-    return std::optional(konten);
-  };
-  return b;
-}
+using tavrin_bench::speicherBund;
 
 e2e::Verlauf fuenftausend() {
   e2e::Verlauf eintraege;
@@ -79,19 +50,7 @@ void BM_BootstrapDeviceAccount(benchmark::State& state) {
                                                   tavrin_test::support::kAnnaToken);
     E2EChatService service(&session, e2e_test::direktChat(world.direct_anna_ben, world.ben.id),
                            world.anna.id, false, {speicherBund(), tavrin_app::systemTimers()});
-    // A 1 ms tick: any gap beyond it is time the main thread was not free.
-    QElapsedTimer uhr;
-    qint64 letzter = 0;
-    qint64 stau = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      const qint64 jetzt = uhr.nsecsElapsed();
-      stau = std::max(stau, jetzt - letzter);
-      letzter = jetzt;
-    });
-    uhr.start();
-    tick.start(1);
+    const tavrin_bench::MainThreadStall stau;
     const auto beginn = std::chrono::steady_clock::now();
     service.start();
     while (service.phase().art == E2EChatService::Phase::Art::bootstrapping) {
@@ -101,7 +60,7 @@ void BM_BootstrapDeviceAccount(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
     state.SetIterationTime(sekunden);
     if (service.phase().art != E2EChatService::Phase::Art::ready) state.SkipWithError("not ready");
-    laengsterStau = std::max(laengsterStau, static_cast<double>(stau) / 1e6);
+    laengsterStau = std::max(laengsterStau, stau.longestMs());
   }
   state.counters["longest_main_stall_ms"] = laengsterStau;
 }

@@ -49,6 +49,8 @@ ActionResult send(ActionContext& ctx) {
     auto& store = data.area<E2eData>();
     if (!recipient || !store.account_by_id(*recipient))
       return ActionResult::error(404, "Recipient device not found.");
+    if (store.failing_recipients.count(*recipient))
+      return ActionResult::error(503, "Relay unavailable for this device.");
     const auto& stored =
         store.add_message({.recipient_account_id = *recipient,
                            .sender_account_id = sender.account_id,

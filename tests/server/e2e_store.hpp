@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct E2eData {
   std::int64_t next_account_id = 1;
   std::vector<RelayedMessage> inbox;  // every unacknowledged message, ascending id
   std::int64_t next_message_id = 1;
+  // Posts to these device accounts fail (503) while every other device gets its copy.
+  std::set<std::int64_t> failing_recipients;
   // Further sessions of a user beyond User::token, so a user can have several devices.
   std::map<std::string, std::int64_t, std::less<>> device_tokens;
 

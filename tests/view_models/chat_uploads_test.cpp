@@ -15,7 +15,7 @@
 #include "media/private_folder.hpp"
 #include "video/upload_texts.hpp"
 #include "video/video_prep.hpp"
-#include "voice/audio_pipeline.hpp"
+#include "video_clips.hpp"
 #include "xbind/app_proxies.hpp"
 
 using namespace tavrin_test::support;
@@ -24,39 +24,8 @@ using tavrin_app::PrivateFolder;
 
 namespace {
 
-// Runs a GStreamer description that ends by itself into a file.
-bool generate(const QString& description) {
-  auto pipeline = tavrin_app::parsePipeline(description);
-  if (!pipeline) return false;
-  GstElement* element = pipeline->get();
-  gst_element_set_state(element, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(element);
-  GstMessage* message = gst_bus_timed_pop_filtered(
-      bus, 60 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool done = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-  if (message) gst_message_unref(message);
-  gst_object_unref(bus);
-  gst_element_set_state(element, GST_STATE_NULL);
-  return done;
-}
-
-// A QuickTime clip with picture and sound: `frames` at 30 per second.
-bool makeClip(const QString& path, int width, int height, int frames,
-              const char* pattern = "ball") {
-  const QString sound = QStringLiteral(
-                            " audiotestsrc num-buffers=%1 samplesperbuffer=1470 ! audioconvert ! "
-                            "avenc_aac ! m.")
-                            .arg(frames);
-  return generate(QStringLiteral("qtmux name=m ! filesink location=%1 videotestsrc "
-                                 "num-buffers=%2 pattern=%3 ! video/x-raw,width=%4,height=%5,"
-                                 "framerate=30/1 ! videoconvert ! jpegenc ! m.")
-                      .arg(path)
-                      .arg(frames)
-                      .arg(QString::fromLatin1(pattern))
-                      .arg(width)
-                      .arg(height) +
-                  sound);
-}
+using video_clips::generate;
+using video_clips::makeClip;
 
 QStringList filesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);

@@ -1,9 +1,12 @@
 // Secure messages between two users with three devices over the stand-in
 // server: Anna's chat in the application, Ben's two devices running the
 // project's own Olm in the test. A message reaches every device of the
-// partner and reads back on each; a forged sender and a key bundle the
-// partner's identity list does not name are refused.
+// partner and reads back on each (files and converted videos byte for byte);
+// a post failing on one device leaves the others; a forged sender and a key
+// bundle the partner's identity list does not name are refused.
 // Before Qt: glib names a member "signals".
+#include <gst/gst.h>
+
 #include "keychain/keyring_daemon.hpp"
 
 #include <QDir>
@@ -20,6 +23,7 @@
 #include "secure/e2e_senden.hpp"
 #include "server/e2e_store.hpp"
 #include "server_refusal.hpp"
+#include "video_clips.hpp"
 
 using tavrin_app::E2EChatService;
 using Phase = E2EChatService::Phase;
@@ -96,6 +100,26 @@ class E2EZustellungTest : public QObject {
     return n;
   }
 
+  // The copies Anna's device posted and nobody read yet: recipient device to
+  // the id the server gave.
+  std::map<std::int64_t, std::int64_t> annasKopien() {
+    std::map<std::int64_t, std::int64_t> kopien;
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      auto& store = data.area<tavrin_test::E2eData>();
+      const auto* konto = store.account_of_session(tavrin_test::support::kAnnaToken);
+      for (const auto& m : store.inbox)
+        if (konto && m.sender_account_id == konto->account_id)
+          kopien[m.recipient_account_id] = m.id;
+    });
+    return kopien;
+  }
+
+  void setzeFehlschlagend(std::set<std::int64_t> geraete) {
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().failing_recipients = std::move(geraete);
+    });
+  }
+
   // A message in Anna's inbox as the server would list it from `von`.
   void legeAb(std::int64_t von, std::int64_t nutzer, const std::string& curve, std::int64_t typ,
               const std::string& chiffrat, std::int64_t an) {
@@ -122,6 +146,7 @@ class E2EZustellungTest : public QObject {
   void initTestCase() {
     QVERIFY(home_.isValid());
     tavrin_test::usePrivateHome(home_);
+    gst_init(nullptr, nullptr);
   }
 
   void init() {
@@ -287,6 +312,58 @@ class E2EZustellungTest : public QObject {
     }
   }
 
+  // One device's post failing never stops the others; the message takes the
+  // id of the first copy the server took. A device that missed a message
+  // reads the next one from the session committed for the missed one.
+  void aFailedPostOnOneDeviceLeavesTheOthers() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto b2 = bensGeraet("tok-ben-b", 2);
+    auto s = anna();
+    QVERIFY(s);
+    const struct {
+      const char* fall;
+      std::set<std::int64_t> fehlschlagend;
+    } faelle[] = {
+        {"first device fails", {a->accountId}},
+        {"second device fails", {b2->accountId}},
+        {"every device fails", {a->accountId, b2->accountId}},
+        {"none fails", {}},
+    };
+    int gezeigt = 0;
+    for (const auto& fall : faelle) {
+      const auto text = QString::fromLatin1(fall.fall);
+      setzeFehlschlagend(fall.fehlschlagend);
+      sende(*s, text);
+      const auto kennungen = annasKopien();
+      if (fall.fehlschlagend.size() == 2) {
+        QVERIFY2(s->phase().art == Phase::Art::error, fall.fall);
+        QVERIFY2(s->phase().text == QStringLiteral("Server-Fehler (503)"),
+                 qPrintable(s->phase().text));
+        QCOMPARE(s->draft(), text);
+        QCOMPARE(s->messages().size(), std::size_t(gezeigt));
+        QVERIFY(kennungen.empty());
+        s->setDraft(QString());
+        s->start();
+        QTRY_COMPARE(s->phase().art, Phase::Art::ready);
+        QTRY_VERIFY(!s->stand().kryptoBelegt);
+        continue;
+      }
+      ++gezeigt;
+      QVERIFY2(s->phase().art == Phase::Art::ready, fall.fall);
+      QCOMPARE(s->messages().size(), std::size_t(gezeigt));
+      QCOMPARE(s->messages().back().id, kennungen.begin()->second);
+      for (auto* g : {a.get(), b2.get()}) {
+        const bool erreicht = !fall.fehlschlagend.count(g->accountId);
+        QCOMPARE(kennungen.count(g->accountId), std::size_t(erreicht));
+        QCOMPARE(g->lies(), erreicht ? std::vector<std::string>{text.toStdString()}
+                                     : std::vector<std::string>{});
+      }
+    }
+    // The post that never arrived was a first message; the last one, sent in
+    // the same committed sessions, opened them on both devices.
+    QCOMPARE(welt_.anfragen("e2e_claim_prekey"), std::size_t{1});
+  }
+
   void aPartnerWithoutDevicesDropsTheDraft() {
     auto s = anna();
     QVERIFY(s);
@@ -442,6 +519,13 @@ class E2EZustellungTest : public QObject {
     // The own copy lies in the private folder.
     QVERIFY(gesendet->localURL.toLocalFile().startsWith(ordner_->instancePath()));
     QCOMPARE(welt_.anfragen("e2e_send"), std::size_t{2});
+    // The largest file reads back on the partner's device, byte for byte.
+    const auto klar = a->lies();
+    QCOMPARE(klar.size(), std::size_t{1});
+    const auto p = e2e::dekodiere(klar[0]);
+    QVERIFY(p);
+    QCOMPARE(p->filename, std::optional<std::string>("genau.bin"));
+    QVERIFY(*e2e::base64Lesen(*p->data_b64) == Bytes(3'400'000, 'x'));
   }
 
   void aFileReadsBackOnThePartnerDevice() {
@@ -463,6 +547,70 @@ class E2EZustellungTest : public QObject {
     QCOMPARE(p->filename, std::optional<std::string>("bericht.pdf"));
     QCOMPARE(p->mime_type, std::optional<std::string>("application/pdf"));
     QCOMPARE(e2e::base64Lesen(*p->data_b64)->size(), std::size_t{1000});
+  }
+
+  // A QuickTime clip fails the server rule: it goes as MP4 with its poster,
+  // duration and size, and the conversion does not outlive the send.
+  void aQuickTimeClipIsConvertedAndReadsBackWithItsPoster() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    const QString clip = home_.path() + QStringLiteral("/clip.mov");
+    QVERIFY(video_clips::makeClip(clip, 640, 480, 45));
+    QStringList hinweise;
+    connect(s.get(), &E2EChatService::uploadHinweisChanged, [&] {
+      if (s->hasUploadHinweis()) hinweise << s->uploadHinweisText();
+    });
+    QSignalSpy sendingSteps(s.get(), &E2EChatService::sendingChanged);
+    s->sendFile(QUrl::fromLocalFile(clip));
+    QTRY_VERIFY_WITH_TIMEOUT(sendingSteps.count() >= 2 && !s->sending(), 60000);
+    QVERIFY2(s->phase().art == Phase::Art::ready, qPrintable(s->phase().text));
+    QCOMPARE(hinweise, QStringList{QString::fromUtf8("Video wird umgewandelt …")});
+    QVERIFY(!s->hasUploadHinweis());
+
+    const auto* video = std::get_if<Msg::Video>(&s->messages().back().kind);
+    QVERIFY(video);
+    QCOMPARE(video->durationSecs, 2.0);
+    QVERIFY(video->posterURL);
+    QVERIFY(video->posterURL->toLocalFile().startsWith(ordner_->instancePath()));
+    QVERIFY(video->localURL.toLocalFile().startsWith(ordner_->instancePath()));
+    // Echo copies live in folders of their own; nothing else is left.
+    QCOMPARE(QDir(ordner_->instancePath()).entryList(QDir::Files), QStringList());
+    QVERIFY(QFile::exists(clip));
+
+    const auto p = e2e::dekodiere(a->lies().at(0));
+    QVERIFY(p);
+    QCOMPARE(p->filename, std::optional<std::string>("clip.mp4"));
+    QCOMPARE(p->mime_type, std::optional<std::string>("video/mp4"));
+    QCOMPARE(p->duration_secs, std::optional<double>(2));
+    QCOMPARE(p->width, std::optional<std::int64_t>(640));
+    QCOMPARE(p->height, std::optional<std::int64_t>(480));
+    QVERIFY(p->poster_b64 && !p->poster_b64->empty());
+    QFile echo(video->localURL.toLocalFile());
+    QVERIFY(echo.open(QIODevice::ReadOnly));
+    const QByteArray kopie = echo.readAll();
+    QVERIFY(*e2e::base64Lesen(*p->data_b64) == Bytes(kopie.begin(), kopie.end()));
+  }
+
+  // A clip within the limit whose conversion is not: the converted file is
+  // measured again and refused, and deleted.
+  void aConversionOverTheLimitIsRefused() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    const QString clip = home_.path() + QStringLiteral("/laut.mov");
+    QVERIFY(video_clips::makeNoisyClip(clip, 600));
+    QVERIFY(QFileInfo(clip).size() < 3'400'000);
+    const auto gesendet = welt_.anfragen("e2e_send");
+    s->sendFile(QUrl::fromLocalFile(clip));
+    QTRY_VERIFY_WITH_TIMEOUT(s->phase().art == Phase::Art::error, 120000);
+    QVERIFY2(s->phase().text.startsWith(QString::fromUtf8("„laut.mp4“ ist ")) &&
+                 s->phase().text.contains(QStringLiteral("In einem verschlüsselten Chat")),
+             qPrintable(s->phase().text));
+    QVERIFY(!s->hasUploadHinweis());
+    QVERIFY(!s->sending());
+    QCOMPARE(welt_.anfragen("e2e_send"), gesendet);
+    QCOMPARE(QDir(ordner_->instancePath()).entryList(QDir::Files), QStringList());
   }
 
   void aVoiceMessageCarriesItsDuration() {

@@ -16,6 +16,7 @@
 #include "media/bounded_file.hpp"
 #include "media/file_names.hpp"
 #include "media/private_folder.hpp"
+#include "media/temporary_files.hpp"
 #include "session/friendly_message.hpp"
 #include "video/upload_texts.hpp"
 #include "video/video_prep.hpp"
@@ -31,30 +32,6 @@ const QString kUnreadable = QStringLiteral("Datei konnte nicht gelesen werden.")
 const QString kNotConvertible =
     QStringLiteral("Dieses Video lässt sich nicht in ein Format bringen, das der Server annimmt.");
 const QString kVoiceUnreadable = QStringLiteral("Aufnahme konnte nicht gelesen werden.");
-
-// Removes the files it holds when it goes, whoever is left to care.
-class TemporaryFiles {
- public:
-  TemporaryFiles() = default;
-  TemporaryFiles(const TemporaryFiles&) = delete;
-  TemporaryFiles& operator=(const TemporaryFiles&) = delete;
-  ~TemporaryFiles() {
-    for (const auto& path : paths_) QFile::remove(path);
-  }
-  void add(const QString& path) { paths_.push_back(path); }
-  void removeNow(const QString& path) {
-    QFile::remove(path);
-    std::erase(paths_, path);
-  }
-
- private:
-  std::vector<QString> paths_;
-};
-
-QString withExtensionOf(const QString& name, const QString& file) {
-  const QString base = name.contains(QLatin1Char('.')) ? name.left(name.lastIndexOf('.')) : name;
-  return base + QLatin1Char('.') + QFileInfo(file).suffix();
-}
 
 // Reads a file the rules let through, bounded by the core's limit.
 std::variant<QByteArray, QString> readForUpload(const QString& path, const QString& name) {

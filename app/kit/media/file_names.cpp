@@ -1,5 +1,6 @@
 #include "media/file_names.hpp"
 
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <array>
@@ -55,6 +56,11 @@ QString mimeTypeForName(const QString& fileName) {
   const QMimeType type = QMimeDatabase().mimeTypeForFile(probe, QMimeDatabase::MatchExtension);
   if (!type.isValid() || type.isDefault()) return kGenericType;
   return type.name();
+}
+
+QString withExtensionOf(const QString& name, const QString& file) {
+  const QString base = name.contains(QLatin1Char('.')) ? name.left(name.lastIndexOf('.')) : name;
+  return base + QLatin1Char('.') + QFileInfo(file).suffix();
 }
 
 QString safeFileName(const QString& name, const QString& fallback) {

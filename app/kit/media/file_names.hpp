@@ -12,6 +12,10 @@ namespace tavrin_app {
 // "makefile" are not typed: only the extension counts.
 QString mimeTypeForName(const QString& fileName);
 
+// `name` with the extension of `file` in place of its own ("clip.mov" and
+// ".../x.mp4" give "clip.mp4").
+QString withExtensionOf(const QString& name, const QString& file);
+
 // The last component of a name from outside, without control characters,
 // slashes, backslashes or leading dots, at most 200 bytes; `fallback` when
 // nothing is left.

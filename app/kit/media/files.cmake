@@ -10,6 +10,7 @@ list(APPEND KIT_SOURCES
   media/picture_loader.cpp media/picture_loader.hpp
   media/private_folder.cpp media/private_folder.hpp
   media/server_picture.cpp media/server_picture.hpp
+  media/temporary_files.hpp
   media/viewer_zoom.cpp media/viewer_zoom.hpp)
 list(APPEND VIEW_FILES
   media/AuthAsyncImage.qml

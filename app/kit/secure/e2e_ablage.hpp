@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "secure/e2e_durchgang.hpp"
 #include "session/keychain.hpp"
 
 namespace tavrin_app::e2e {
@@ -49,14 +50,6 @@ QString einstellung(const char* praefix, const QString& namensraum);
 // The namespaces stored under a settings prefix.
 QStringList namensraeumeUnter(const char* praefix);
 
-// One decrypt failure count of a message; the time is in seconds since
-// 2001-01-01 00:00:00 UTC.
-struct Fehlstand {
-  std::int64_t anzahl = 0;
-  double naechsteZaehlungAb = 0;
-  friend bool operator==(const Fehlstand&, const Fehlstand&) = default;
-};
-using Fehlversuche = std::map<std::int64_t, Fehlstand>;
 // The reference clock's "distant past": a failure of the older table form
 // counts at once.
 inline constexpr double kFerneVergangenheit = -63114076800.0;

@@ -256,13 +256,14 @@ double E2EChatService::jetztSeit2001() const {
 void E2EChatService::einDurchgang(std::function<void()> fertig) {
   if (!session_ || !client_) return fertig();
   e2e::EmpfangsEingang eingang{
-      .client = client_,
-      .partnerId = partnerId_,
-      .accountPickle = stand_->accountPickle,
-      .sitzungen = stand_->sessions,
-      .fehlversuche = fehlversuche_,
-      .pickleKey = std::vector<std::uint8_t>(stand_->pickleKey.begin(), stand_->pickleKey.end()),
-      .jetzt = jetztSeit2001(),
+      .stand = {.client = client_,
+                .partnerId = partnerId_,
+                .accountPickle = stand_->accountPickle,
+                .sitzungen = stand_->sessions,
+                .fehlversuche = fehlversuche_,
+                .pickleKey =
+                    std::vector<std::uint8_t>(stand_->pickleKey.begin(), stand_->pickleKey.end()),
+                .jetzt = jetztSeit2001()},
       .ablegen = [ordner = QPointer<PrivateFolder>(ordner_)](std::string_view bytes,
                                                              std::int64_t id) -> e2e::Ablegung {
         if (!ordner) return e2e::Platte{QStringLiteral("Kein privater Ordner")};

@@ -72,6 +72,10 @@ class E2EChatService : public QObject {
   Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
   Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
   Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
+  // What a video send is doing meanwhile ("Video wird umgewandelt …"); empty
+  // otherwise.
+  Q_PROPERTY(QString uploadHinweis READ uploadHinweisText NOTIFY uploadHinweisChanged)
+  Q_PROPERTY(bool hasUploadHinweis READ hasUploadHinweis NOTIFY uploadHinweisChanged)
 
  public:
   struct Phase {
@@ -174,8 +178,13 @@ class E2EChatService : public QObject {
   const QString& draft() const { return draft_; }
   void setDraft(const QString& text);
   bool sending() const { return sending_; }
+  const std::optional<QString>& uploadHinweis() const { return uploadHinweis_; }
+  QString uploadHinweisText() const { return uploadHinweis_.value_or(QString()); }
+  bool hasUploadHinweis() const { return uploadHinweis_.has_value(); }
+  void setUploadHinweis(std::optional<QString> text);
   Q_INVOKABLE void send();
-  // Files, pictures and videos (mp4 as it is); voice messages.
+  // Files, pictures and videos (shrunk or converted when they must be);
+  // voice messages.
   Q_INVOKABLE void sendFile(const QUrl& url);
   Q_INVOKABLE void sendVoice(const QUrl& fileURL, const QByteArray& waveform, double duration);
   // A file that cannot go: the error phase with the reason.
@@ -204,6 +213,7 @@ class E2EChatService : public QObject {
   void messagesChanged();
   void draftChanged();
   void sendingChanged();
+  void uploadHinweisChanged();
 
  private:
   // Holds the busy flag of a state; gives it back when released or dropped,
@@ -300,6 +310,7 @@ class E2EChatService : public QObject {
   int durchgaenge_ = 0;
   QString draft_;
   bool sending_ = false;
+  std::optional<QString> uploadHinweis_;
   std::deque<std::function<void(std::shared_ptr<Belegung>)>> wartendeSendungen_;
   std::unique_ptr<ScheduledCall> sendeWarten_;
   std::map<std::int64_t, std::chrono::system_clock::time_point> geraeteSperre_;

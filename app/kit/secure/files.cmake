@@ -17,3 +17,4 @@ list(APPEND KIT_SOURCES
   secure/e2e_senden_dienst.cpp)
 list(APPEND KIT_SOURCES secure/e2e_dateiname.cpp secure/e2e_dateiname.hpp)
 list(APPEND KIT_SOURCES secure/e2e_dateien_senden.cpp)
+list(APPEND KIT_SOURCES secure/e2e_durchgang.cpp secure/e2e_durchgang.hpp)

@@ -1,0 +1,28 @@
+#pragma once
+// Files a worker makes for itself (conversions, shrunk videos): removed when
+// the holder goes, on every path, whoever is left to care.
+#include <QFile>
+#include <QString>
+#include <vector>
+
+namespace tavrin_app {
+
+class TemporaryFiles {
+ public:
+  TemporaryFiles() = default;
+  TemporaryFiles(const TemporaryFiles&) = delete;
+  TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+  ~TemporaryFiles() {
+    for (const auto& path : paths_) QFile::remove(path);
+  }
+  void add(const QString& path) { paths_.push_back(path); }
+  // Removes `path` at once when it is one of these; anything else stays.
+  void removeNow(const QString& path) {
+    if (std::erase(paths_, path) > 0) QFile::remove(path);
+  }
+
+ private:
+  std::vector<QString> paths_;
+};
+
+}  // namespace tavrin_app

@@ -1,0 +1,155 @@
+#include "secure/e2e_durchgang.hpp"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace tavrin_app::e2e {
+namespace {
+
+namespace b = binding;
+
+struct Arbeit {
+  Durchgang runde;
+  std::vector<std::int64_t> ackIds;
+  std::set<std::int64_t> zurueckgehalten;
+};
+
+// Counts one decrypt failure; gives true when the message is given up.
+bool zaehle(Fehlversuche& tabelle, std::int64_t id, double jetzt) {
+  const auto eintrag = tabelle.find(id);
+  if (eintrag != tabelle.end() && eintrag->second.naechsteZaehlungAb > jetzt) return false;
+  const std::int64_t n = (eintrag == tabelle.end() ? 0 : eintrag->second.anzahl) + 1;
+  if (n < kFehlerGrenze) {
+    tabelle[id] = {n, jetzt + kZaehlAbstand};
+    return false;
+  }
+  tabelle.erase(id);
+  return true;
+}
+
+struct Entschluesselt {
+  std::string sessionPickle;
+  std::optional<std::string> accountPickle;  // a new inbound session
+  std::vector<std::uint8_t> klartext;
+};
+
+std::optional<Entschluesselt> entschluessele(const DurchgangsEingang& eingang, const Arbeit& arbeit,
+                                             const b::FfiE2eInboxMessage& m) {
+  const b::FfiE2eMessage message{m.messageType, m.ciphertext};
+  if (m.messageType == 0) {
+    try {
+      auto neu = b::e2eAcceptInboundSession(arbeit.runde.accountPickle, eingang.stand.pickleKey,
+                                            m.senderIdentityCurve25519, message);
+      return Entschluesselt{std::move(neu.sessionPickle), std::move(neu.accountPickle),
+                            std::move(neu.plaintext)};
+    } catch (...) {
+      // A key already used up: the stored session of the device may still read it.
+    }
+  }
+  const auto sitzung = arbeit.runde.sitzungen.find(m.senderAccountId);
+  if (sitzung == arbeit.runde.sitzungen.end()) return std::nullopt;
+  try {
+    auto klar = b::e2eSessionDecrypt(sitzung->second, eingang.stand.pickleKey, message);
+    return Entschluesselt{std::move(klar.sessionPickle), std::nullopt, std::move(klar.plaintext)};
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void verarbeite(const DurchgangsEingang& eingang, Arbeit& arbeit, const b::FfiE2eInboxMessage& m) {
+  if (arbeit.zurueckgehalten.count(m.senderAccountId)) return;
+  auto& runde = arbeit.runde;
+  const auto aufgeben = [&] {
+    arbeit.ackIds.push_back(m.id);
+    runde.unlesbar.push_back(m.id);
+  };
+  // Larger than anything a partner may send: never decrypted.
+  if (m.ciphertext.size() > kChiffratGrenze) {
+    runde.fehlversuche.erase(m.id);
+    return aufgeben();
+  }
+  auto klar = entschluessele(eingang, arbeit, m);
+  if (!klar) {
+    if (zaehle(runde.fehlversuche, m.id, eingang.stand.jetzt)) aufgeben();
+    return;
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(klar->klartext.data()),
+                               klar->klartext.size());
+  const auto speicherung = eingang.speichern(bytes, m.id);
+  if (const auto* nicht = std::get_if<NichtGespeichert>(&speicherung)) {
+    arbeit.zurueckgehalten.insert(m.senderAccountId);
+    if (!runde.ablageFehler) runde.ablageFehler = nicht->grund;
+    return;
+  }
+  if (klar->accountPickle) runde.accountPickle = std::move(*klar->accountPickle);
+  runde.sitzungen[m.senderAccountId] = std::move(klar->sessionPickle);
+  runde.fehlversuche.erase(m.id);
+  arbeit.ackIds.push_back(m.id);
+  if (std::get<Gespeichert>(speicherung).zeigen) runde.gezeigt.push_back(m.id);
+}
+
+bool gelistet(const std::vector<b::FfiE2eDeviceIdentity>& geraete, const b::FfiE2eInboxMessage& m) {
+  return std::any_of(geraete.begin(), geraete.end(), [&](const auto& g) {
+    return g.accountId == m.senderAccountId &&
+           g.identityKeyCurve25519 == m.senderIdentityCurve25519;
+  });
+}
+
+}  // namespace
+
+DurchgangsAbruf durchgang(const DurchgangsEingang& eingang) {
+  std::vector<b::FfiE2eInboxMessage> posteingang;
+  try {
+    posteingang = eingang.stand.client->e2eMessages();
+  } catch (...) {
+    return AbholFehler{std::current_exception()};
+  }
+  if (posteingang.empty()) return InboxLeer{};
+
+  std::vector<b::FfiE2eInboxMessage> vomPartner;
+  for (auto& m : posteingang) {
+    if (m.senderUserId != eingang.stand.partnerId) continue;
+    if (vomPartner.size() == kHoechstensJeDurchgang) break;
+    vomPartner.push_back(std::move(m));
+  }
+
+  Arbeit arbeit;
+  arbeit.runde.accountPickle = eingang.stand.accountPickle;
+  arbeit.runde.sitzungen = eingang.stand.sitzungen;
+  arbeit.runde.fehlversuche = eingang.stand.fehlversuche;
+  if (vomPartner.empty()) return std::move(arbeit.runde);
+
+  // The server names the sender; only the partner's own list of devices
+  // says whether that device and key are really the partner's.
+  std::vector<b::FfiE2eDeviceIdentity> geraete;
+  try {
+    geraete = eingang.stand.client->e2eGetIdentity(eingang.stand.partnerId);
+  } catch (...) {
+    return AbholFehler{std::current_exception()};
+  }
+  for (const auto& m : vomPartner) {
+    // A forged sender is dropped for good, never decrypted or shown.
+    if (!gelistet(geraete, m)) {
+      arbeit.ackIds.push_back(m.id);
+      continue;
+    }
+    verarbeite(eingang, arbeit, m);
+  }
+
+  if (!arbeit.ackIds.empty()) {
+    try {
+      eingang.stand.client->e2eAck(arbeit.ackIds);
+    } catch (...) {
+      Durchgang verworfen;
+      verworfen.accountPickle = eingang.stand.accountPickle;
+      verworfen.sitzungen = eingang.stand.sitzungen;
+      verworfen.fehlversuche = eingang.stand.fehlversuche;
+      verworfen.quittungFehler = std::current_exception();
+      return verworfen;
+    }
+  }
+  return std::move(arbeit.runde);
+}
+
+}  // namespace tavrin_app::e2e

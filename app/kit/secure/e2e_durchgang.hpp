@@ -1,0 +1,87 @@
+#pragma once
+// The worker's half of one receive pass, without Qt: fetch the inbox, keep
+// the partner's messages from devices the partner's identity list names,
+// open or continue each device's session, hand each plaintext to the storing
+// step, count failures and acknowledge. It works on its own copies and
+// touches nothing shared, so that the thread stress suite can run it.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "secure/e2e_payload.hpp"
+#include "secure/e2e_senden.hpp"
+#include "xbind/app_proxies.hpp"
+
+namespace tavrin_app::e2e {
+
+// One decrypt failure count of a message; the time is in seconds since
+// 2001-01-01 00:00:00 UTC.
+struct Fehlstand {
+  std::int64_t anzahl = 0;
+  double naechsteZaehlungAb = 0;
+  friend bool operator==(const Fehlstand&, const Fehlstand&) = default;
+};
+using Fehlversuche = std::map<std::int64_t, Fehlstand>;
+
+// At most this many of the partner's messages per pass; the rest wait for
+// the next one.
+inline constexpr std::size_t kHoechstensJeDurchgang = 200;
+// No ciphertext of an allowed plaintext is longer: base64 of the plaintext
+// limit plus room for the Olm framing.
+inline constexpr std::size_t kChiffratGrenze = (kKlartextGrenze + 2) / 3 * 4 + 4096;
+inline constexpr std::int64_t kFehlerGrenze = 5;
+inline constexpr double kZaehlAbstand = 30.0;
+
+// What the storing step made of one plaintext: written (and whether there
+// is anything to show), or the reason a file could not be written.
+struct Gespeichert {
+  bool zeigen = false;
+};
+struct NichtGespeichert {
+  std::string grund;
+};
+using Speicherung = std::variant<Gespeichert, NichtGespeichert>;
+
+// The copy of the key state a pass works on, taken on the main thread.
+struct Schnappschuss {
+  std::shared_ptr<const binding::FfiClient> client;
+  std::int64_t partnerId = 0;
+  std::string accountPickle;
+  Sitzungen sitzungen;
+  Fehlversuche fehlversuche;
+  std::vector<std::uint8_t> pickleKey;
+  // Seconds since 2001-01-01 00:00:00 UTC, read once per pass.
+  double jetzt = 0;
+};
+
+struct DurchgangsEingang {
+  Schnappschuss stand;
+  std::function<Speicherung(std::string_view bytes, std::int64_t id)> speichern;
+};
+
+struct Durchgang {
+  std::vector<std::int64_t> gezeigt;  // ids to show, in inbox order
+  std::vector<std::int64_t> unlesbar;
+  std::string accountPickle;
+  Sitzungen sitzungen;
+  Fehlversuche fehlversuche;
+  // The acknowledgement failed: nothing of the pass counts.
+  std::exception_ptr quittungFehler;
+  std::optional<std::string> ablageFehler;
+};
+struct AbholFehler {
+  std::exception_ptr fehler;
+};
+struct InboxLeer {};
+using DurchgangsAbruf = std::variant<AbholFehler, Durchgang, InboxLeer>;
+
+DurchgangsAbruf durchgang(const DurchgangsEingang& eingang);
+
+}  // namespace tavrin_app::e2e

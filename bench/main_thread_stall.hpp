@@ -1,0 +1,33 @@
+#pragma once
+// The longest time the main thread was not free while it ran: a precise
+// 1 ms tick that notes every gap beyond it. Make it on the main thread right
+// before the work, and read it once the work is done.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+
+namespace tavrin_bench {
+
+class MainThreadStall {
+ public:
+  MainThreadStall() {
+    tick_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+    });
+    clock_.start();
+    tick_.start(1);
+  }
+  double longestMs() const { return static_cast<double>(longest_) / 1e6; }
+
+ private:
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+  QTimer tick_;
+};
+
+}  // namespace tavrin_bench
