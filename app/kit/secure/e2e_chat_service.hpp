@@ -72,6 +72,8 @@ class E2EChatService : public QObject {
   Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
   Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
   Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
+  // The progress hint while a file is prepared; empty when there is none.
+  Q_PROPERTY(QString uploadHinweis READ uploadHinweisText NOTIFY uploadHinweisChanged)
 
  public:
   struct Phase {
@@ -143,6 +145,13 @@ class E2EChatService : public QObject {
   QString hinweisText() const { return hinweis_.value_or(QString()); }
   bool hasHinweis() const { return hinweis_.has_value(); }
   Q_INVOKABLE void hinweisSchliessen() { setHinweis(std::nullopt); }
+  const std::optional<QString>& uploadHinweis() const { return uploadHinweis_; }
+  QString uploadHinweisText() const { return uploadHinweis_.value_or(QString()); }
+  void setUploadHinweis(std::optional<QString> text) {
+    if (text == uploadHinweis_) return;
+    uploadHinweis_ = std::move(text);
+    emit uploadHinweisChanged();
+  }
   const std::vector<Msg>& messages() const { return messages_; }
   int messageCount() const { return static_cast<int>(messages_.size()); }
 
@@ -204,6 +213,7 @@ class E2EChatService : public QObject {
   void messagesChanged();
   void draftChanged();
   void sendingChanged();
+  void uploadHinweisChanged();
 
  private:
   // Holds the busy flag of a state; gives it back when released or dropped,
@@ -278,6 +288,7 @@ class E2EChatService : public QObject {
   Phase phase_;
   std::vector<Msg> messages_;
   std::optional<QString> hinweis_;
+  std::optional<QString> uploadHinweis_;
 
   binding::FfiConversation conversation_{};
   std::shared_ptr<const binding::FfiClient> client_;
