@@ -121,77 +121,79 @@ Item {
             Item { Layout.fillHeight: true }
         }
 
-        ColumnLayout {
+        Item {
             objectName: "noAccountBody"
             visible: window.phase === "partnerHasNoAccount"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.margins: 40
-            spacing: 12
-            Item { Layout.fillHeight: true }
-            Rectangle {
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 64
-                implicitHeight: 64
-                radius: 32
-                color: "transparent"
-                border.width: 3
-                border.color: ChatStyle.secondary
-                Text {
-                    anchors.centerIn: parent
-                    text: "?"
-                    font.pixelSize: 34
-                    font.bold: true
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 80
+                spacing: 12
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 64
+                    height: 64
+                    radius: 32
+                    color: "transparent"
+                    border.width: 3
+                    border.color: ChatStyle.secondary
+                    Text {
+                        anchors.centerIn: parent
+                        text: "?"
+                        font.pixelSize: 34
+                        font.bold: true
+                        color: ChatStyle.secondary
+                    }
+                }
+                Label {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: "Dein Gegenüber hat noch kein E2E-Gerät registriert."
+                }
+                Label {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: "Sobald er die App auf seinem Gerät öffnet, kannst du verschlüsselt schreiben."
+                    font.pixelSize: ChatStyle.callout
                     color: ChatStyle.secondary
                 }
             }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: "Dein Gegenüber hat noch kein E2E-Gerät registriert."
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: "Sobald er die App auf seinem Gerät öffnet, kannst du verschlüsselt schreiben."
-                font.pixelSize: ChatStyle.callout
-                color: ChatStyle.secondary
-            }
-            Item { Layout.fillHeight: true }
         }
 
-        ColumnLayout {
+        Item {
             objectName: "errorBody"
             visible: window.phase === "error"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.margins: 40
-            spacing: 12
-            Item { Layout.fillHeight: true }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: "⚠"
-                font.pixelSize: 44
-                color: ChatStyle.orange
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 80
+                spacing: 12
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "⚠"
+                    font.pixelSize: 44
+                    color: ChatStyle.orange
+                }
+                Label {
+                    objectName: "errorText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: window.service ? window.service.phaseText : ""
+                    font.pixelSize: ChatStyle.callout
+                }
+                Button {
+                    objectName: "retryButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Neu versuchen"
+                    onClicked: window.chat.start()
+                }
             }
-            Label {
-                objectName: "errorText"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: window.service ? window.service.phaseText : ""
-                font.pixelSize: ChatStyle.callout
-            }
-            Button {
-                objectName: "retryButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: "Neu versuchen"
-                onClicked: window.chat.start()
-            }
-            Item { Layout.fillHeight: true }
         }
 
         // ---- the chat ----
@@ -282,6 +284,7 @@ Item {
                         objectName: "hintText"
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
+                        Layout.preferredHeight: contentHeight
                         textFormat: Text.PlainText
                         text: window.service ? window.service.hinweis : ""
                         font.pixelSize: ChatStyle.caption
