@@ -15,6 +15,7 @@
 #include "conversation_fixture.hpp"
 #include "pointer_input.hpp"
 #include "qml_warnings.hpp"
+#include "secure_fixture.hpp"
 #include "test_session.hpp"
 #include "voice/audio_pipeline.hpp"
 
@@ -43,6 +44,7 @@ class ViewsSetup : public QObject {
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ConversationFixture", &fixture_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ChatFixture", &chatFixture_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "PointerInput", &pointerInput_);
+    qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "SecureFixture", &secureFixture_);
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/"));
@@ -50,6 +52,7 @@ class ViewsSetup : public QObject {
   }
   void cleanupTestCase() {
     chatFixture_.close();
+    secureFixture_.close();
     keyring_.reset();
   }
 
@@ -68,6 +71,7 @@ class ViewsSetup : public QObject {
   ConversationFixture fixture_;
   ChatFixture chatFixture_;
   PointerInput pointerInput_;
+  SecureFixture secureFixture_;
   QmlWarnings warnings_;
 };
 

@@ -39,6 +39,7 @@ Item {
 
     // Sheets: the partner's details, and a downloaded picture in the viewer.
     property bool showPartnerInfo: false
+    property bool showSecureChat: false
     property url bildVollbild
     readonly property bool zeigtBild: bildVollbild.toString() !== ""
 
@@ -227,6 +228,20 @@ Item {
         session: view.session
     }
 
+    // A fresh secure chat for every opening.
+    Loader {
+        objectName: "secureChatLoader"
+        active: view.showSecureChat
+        sourceComponent: Item {
+            SecureChatSheet {
+                session: view.session
+                conversation: chatModel.conversation
+                currentUserId: view.currentUserId
+                onClosed: Qt.callLater(() => { view.showSecureChat = false })
+            }
+        }
+    }
+
     // ---- the pane ----
 
     Rectangle {
@@ -260,6 +275,8 @@ Item {
             scheduledCount: chatModel.scheduled.length
             onScheduleDraft: sheets.openScheduleCompose()
             onShowScheduled: sheets.openScheduledList()
+            canOpenSecureChat: true
+            onOpenSecureChat: view.showSecureChat = true
         }
 
         Item {
