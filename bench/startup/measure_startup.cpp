@@ -1,165 +1,187 @@
-// measure_startup APP FLOOR [ROUNDS]
-// Start-up of the application against the floor program, side by side in one
-// run: time from exec to the first frame of the window (median of ROUNDS
-// alternating starts) and resident memory 5 s after start. Both run
-// offscreen with the same environment. On a busy machine the times scatter;
-// the CPU time and page faults of the timed starts (up to their exit) scatter
-// far less and are printed beside them.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+// measure_startup APP FLOOR [ROUNDS] [IDLE_SECONDS]
+// Start-up of the application against a bare Qt Quick Controls window of its
+// kind (FLOOR), side by side in one run on a virtual X server, with GL
+// (llvmpipe) and with the software renderer: exec to the first frame (median of
+// ROUNDS alternating starts, default 5), for the sign-in screen and for a
+// restored session (there also to the first frame of the main window), and
+// resident memory after IDLE_SECONDS (default 10) at rest. On a busy machine
+// the times scatter; the CPU time and page faults of the timed starts (up to
+// their exit) scatter far less and are printed beside them.
+//
+// Runs itself on a private session bus (dbus-run-session) with its own
+// keyring, which holds the token of the restored session.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "child_process.hpp"
+#include "measured_desktop.hpp"
 
 namespace {
 
+using tavrin_bench::ChildProcess;
+using tavrin_bench::MeasuredDesktop;
+using tavrin_bench::Renderer;
+using tavrin_bench::Screen;
 using Clock = std::chrono::steady_clock;
 
-struct Child {
-  pid_t pid = -1;
-  int out = -1;  // read end of the child's stdout
+struct Program {
+  std::string path;
+  Screen screen;
 };
 
-Child start(const std::string& program, const char* first_frame_mode) {
-  std::vector<std::string> env_texts;
-  for (char** entry = environ; *entry != nullptr; ++entry) env_texts.emplace_back(*entry);
-  env_texts.emplace_back("QT_QPA_PLATFORM=offscreen");
-  env_texts.emplace_back(std::string("TAVRIN_FIRST_FRAME=") + first_frame_mode);
-  std::vector<char*> env;
-  for (auto& text : env_texts) env.push_back(text.data());
-  env.push_back(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 1, 0);
-  std::string path = program;
-  char* args[] = {path.data(), nullptr};
-  Child child;
-  if (posix_spawn(&child.pid, path.c_str(), &actions, nullptr, args, env.data()) != 0) {
-    throw std::runtime_error("cannot start " + program);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  child.out = fds[0];
-  return child;
-}
-
-void wait_for_first_frame(const Child& child) {
-  std::string seen;
-  char buffer[64];
-  while (seen.find("first-frame\n") == std::string::npos) {
-    const auto got = read(child.out, buffer, sizeof buffer);
-    if (got <= 0) throw std::runtime_error("child ended before its first frame");
-    seen.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
-rusage finish(Child& child, bool kill_it) {
-  if (kill_it) kill(child.pid, SIGTERM);
-  int status = 0;
-  rusage usage{};
-  wait4(child.pid, &status, 0, &usage);
-  close(child.out);
-  return usage;
-}
-
-double milliseconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
-}
-
-struct Start {
-  double first_frame_ms = 0;
-  double cpu_ms = 0;  // user and system, all threads, up to the exit
-  double page_faults = 0;
+struct Samples {
+  std::vector<double> first_frame_ms, main_frame_ms, cpu_ms, page_faults, resident_mib;
 };
-
-Start timed_start(const std::string& program) {
-  const auto begin = Clock::now();
-  Child child = start(program, "quit");
-  wait_for_first_frame(child);
-  const auto elapsed = Clock::now() - begin;
-  const rusage usage = finish(child, false);
-  return {std::chrono::duration<double, std::milli>(elapsed).count(),
-          milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime),
-          static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
-}
-
-double resident_mib_after_5s(const std::string& program) {
-  Child child = start(program, "1");
-  wait_for_first_frame(child);
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  std::ifstream status("/proc/" + std::to_string(child.pid) + "/status");
-  double kib = 0;
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) kib = std::strtod(line.c_str() + 6, nullptr);
-  }
-  finish(child, true);
-  return kib / 1024.0;
-}
 
 double median(std::vector<double> values) {
+  if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
+
+double since(Clock::time_point begin) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
+// One start up to its first frame (and, for a restored session, up to the
+// main window's), which the program then quits after.
+void timed_start(const MeasuredDesktop& desktop, Renderer renderer, const Program& program,
+                 Samples& into) {
+  const bool restored = program.screen == Screen::restored;
+  const auto begin = Clock::now();
+  ChildProcess child({program.path},
+                     desktop.environment(renderer, program.screen, restored ? "main" : "quit"));
+  child.wait_for_line("first-frame");
+  into.first_frame_ms.push_back(since(begin));
+  if (restored) {
+    child.wait_for_line("main-frame");
+    into.main_frame_ms.push_back(since(begin));
+  }
+  const auto usage = child.finish(false);
+  into.cpu_ms.push_back(usage.cpu_ms);
+  into.page_faults.push_back(usage.page_faults);
+}
+
+// The programs at rest side by side: memory does not depend on who else runs.
+void resident_at_rest(const MeasuredDesktop& desktop, Renderer renderer,
+                      const std::vector<Program>& programs, int idle_seconds,
+                      std::vector<Samples>& into) {
+  std::vector<std::unique_ptr<ChildProcess>> children;
+  for (const auto& program : programs) {
+    children.push_back(
+        std::make_unique<ChildProcess>(std::vector<std::string>{program.path},
+                                       desktop.environment(renderer, program.screen, "1")));
+  }
+  for (auto& child : children) child->wait_for_line("first-frame");
+  std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    into[i].resident_mib.push_back(children[i]->resident_mib());
+  }
+}
+
+struct Row {
+  const char* label;
+  std::size_t program;  // index of the application's program
+  std::function<const std::vector<double>&(const Samples&)> values;
+  std::function<const std::vector<double>&(const Samples&)> floor_values;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: measure_startup APP FLOOR [ROUNDS]\n");
+    std::fprintf(stderr, "usage: measure_startup APP FLOOR [ROUNDS] [IDLE_SECONDS]\n");
     return 2;
   }
-  const std::string app = argv[1];
-  const std::string floor = argv[2];
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr ||
+      std::getenv("TAVRIN_STARTUP_BUS") == nullptr) {
+    std::vector<char*> again{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+    for (int i = 0; i < argc; ++i) again.push_back(argv[i]);
+    again.push_back(nullptr);
+    setenv("TAVRIN_STARTUP_BUS", "1", 1);
+    execvp("dbus-run-session", again.data());
+    std::perror("measure_startup: dbus-run-session");
+    return 1;
+  }
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const int idle_seconds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 10;
+  // The floor first, then the application on the sign-in screen and restored.
+  const std::vector<Program> programs{
+      {argv[2], Screen::signin}, {argv[1], Screen::signin}, {argv[1], Screen::restored}};
+  const std::vector<std::pair<Renderer, const char*>> renderers{
+      {Renderer::gl, "GL (llvmpipe)"}, {Renderer::software, "software renderer"}};
   try {
-    timed_start(app);  // warm the page cache for both
-    timed_start(floor);
-    std::vector<double> app_ms, floor_ms, app_cpu, floor_cpu, app_faults, floor_faults;
-    for (int round = 0; round < rounds; ++round) {
-      const Start app_start = timed_start(app);
-      const Start floor_start = timed_start(floor);
-      app_ms.push_back(app_start.first_frame_ms);
-      floor_ms.push_back(floor_start.first_frame_ms);
-      app_cpu.push_back(app_start.cpu_ms);
-      floor_cpu.push_back(floor_start.cpu_ms);
-      app_faults.push_back(app_start.page_faults);
-      floor_faults.push_back(floor_start.page_faults);
+    MeasuredDesktop desktop;
+    std::vector<std::vector<Samples>> samples(renderers.size(),
+                                              std::vector<Samples>(programs.size()));
+    for (std::size_t r = 0; r < renderers.size(); ++r) {
+      Samples warm_up;  // the page cache, the shader cache and the QML cache
+      for (const auto& program : programs)
+        timed_start(desktop, renderers[r].first, program, warm_up);
+      for (int round = 0; round < rounds; ++round) {
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+          // Alternating order, so that neither side always follows the other.
+          const std::size_t which = round % 2 == 0 ? p : programs.size() - 1 - p;
+          timed_start(desktop, renderers[r].first, programs[which], samples[r][which]);
+        }
+      }
+      for (int round = 0; round < std::max(1, rounds / 2); ++round) {
+        resident_at_rest(desktop, renderers[r].first, programs, idle_seconds, samples[r]);
+      }
     }
-    std::vector<double> app_mib, floor_mib;
-    for (int round = 0; round < 3; ++round) {
-      app_mib.push_back(resident_mib_after_5s(app));
-      floor_mib.push_back(resident_mib_after_5s(floor));
+
+    const auto first = [](const Samples& s) -> const std::vector<double>& {
+      return s.first_frame_ms;
+    };
+    const auto main_frame = [](const Samples& s) -> const std::vector<double>& {
+      return s.main_frame_ms;
+    };
+    const auto resident = [](const Samples& s) -> const std::vector<double>& {
+      return s.resident_mib;
+    };
+    const auto cpu = [](const Samples& s) -> const std::vector<double>& { return s.cpu_ms; };
+    const auto faults = [](const Samples& s) -> const std::vector<double>& {
+      return s.page_faults;
+    };
+    const std::vector<Row> rows{
+        {"exec -> first frame, sign-in (ms)", 1, first, first},
+        {"exec -> first frame, restored (ms)", 2, first, first},
+        {"exec -> main window frame, restored (ms)", 2, main_frame, first},
+        {"resident at rest, sign-in (MiB)", 1, resident, resident},
+        {"resident at rest, restored (MiB)", 2, resident, resident},
+        {"cpu time to exit, sign-in (ms)", 1, cpu, cpu},
+        {"cpu time to exit, restored (ms)", 2, cpu, cpu},
+        {"page faults to exit, sign-in", 1, faults, faults},
+    };
+    std::printf(
+        "start-up against a bare Qt Quick Controls window (Xvfb; median of %d starts, "
+        "memory after %d s at rest)\n",
+        rounds, idle_seconds);
+    std::printf("%-42s", "");
+    for (const auto& renderer : renderers) std::printf(" | %-26s", renderer.second);
+    std::printf("\n%-42s", "");
+    for (std::size_t r = 0; r < renderers.size(); ++r) {
+      std::printf(" | %8s %8s %8s", "app", "floor", "ratio");
     }
-    const double app_frame = median(app_ms), floor_frame = median(floor_ms);
-    const double app_rss = median(app_mib), floor_rss = median(floor_mib);
-    std::printf("first frame: application %.1f ms, floor %.1f ms (median of %d)\n", app_frame,
-                floor_frame, rounds);
-    std::printf("resident 5 s after start: application %.1f MiB, floor %.1f MiB\n", app_rss,
-                floor_rss);
-    std::printf("first frame application/floor: %.3f\n", app_frame / floor_frame);
-    std::printf("memory application/floor: %.3f\n", app_rss / floor_rss);
-    const double app_cpu_ms = median(app_cpu), floor_cpu_ms = median(floor_cpu);
-    const double app_fault_count = median(app_faults), floor_fault_count = median(floor_faults);
-    std::printf("cpu time start to exit: application %.1f ms, floor %.1f ms, ratio %.3f\n",
-                app_cpu_ms, floor_cpu_ms, app_cpu_ms / floor_cpu_ms);
-    std::printf("page faults start to exit: application %.0f, floor %.0f, ratio %.3f\n",
-                app_fault_count, floor_fault_count, app_fault_count / floor_fault_count);
+    std::printf("\n");
+    for (const auto& row : rows) {
+      std::printf("%-42s", row.label);
+      for (std::size_t r = 0; r < renderers.size(); ++r) {
+        const double app = median(row.values(samples[r][row.program]));
+        const double floor = median(row.floor_values(samples[r][0]));
+        std::printf(" | %8.1f %8.1f %8.3f", app, floor, app / floor);
+      }
+      std::printf("\n");
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "measure_startup: %s\n", error.what());
     return 1;

@@ -94,6 +94,7 @@ AppPane {
     Component.onCompleted: {
         shownIdentitaet = identitaet
         firstShown = true
+        showScreen()
         session.restoreSession()
     }
 
@@ -101,19 +102,28 @@ AppPane {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        sourceComponent: {
-            switch (root.shownScreen) {
-            case "switching":
-                return switchingScreen
-            case "lock":
-                return lockScreen
-            case "main":
-                return mainScreen
-            case "trouble":
-                return troubleScreen
-            }
-            return loginScreen
+    }
+
+    // Each view is loaded when it is first shown: a start on the sign-in
+    // screen resolves none of the others, nor anything below them.
+    onShownScreenChanged: showScreen()
+    function showScreen() {
+        switch (shownScreen) {
+        case "switching":
+            screen.sourceComponent = switchingScreen
+            return
+        case "main":
+            screen.sourceComponent = mainScreen
+            return
+        case "lock":
+            screen.setSource("LockView.qml", {session: root.session})
+            return
+        case "trouble":
+            screen.setSource("VerbindungGestoertView.qml", {session: root.session})
+            return
         }
+        screen.setSource("LoginView.qml", {session: root.session,
+                                           vorgabeServer: root.vorgabeServer})
     }
 
     Component {
@@ -136,13 +146,6 @@ AppPane {
     }
 
     Component {
-        id: lockScreen
-        LockView {
-            session: root.session
-        }
-    }
-
-    Component {
         id: mainScreen
         Loader {
             objectName: "MainView"
@@ -150,31 +153,8 @@ AppPane {
                 if (root.mainViewSource.toString() !== "")
                     source = root.mainViewSource
                 else
-                    sourceComponent = realMainView
+                    setSource("MainView.qml", {session: root.session, notifier: root.notifier})
             }
-        }
-    }
-
-    Component {
-        id: realMainView
-        MainView {
-            session: root.session
-            notifier: root.notifier
-        }
-    }
-
-    Component {
-        id: troubleScreen
-        VerbindungGestoertView {
-            session: root.session
-        }
-    }
-
-    Component {
-        id: loginScreen
-        LoginView {
-            session: root.session
-            vorgabeServer: root.vorgabeServer
         }
     }
 }
