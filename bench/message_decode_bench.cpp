@@ -61,7 +61,9 @@ BENCHMARK(BM_RecordsFromParsedValue);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tavrin_bench::run_with_ratio(argc, argv,
-                                      {"ratio decode/parse (50-message page, text to records)",
-                                       "BM_RecordsFromText", "BM_BareParse"});
+  // Single-threaded: the processor-time ratio holds on a busy machine.
+  return tavrin_bench::run_with_ratio(
+      argc, argv,
+      tavrin_bench::RatioReporter({{"ratio decode/parse (50-message page, text to records)",
+                                    "BM_RecordsFromText", "BM_BareParse", true}}));
 }

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -205,13 +206,6 @@ struct Field {
     return copy;
   }
 
-  constexpr bool matches(std::string_view name) const {
-    if (name == key) return true;
-    for (auto a : aliases)
-      if (!a.empty() && name == a) return true;
-    return false;
-  }
-
   Decoded<T> read(const Json& value) const {
     using Out = std::invoke_result_t<const Reader&, const Json&>;
     if constexpr (std::same_as<Out, Decoded<T>>) {
@@ -258,6 +252,72 @@ inline std::string struct_name(std::string_view name) {
 template <std::size_t I>
 using Index = std::integral_constant<std::size_t, I>;
 
+constexpr std::uint32_t key_hash(std::string_view key) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+inline constexpr std::size_t kNoField = std::numeric_limits<std::size_t>::max();
+
+// The field each key and alias of a record selects, as an open hash table
+// built at compile time: a member's key costs one hash and one comparison
+// instead of a comparison with every field.
+template <std::size_t Capacity>
+struct KeyTable {
+  static_assert((Capacity & (Capacity - 1)) == 0, "a power of two");
+  std::array<std::string_view, Capacity> keys{};
+  std::array<std::size_t, Capacity> fields{};
+
+  constexpr void insert(std::string_view key, std::size_t field) {
+    if (key.empty()) throw "an empty key would read as a free slot";
+    std::size_t slot = key_hash(key) & (Capacity - 1);
+    while (!keys[slot].empty()) slot = (slot + 1) & (Capacity - 1);
+    keys[slot] = key;
+    fields[slot] = field;
+  }
+  // At least half the slots stay free, so the probe ends at a free one.
+  constexpr std::size_t find(std::string_view key) const {
+    for (std::size_t slot = key_hash(key) & (Capacity - 1);; slot = (slot + 1) & (Capacity - 1)) {
+      if (keys[slot].empty()) return kNoField;
+      if (keys[slot] == key) return fields[slot];
+    }
+  }
+};
+
+template <class F>
+constexpr std::size_t key_count(const F& f) {
+  std::size_t count = 1;
+  for (std::size_t i = 0; i < f.aliases.size(); ++i) count += f.aliases[i].empty() ? 0 : 1;
+  return count;
+}
+
+template <class R>
+inline constexpr std::size_t key_entries = std::apply(
+    [](const auto&... f) { return (key_count(f) + ... + std::size_t{0}); }, Record<R>::fields);
+
+template <class R>
+inline constexpr auto key_table = [] {
+  KeyTable<std::bit_ceil(2 * key_entries<R>)> table;
+  std::size_t index = 0;
+  std::apply(
+      [&](const auto&... f) {
+        (
+            [&] {
+              table.insert(f.key, index);
+              for (std::size_t i = 0; i < f.aliases.size(); ++i)
+                if (!f.aliases[i].empty()) table.insert(f.aliases[i], index);
+              ++index;
+            }(),
+            ...);
+      },
+      Record<R>::fields);
+  return table;
+}();
+
 // Calls visit(Index<I>) for each I until one returns true.
 template <std::size_t... I, class Visit>
 void visit_until(std::index_sequence<I...>, Visit&& visit) {
@@ -272,11 +332,12 @@ Decoded<R> decode_map(const Json& object, const Fields& fields, std::index_seque
   std::optional<DecodeError> error;
 
   for (auto it = object.begin(); it != object.end() && !error; ++it) {
-    const std::string& name = it.key();
     // The one field the key selects; unknown keys are ignored.
+    const std::size_t selected = key_table<R>.find(it.key());
+    if (selected == kNoField) continue;
     visit_until(indices, [&](auto index) {
+      if (index.value != selected) return false;
       const auto& f = std::get<index.value>(fields);
-      if (!f.matches(name)) return false;
       if (seen[index.value]) {
         error = duplicate_field(f.key);
         return true;
