@@ -63,8 +63,20 @@ struct is_vector : std::false_type {};
 template <class T, class A>
 struct is_vector<std::vector<T, A>> : std::true_type {};
 
+// A document the caller keeps (const Json&) is only read; one it gives up
+// (Json&&) gives its texts to the records instead of having them copied.
 template <class T>
 Decoded<T> decode_value(const Json& value);
+template <class T>
+Decoded<T> decode_value(Json&& value);
+
+namespace detail {
+// J is Json (the texts may be taken) or const Json.
+template <class T, class J>
+Decoded<T> read_value(J& value);
+template <class T, class J>
+Decoded<T> read_record(J& value);
+}  // namespace detail
 
 // ---- plain readers: the value must already have the field's type ----
 
@@ -107,40 +119,57 @@ requires(!std::same_as<T, bool>) Decoded<T> decode_integer(const Json& value) {
 template <class T>
 Decoded<T> decode_record(const Json& value);
 
-template <class T>
-Decoded<T> decode_value(const Json& value) {
+template <class T, class J>
+Decoded<T> detail::read_value(J& value) {
+  constexpr bool taken = !std::is_const_v<J>;
   if constexpr (std::same_as<T, Json>) {
-    return value;
+    if constexpr (taken)
+      return std::move(value);
+    else
+      return value;
   } else if constexpr (std::same_as<T, std::string>) {
     if (!value.is_string()) return fail(invalid_type(value, "a string"));
-    return value.get<std::string>();
+    if constexpr (taken)
+      return std::move(value.template get_ref<std::string&>());
+    else
+      return value.template get<std::string>();
   } else if constexpr (std::same_as<T, bool>) {
     if (!value.is_boolean()) return fail(invalid_type(value, "a boolean"));
-    return value.get<bool>();
+    return value.template get<bool>();
   } else if constexpr (std::integral<T>) {
     return decode_integer<T>(value);
   } else if constexpr (std::floating_point<T>) {
     if (!value.is_number()) return fail(invalid_type(value, "f64"));
-    return value.get<double>();
+    return value.template get<double>();
   } else if constexpr (is_optional<T>::value) {
     if (value.is_null()) return T{};
-    auto inner = decode_value<typename T::value_type>(value);
+    auto inner = read_value<typename T::value_type>(value);
     if (!inner) return fail(std::move(inner).error());
     return T{std::move(inner).value()};
   } else if constexpr (is_vector<T>::value) {
     if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
     T items;
     items.reserve(value.size());
-    for (const auto& element : value) {
-      auto item = decode_value<typename T::value_type>(element);
+    for (auto& element : value) {
+      auto item = read_value<typename T::value_type>(element);
       if (!item) return fail(std::move(item).error());
       items.push_back(std::move(item).value());
     }
     return items;
   } else {
     static_assert(WireRecord<T>, "no plain reader and no Record<T> for this type");
-    return decode_record<T>(value);
+    return read_record<T>(value);
   }
+}
+
+template <class T>
+Decoded<T> decode_value(const Json& value) {
+  return detail::read_value<T>(value);
+}
+
+template <class T>
+Decoded<T> decode_value(Json&& value) {
+  return detail::read_value<T>(value);
 }
 
 // ---- generic lenient readers over records ----
@@ -169,6 +198,9 @@ enum class WhenAbsent {
   Default,  // the field's default value
   None,     // a plain optional field: stays empty
 };
+
+template <class T>
+struct PlainReader;
 
 template <class R, class T, class Reader>
 struct Field {
@@ -212,6 +244,14 @@ struct Field {
       return reader(value);
     } else {
       return T(reader(value));
+    }
+  }
+  // From a document given up: a plain field takes the value's texts.
+  Decoded<T> read(Json& value) const {
+    if constexpr (std::same_as<Reader, PlainReader<T>>) {
+      return detail::read_value<T>(value);
+    } else {
+      return read(std::as_const(value));
     }
   }
 
@@ -324,8 +364,8 @@ void visit_until(std::index_sequence<I...>, Visit&& visit) {
   (void)(visit(Index<I>{}) || ...);
 }
 
-template <class R, class Fields, std::size_t... I>
-Decoded<R> decode_map(const Json& object, const Fields& fields, std::index_sequence<I...> indices) {
+template <class R, class J, class Fields, std::size_t... I>
+Decoded<R> decode_map(J& object, const Fields& fields, std::index_sequence<I...> indices) {
   constexpr std::size_t count = sizeof...(I);
   R record{};
   std::array<bool, count> seen{};
@@ -368,8 +408,8 @@ Decoded<R> decode_map(const Json& object, const Fields& fields, std::index_seque
   return record;
 }
 
-template <class R, class Fields, std::size_t... I>
-Decoded<R> decode_array(const Json& array, const Fields& fields, std::string_view name,
+template <class R, class J, class Fields, std::size_t... I>
+Decoded<R> decode_array(J& array, const Fields& fields, std::string_view name,
                         std::index_sequence<I...> indices) {
   constexpr std::size_t count = sizeof...(I);
   R record{};
@@ -399,10 +439,10 @@ Decoded<R> decode_array(const Json& array, const Fields& fields, std::string_vie
 
 }  // namespace detail
 
-template <class T>
-Decoded<T> decode_record(const Json& value) {
+template <class T, class J>
+Decoded<T> detail::read_record(J& value) {
   if constexpr (CustomRecord<T>) {
-    return Record<T>::decode(value);
+    return Record<T>::decode(std::as_const(value));
   } else {
     static_assert(FieldRecord<T>, "Record<T> needs `fields` or `decode`");
     constexpr auto& fields = Record<T>::fields;
@@ -411,6 +451,11 @@ Decoded<T> decode_record(const Json& value) {
     if (value.is_array()) return detail::decode_array<T>(value, fields, Record<T>::name, Indices{});
     return fail(invalid_type(value, detail::struct_name(Record<T>::name)));
   }
+}
+
+template <class T>
+Decoded<T> decode_record(const Json& value) {
+  return detail::read_record<T>(value);
 }
 
 // A kind enumeration as the server writes it: its name as a string, or a map
@@ -434,7 +479,7 @@ template <class T>
 Decoded<T> decode_text(std::string_view text) {
   Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return fail(DecodeError{"invalid JSON"});
-  return decode_value<T>(value);
+  return decode_value<T>(std::move(value));
 }
 
 }  // namespace tavrin_core::json
