@@ -1,11 +1,13 @@
 // Live events per second through the whole path (server, engine, dispatch,
 // the application's records, its listener) beside the engine alone with a
-// listener in the core. Prints both rates and the ratio boundary / core.
+// listener in the core and beside a bare Beast client that reads and parses
+// the same frames. Prints the rates and the ratios of the boundary's to both.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <memory>
 
+#include "bare_live_reader.hpp"
 #include "live_frames.hpp"
 #include "net/ws/service.hpp"
 #include "ratio_reporter.hpp"
@@ -65,6 +67,11 @@ void BM_ThroughTheBoundary(benchmark::State& state) {
   f.server.live_log().wait_for_connected(0, std::chrono::seconds(10));
 }
 
+void BM_BareReadParse(benchmark::State& state) {
+  run_bare_reader(state, fixture(), BareWork::ReadAndParse);
+}
+
+BENCHMARK(BM_BareReadParse)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CoreEngine)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ThroughTheBoundary)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -74,6 +81,8 @@ int main(int argc, char** argv) {
   // Rates are inverse times: core time / boundary time is boundary rate / core rate.
   return tavrin_bench::run_with_ratio(
       argc, argv,
-      tavrin_bench::RatioReporter("boundary events/s / core events/s", "BM_CoreEngine",
-                                  "BM_ThroughTheBoundary"));
+      tavrin_bench::RatioReporter(
+          {{"boundary events/s / core events/s", "BM_CoreEngine", "BM_ThroughTheBoundary"},
+           {"boundary events/s / bare read+parse events/s", "BM_BareReadParse",
+            "BM_ThroughTheBoundary"}}));
 }

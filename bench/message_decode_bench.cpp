@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/responses/message_responses.hpp"
@@ -28,9 +29,10 @@ void BM_RecordsFromText(benchmark::State& state) {
   const std::string text = page_text();
   check_fixture(text);
   for (auto _ : state) {
-    const Json value = Json::parse(text);
-    auto page =
-        tavrin_core::json::decode_value<tavrin_core::api::responses::MessagesResponse>(value);
+    // As the REST path reads an answer: the parsed value is given up.
+    Json value = Json::parse(text);
+    auto page = tavrin_core::json::decode_value<tavrin_core::api::responses::MessagesResponse>(
+        std::move(value));
     benchmark::DoNotOptimize(page);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -61,7 +63,9 @@ BENCHMARK(BM_RecordsFromParsedValue);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tavrin_bench::run_with_ratio(argc, argv,
-                                      {"ratio decode/parse (50-message page, text to records)",
-                                       "BM_RecordsFromText", "BM_BareParse"});
+  // Single-threaded: the processor-time ratio holds on a busy machine.
+  return tavrin_bench::run_with_ratio(
+      argc, argv,
+      tavrin_bench::RatioReporter({{"ratio decode/parse (50-message page, text to records)",
+                                    "BM_RecordsFromText", "BM_BareParse", true}}));
 }

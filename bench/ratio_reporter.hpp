@@ -1,45 +1,73 @@
 #pragma once
-// Console reporter that also prints the ratio of two benchmarks of the same run,
-// e.g. the core's path against a bare baseline.
+// Console reporter that also prints ratios of benchmarks of the same run, e.g.
+// the core's path against a bare baseline.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace tavrin_bench {
 
+// numerator time / denominator time, printed as "<label>: <ratio>". With
+// `processor_time`, the ratio of the calling thread's processor times follows
+// it: on a shared machine it holds where the wall clock wanders (single-thread
+// benchmarks only).
+struct Ratio {
+  std::string label, numerator, denominator;
+  bool processor_time = false;
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
   RatioReporter(std::string label, std::string numerator, std::string denominator)
-      : label_(std::move(label)),
-        numerator_(std::move(numerator)),
-        denominator_(std::move(denominator)) {}
+      : RatioReporter(
+            std::vector<Ratio>{{std::move(label), std::move(numerator), std::move(denominator)}}) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration && run.aggregate_name != "mean") continue;
-      const std::string name = run.benchmark_name();
-      if (name.starts_with(numerator_)) numerator_time_ = run.GetAdjustedRealTime();
-      if (name.starts_with(denominator_)) denominator_time_ = run.GetAdjustedRealTime();
+      // With repetitions, their median: one run slowed by the rest of a busy
+      // machine moves a mean, not a median.
+      if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
+      times_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (numerator_time_ > 0 && denominator_time_ > 0)
-      std::printf("%s: %.3f\n", label_.c_str(), numerator_time_ / denominator_time_);
+    for (const auto& ratio : ratios_) {
+      const auto numerator = find(ratio.numerator);
+      const auto denominator = find(ratio.denominator);
+      if (numerator == times_.end() || denominator == times_.end()) continue;
+      const auto [real, cpu] = numerator->second;
+      const auto [base_real, base_cpu] = denominator->second;
+      if (real > 0 && base_real > 0)
+        std::printf("%s: %.3f\n", ratio.label.c_str(), real / base_real);
+      if (ratio.processor_time && cpu > 0 && base_cpu > 0)
+        std::printf("%s, processor time: %.3f\n", ratio.label.c_str(), cpu / base_cpu);
+    }
   }
 
  private:
-  std::string label_, numerator_, denominator_;
-  double numerator_time_ = 0;
-  double denominator_time_ = 0;
+  using Times = std::map<std::string, std::pair<double, double>>;  // real, processor
+
+  // The benchmark of that name, else the first whose name starts with it (a
+  // template benchmark named without its arguments).
+  Times::const_iterator find(const std::string& name) const {
+    if (const auto exact = times_.find(name); exact != times_.end()) return exact;
+    const auto next = times_.lower_bound(name);
+    return next != times_.end() && next->first.starts_with(name) ? next : times_.end();
+  }
+
+  std::vector<Ratio> ratios_;
+  Times times_;
 };
 
-// main() body for a benchmark program that reports one ratio.
+// main() body for a benchmark program that reports its ratios.
 inline int run_with_ratio(int argc, char** argv, RatioReporter reporter) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,7 +1,9 @@
 // A 20 MiB file through upload_file against a bare libcurl uploader doing the
 // same exchange by hand: the same announcement, the same multipart chunk
-// requests three at a time (checksums included) and the same finish, against
-// the same stand-in server in the same run.
+// requests three at a time with the same SHA-256 checksums (of the file and of
+// each chunk) and the same finish, against the same stand-in server in the
+// same run. The bare uploader also runs with its checksums hashed before the
+// clock starts, libcurl's share alone.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -13,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/uploads.hpp"
@@ -129,7 +132,7 @@ std::string action_url(const char* action) {
 }
 
 std::string chunk_body(const std::string& boundary, const std::string& upload_id, std::size_t index,
-                       const std::uint8_t* bytes, std::size_t size) {
+                       const std::string& checksum, const std::uint8_t* bytes, std::size_t size) {
   const std::string number = std::to_string(index);
   std::string body;
   body.reserve(size + 600);
@@ -139,7 +142,7 @@ std::string chunk_body(const std::string& boundary, const std::string& upload_id
   };
   field("upload_id", upload_id);
   field("chunk_index", number);
-  field("chunk_checksum", hex_sha256(bytes, size));
+  field("chunk_checksum", checksum);
   body += "--" + boundary +
           "\r\nContent-Disposition: form-data; name=\"chunk\"; filename=\"chunk_" + number +
           "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
@@ -148,21 +151,41 @@ std::string chunk_body(const std::string& boundary, const std::string& upload_id
   return body;
 }
 
-void BM_BareCurl(benchmark::State& state) {
+// Where the checksums come from: hashed in the timed exchange as upload_file
+// must, or hashed before the clock starts (libcurl's part alone).
+enum class Hashing { Timed, Beforehand };
+
+void bare_upload(benchmark::State& state, Hashing hashing) {
   World& w = world();
   const std::size_t chunks = (kFileSize + kChunkSize - 1) / kChunkSize;
   const std::string boundary = "----tavrboundary0123456789abcdef01234567";
+  const auto chunk_at = [&](std::size_t i) {
+    const std::size_t offset = i * kChunkSize;
+    return std::pair{w.file.data() + offset, std::min(kChunkSize, kFileSize - offset)};
+  };
+  const auto file_checksum = [&] { return hex_sha256(w.file.data(), w.file.size()); };
+  const auto chunk_checksum = [&](std::size_t i) {
+    const auto [bytes, size] = chunk_at(i);
+    return hex_sha256(bytes, size);
+  };
+  std::string hashed_file;
+  std::vector<std::string> hashed_chunks;
+  if (hashing == Hashing::Beforehand) {
+    hashed_file = file_checksum();
+    for (std::size_t i = 0; i < chunks; ++i) hashed_chunks.push_back(chunk_checksum(i));
+  }
   Easy control;
   std::array<Easy, kInFlight> senders;
   for (auto _ : state) {
-    const Json init = control.post(action_url("upload_init"), "application/json",
-                                   Json{{"conversation_id", w.conversation},
-                                        {"filename", "bench.bin"},
-                                        {"total_size", kFileSize},
-                                        {"total_chunks", chunks},
-                                        {"checksum", hex_sha256(w.file.data(), w.file.size())},
-                                        {"mime_type", "application/octet-stream"}}
-                                       .dump());
+    const Json init =
+        control.post(action_url("upload_init"), "application/json",
+                     Json{{"conversation_id", w.conversation},
+                          {"filename", "bench.bin"},
+                          {"total_size", kFileSize},
+                          {"total_chunks", chunks},
+                          {"checksum", hashing == Hashing::Timed ? file_checksum() : hashed_file},
+                          {"mime_type", "application/octet-stream"}}
+                         .dump());
     const std::string upload_id = init.is_object() ? init.value("upload_id", "") : "";
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -170,11 +193,12 @@ void BM_BareCurl(benchmark::State& state) {
     for (Easy& sender : senders) {
       threads.emplace_back([&] {
         for (std::size_t i = next++; i < chunks; i = next++) {
-          const std::size_t offset = i * kChunkSize;
-          const std::size_t size = std::min(kChunkSize, kFileSize - offset);
+          const auto [bytes, size] = chunk_at(i);
+          const std::string checksum =
+              hashing == Hashing::Timed ? chunk_checksum(i) : hashed_chunks[i];
           const Json answer =
               sender.post(action_url("upload_chunk"), "multipart/form-data; boundary=" + boundary,
-                          chunk_body(boundary, upload_id, i, w.file.data() + offset, size));
+                          chunk_body(boundary, upload_id, i, checksum, bytes, size));
           if (!answer.is_object()) failed = true;
         }
       });
@@ -189,12 +213,21 @@ void BM_BareCurl(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
+
+void BM_BareCurl(benchmark::State& state) { bare_upload(state, Hashing::Timed); }
 BENCHMARK(BM_BareCurl)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_BareCurlPrehashed(benchmark::State& state) { bare_upload(state, Hashing::Beforehand); }
+BENCHMARK(BM_BareCurlPrehashed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   return tavrin_bench::run_with_ratio(
-      argc, argv, {"ratio upload_file/bare (20 MiB)", "BM_UploadFile", "BM_BareCurl"});
+      argc, argv,
+      tavrin_bench::RatioReporter(
+          {{"ratio upload_file/bare with hashing (20 MiB)", "BM_UploadFile", "BM_BareCurl"},
+           {"ratio upload_file/bare libcurl alone (20 MiB)", "BM_UploadFile",
+            "BM_BareCurlPrehashed"}}));
 }

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -62,8 +63,20 @@ struct is_vector : std::false_type {};
 template <class T, class A>
 struct is_vector<std::vector<T, A>> : std::true_type {};
 
+// A document the caller keeps (const Json&) is only read; one it gives up
+// (Json&&) gives its texts to the records instead of having them copied.
 template <class T>
 Decoded<T> decode_value(const Json& value);
+template <class T>
+Decoded<T> decode_value(Json&& value);
+
+namespace detail {
+// J is Json (the texts may be taken) or const Json.
+template <class T, class J>
+Decoded<T> read_value(J& value);
+template <class T, class J>
+Decoded<T> read_record(J& value);
+}  // namespace detail
 
 // ---- plain readers: the value must already have the field's type ----
 
@@ -106,40 +119,57 @@ requires(!std::same_as<T, bool>) Decoded<T> decode_integer(const Json& value) {
 template <class T>
 Decoded<T> decode_record(const Json& value);
 
-template <class T>
-Decoded<T> decode_value(const Json& value) {
+template <class T, class J>
+Decoded<T> detail::read_value(J& value) {
+  constexpr bool taken = !std::is_const_v<J>;
   if constexpr (std::same_as<T, Json>) {
-    return value;
+    if constexpr (taken)
+      return std::move(value);
+    else
+      return value;
   } else if constexpr (std::same_as<T, std::string>) {
     if (!value.is_string()) return fail(invalid_type(value, "a string"));
-    return value.get<std::string>();
+    if constexpr (taken)
+      return std::move(value.template get_ref<std::string&>());
+    else
+      return value.template get<std::string>();
   } else if constexpr (std::same_as<T, bool>) {
     if (!value.is_boolean()) return fail(invalid_type(value, "a boolean"));
-    return value.get<bool>();
+    return value.template get<bool>();
   } else if constexpr (std::integral<T>) {
     return decode_integer<T>(value);
   } else if constexpr (std::floating_point<T>) {
     if (!value.is_number()) return fail(invalid_type(value, "f64"));
-    return value.get<double>();
+    return value.template get<double>();
   } else if constexpr (is_optional<T>::value) {
     if (value.is_null()) return T{};
-    auto inner = decode_value<typename T::value_type>(value);
+    auto inner = read_value<typename T::value_type>(value);
     if (!inner) return fail(std::move(inner).error());
     return T{std::move(inner).value()};
   } else if constexpr (is_vector<T>::value) {
     if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
     T items;
     items.reserve(value.size());
-    for (const auto& element : value) {
-      auto item = decode_value<typename T::value_type>(element);
+    for (auto& element : value) {
+      auto item = read_value<typename T::value_type>(element);
       if (!item) return fail(std::move(item).error());
       items.push_back(std::move(item).value());
     }
     return items;
   } else {
     static_assert(WireRecord<T>, "no plain reader and no Record<T> for this type");
-    return decode_record<T>(value);
+    return read_record<T>(value);
   }
+}
+
+template <class T>
+Decoded<T> decode_value(const Json& value) {
+  return detail::read_value<T>(value);
+}
+
+template <class T>
+Decoded<T> decode_value(Json&& value) {
+  return detail::read_value<T>(value);
 }
 
 // ---- generic lenient readers over records ----
@@ -168,6 +198,9 @@ enum class WhenAbsent {
   Default,  // the field's default value
   None,     // a plain optional field: stays empty
 };
+
+template <class T>
+struct PlainReader;
 
 template <class R, class T, class Reader>
 struct Field {
@@ -205,19 +238,20 @@ struct Field {
     return copy;
   }
 
-  constexpr bool matches(std::string_view name) const {
-    if (name == key) return true;
-    for (auto a : aliases)
-      if (!a.empty() && name == a) return true;
-    return false;
-  }
-
   Decoded<T> read(const Json& value) const {
     using Out = std::invoke_result_t<const Reader&, const Json&>;
     if constexpr (std::same_as<Out, Decoded<T>>) {
       return reader(value);
     } else {
       return T(reader(value));
+    }
+  }
+  // From a document given up: a plain field takes the value's texts.
+  Decoded<T> read(Json& value) const {
+    if constexpr (std::same_as<Reader, PlainReader<T>>) {
+      return detail::read_value<T>(value);
+    } else {
+      return read(std::as_const(value));
     }
   }
 
@@ -258,25 +292,92 @@ inline std::string struct_name(std::string_view name) {
 template <std::size_t I>
 using Index = std::integral_constant<std::size_t, I>;
 
+constexpr std::uint32_t key_hash(std::string_view key) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+inline constexpr std::size_t kNoField = std::numeric_limits<std::size_t>::max();
+
+// The field each key and alias of a record selects, as an open hash table
+// built at compile time: a member's key costs one hash and one comparison
+// instead of a comparison with every field.
+template <std::size_t Capacity>
+struct KeyTable {
+  static_assert((Capacity & (Capacity - 1)) == 0, "a power of two");
+  std::array<std::string_view, Capacity> keys{};
+  std::array<std::size_t, Capacity> fields{};
+
+  constexpr void insert(std::string_view key, std::size_t field) {
+    if (key.empty()) throw "an empty key would read as a free slot";
+    std::size_t slot = key_hash(key) & (Capacity - 1);
+    while (!keys[slot].empty()) slot = (slot + 1) & (Capacity - 1);
+    keys[slot] = key;
+    fields[slot] = field;
+  }
+  // At least half the slots stay free, so the probe ends at a free one.
+  constexpr std::size_t find(std::string_view key) const {
+    for (std::size_t slot = key_hash(key) & (Capacity - 1);; slot = (slot + 1) & (Capacity - 1)) {
+      if (keys[slot].empty()) return kNoField;
+      if (keys[slot] == key) return fields[slot];
+    }
+  }
+};
+
+template <class F>
+constexpr std::size_t key_count(const F& f) {
+  std::size_t count = 1;
+  for (std::size_t i = 0; i < f.aliases.size(); ++i) count += f.aliases[i].empty() ? 0 : 1;
+  return count;
+}
+
+template <class R>
+inline constexpr std::size_t key_entries = std::apply(
+    [](const auto&... f) { return (key_count(f) + ... + std::size_t{0}); }, Record<R>::fields);
+
+template <class R>
+inline constexpr auto key_table = [] {
+  KeyTable<std::bit_ceil(2 * key_entries<R>)> table;
+  std::size_t index = 0;
+  std::apply(
+      [&](const auto&... f) {
+        (
+            [&] {
+              table.insert(f.key, index);
+              for (std::size_t i = 0; i < f.aliases.size(); ++i)
+                if (!f.aliases[i].empty()) table.insert(f.aliases[i], index);
+              ++index;
+            }(),
+            ...);
+      },
+      Record<R>::fields);
+  return table;
+}();
+
 // Calls visit(Index<I>) for each I until one returns true.
 template <std::size_t... I, class Visit>
 void visit_until(std::index_sequence<I...>, Visit&& visit) {
   (void)(visit(Index<I>{}) || ...);
 }
 
-template <class R, class Fields, std::size_t... I>
-Decoded<R> decode_map(const Json& object, const Fields& fields, std::index_sequence<I...> indices) {
+template <class R, class J, class Fields, std::size_t... I>
+Decoded<R> decode_map(J& object, const Fields& fields, std::index_sequence<I...> indices) {
   constexpr std::size_t count = sizeof...(I);
   R record{};
   std::array<bool, count> seen{};
   std::optional<DecodeError> error;
 
   for (auto it = object.begin(); it != object.end() && !error; ++it) {
-    const std::string& name = it.key();
     // The one field the key selects; unknown keys are ignored.
+    const std::size_t selected = key_table<R>.find(it.key());
+    if (selected == kNoField) continue;
     visit_until(indices, [&](auto index) {
+      if (index.value != selected) return false;
       const auto& f = std::get<index.value>(fields);
-      if (!f.matches(name)) return false;
       if (seen[index.value]) {
         error = duplicate_field(f.key);
         return true;
@@ -307,8 +408,8 @@ Decoded<R> decode_map(const Json& object, const Fields& fields, std::index_seque
   return record;
 }
 
-template <class R, class Fields, std::size_t... I>
-Decoded<R> decode_array(const Json& array, const Fields& fields, std::string_view name,
+template <class R, class J, class Fields, std::size_t... I>
+Decoded<R> decode_array(J& array, const Fields& fields, std::string_view name,
                         std::index_sequence<I...> indices) {
   constexpr std::size_t count = sizeof...(I);
   R record{};
@@ -338,10 +439,10 @@ Decoded<R> decode_array(const Json& array, const Fields& fields, std::string_vie
 
 }  // namespace detail
 
-template <class T>
-Decoded<T> decode_record(const Json& value) {
+template <class T, class J>
+Decoded<T> detail::read_record(J& value) {
   if constexpr (CustomRecord<T>) {
-    return Record<T>::decode(value);
+    return Record<T>::decode(std::as_const(value));
   } else {
     static_assert(FieldRecord<T>, "Record<T> needs `fields` or `decode`");
     constexpr auto& fields = Record<T>::fields;
@@ -350,6 +451,11 @@ Decoded<T> decode_record(const Json& value) {
     if (value.is_array()) return detail::decode_array<T>(value, fields, Record<T>::name, Indices{});
     return fail(invalid_type(value, detail::struct_name(Record<T>::name)));
   }
+}
+
+template <class T>
+Decoded<T> decode_record(const Json& value) {
+  return detail::read_record<T>(value);
 }
 
 // A kind enumeration as the server writes it: its name as a string, or a map
@@ -373,7 +479,7 @@ template <class T>
 Decoded<T> decode_text(std::string_view text) {
   Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return fail(DecodeError{"invalid JSON"});
-  return decode_value<T>(value);
+  return decode_value<T>(std::move(value));
 }
 
 }  // namespace tavrin_core::json

@@ -112,18 +112,26 @@ ApiResult<T> decode(const Json& value) {
   return std::move(decoded).value();
 }
 
+// The same from data the caller gives up: its texts move into the record.
+template <class T>
+ApiResult<T> decode(Json&& value) {
+  auto decoded = json::decode_value<T>(std::move(value));
+  if (!decoded) return fail(ApiError{Decoding{std::move(decoded).error().message}});
+  return std::move(decoded).value();
+}
+
 template <class T>
 ApiResult<T> ApiClient::get(std::string_view action, const Query& query) const {
   auto data = call_value(false, action, kMessengerModule, query, std::nullopt, true);
   if (!data) return fail(std::move(data).error());
-  return decode<T>(data.value());
+  return decode<T>(std::move(data).value());
 }
 
 template <class T>
 ApiResult<T> ApiClient::post(std::string_view action, const Json& body) const {
   auto data = call_value(true, action, kMessengerModule, {}, body, true);
   if (!data) return fail(std::move(data).error());
-  return decode<T>(data.value());
+  return decode<T>(std::move(data).value());
 }
 
 }  // namespace tavrin_core::net::api_client
