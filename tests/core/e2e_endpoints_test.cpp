@@ -173,6 +173,33 @@ TEST_F(E2eEndpointsTest, UndecodableAnswersFailWithTheDecodersText) {
       "invalid type: string \"17\", expected i64");
 }
 
+// Two files at the secure size limit, encrypted and in base64, pass the usual
+// 10 MiB of an answer; an inbox refused for its size could never be emptied.
+// Every other answer keeps the usual bound.
+TEST_F(E2eEndpointsTest, TheInboxIsReadPastTheUsualAnswerSize) {
+  const std::string ciphertext(6u * 1024u * 1024u, 'A');
+  std::string messages;
+  for (int id = 1; id <= 2; ++id) {
+    if (id > 1) messages += ',';
+    messages += R"({"id":)" + std::to_string(id) +
+                R"(,"sender_account_id":7,"sender_user_id":2,"sender_identity_curve25519":"k",)"
+                R"("message_type":1,"ciphertext":")" +
+                ciphertext + R"(","created_at":"2024-05-08 12:00:00"})";
+  }
+  const std::string answer = R"({"success":true,"data":{"messages":[)" + messages + "]}}";
+
+  script("e2e_messages", {.body = answer, .times = 1});
+  auto inbox = api::e2e_messages(client());
+  ASSERT_TRUE(inbox) << outcome(inbox);
+  ASSERT_EQ(inbox->size(), 2u);
+  EXPECT_EQ(inbox->back().ciphertext.size(), ciphertext.size());
+
+  script("e2e_get_identity", {.body = answer, .times = 1});
+  const auto identity = error_of(api::e2e_get_identity(client(), 1));
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(*identity, ApiError{Network{"response body exceeds 10485760 bytes"}});
+}
+
 // ---- the directory's state ----
 
 TEST_F(E2eEndpointsTest, EachOneTimeKeyIsClaimedExactlyOnce) {

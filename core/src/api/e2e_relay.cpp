@@ -16,7 +16,11 @@ ApiResult<std::int64_t> e2e_send(const ApiClient& client, std::int64_t recipient
 }
 
 ApiResult<std::vector<responses::E2eInboxMessage>> e2e_messages(const ApiClient& client) {
-  auto answer = client.get<responses::E2eMessagesResponse>("e2e_messages", {});
+  // The inbox answers with every waiting message at once: two files at the
+  // secure size limit, encrypted and in base64, already pass the usual bound,
+  // and an inbox that cannot be read could never be emptied.
+  constexpr std::size_t kInboxMaxBytes = 64u * 1024u * 1024u;
+  auto answer = client.get<responses::E2eMessagesResponse>("e2e_messages", {}, kInboxMaxBytes);
   if (!answer) return fail(std::move(answer).error());
   return std::move(answer).value().messages;
 }

@@ -176,10 +176,12 @@ std::string ApiClient::request_url(std::string_view action, std::string_view mod
 
 ApiResult<Json> ApiClient::call_value(bool is_post, std::string_view action,
                                       std::string_view module, const Query& query,
-                                      const std::optional<Json>& body, bool use_auth) const {
+                                      const std::optional<Json>& body, bool use_auth,
+                                      std::optional<std::size_t> max_body_bytes) const {
   HttpRequest request;
   request.is_post = is_post;
   request.url = request_url(action, module, query);
+  request.max_body_bytes = max_body_bytes;
   if (use_auth && token_) request.authorization = "Bearer " + *token_;
   std::string body_text;
   if (body) {

@@ -43,13 +43,15 @@ class ApiClient {
 
   // Builds, sends and classifies one request; returns the envelope's data
   // (null when the envelope has none). Blocks for the whole exchange.
+  // `max_body_bytes` replaces the agent's bound on the answer's size.
   ApiResult<Json> call_value(bool is_post, std::string_view action, std::string_view module,
-                             const Query& query, const std::optional<Json>& body,
-                             bool use_auth) const;
+                             const Query& query, const std::optional<Json>& body, bool use_auth,
+                             std::optional<std::size_t> max_body_bytes = std::nullopt) const;
 
   // GET of a messenger action with the token, decoded into T.
   template <class T>
-  ApiResult<T> get(std::string_view action, const Query& query) const;
+  ApiResult<T> get(std::string_view action, const Query& query,
+                   std::optional<std::size_t> max_body_bytes = std::nullopt) const;
 
   // POST of a messenger action with the token, decoded into T.
   template <class T>
@@ -121,8 +123,10 @@ ApiResult<T> decode(Json&& value) {
 }
 
 template <class T>
-ApiResult<T> ApiClient::get(std::string_view action, const Query& query) const {
-  auto data = call_value(false, action, kMessengerModule, query, std::nullopt, true);
+ApiResult<T> ApiClient::get(std::string_view action, const Query& query,
+                            std::optional<std::size_t> max_body_bytes) const {
+  auto data =
+      call_value(false, action, kMessengerModule, query, std::nullopt, true, max_body_bytes);
   if (!data) return fail(std::move(data).error());
   return decode<T>(std::move(data).value());
 }

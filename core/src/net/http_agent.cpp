@@ -248,8 +248,9 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
           TransportError{short_cause(CURLE_OPERATION_TIMEDOUT), "no time left for another hop"});
 
     std::array<char, CURL_ERROR_SIZE> error_text{};
-    const std::size_t limit = std::min(request.max_body_bytes.value_or(settings_.max_body_bytes),
-                                       settings_.max_body_bytes);
+    const std::size_t limit =
+        request.max_body_bytes ? std::min(*request.max_body_bytes, settings_.max_request_body_bytes)
+                               : settings_.max_body_bytes;
     BodySink sink{.limit = limit};
 
     HeaderList headers;

@@ -32,7 +32,8 @@ struct HttpRequest {
   // Sent as is; a POST without body sends none. Not owned: the caller keeps
   // the bytes alive until send() returns, so large bodies are never copied.
   std::optional<std::string_view> body;
-  // A smaller bound than the agent's for this request's body (raw downloads).
+  // This request's own bound for the body: smaller than the agent's (raw
+  // downloads) or larger, up to the agent's ceiling (the secure inbox).
   std::optional<std::size_t> max_body_bytes;
   bool raw_body = false;  // keep the body's bytes as received, no UTF-8 repair
 };
@@ -56,6 +57,8 @@ struct AgentSettings {
   std::chrono::milliseconds connect{30'000};
   int max_redirects = 5;
   std::size_t max_body_bytes = 10u * 1024u * 1024u;
+  // The most a request may ask for in place of max_body_bytes.
+  std::size_t max_request_body_bytes = 64u * 1024u * 1024u;
 };
 
 class HttpAgent {
