@@ -16,10 +16,25 @@
 #include "pointer_input.hpp"
 #include "qml_warnings.hpp"
 #include "test_session.hpp"
+#include "video/video_recorder.hpp"
 #include "voice/audio_pipeline.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
+
+// The camera the capture sheets find: none, or a generated test pattern.
+class CameraFixture : public QObject {
+  Q_OBJECT
+
+ public:
+  Q_INVOKABLE void noCamera() { route()->setCamera(std::nullopt); }
+  Q_INVOKABLE void usePattern() {
+    route()->setCamera(QStringLiteral("videotestsrc is-live=true pattern=ball"));
+  }
+
+ private:
+  static tavrin_app::CameraRoute* route() { return tavrin_app::CameraRoute::ofApplication(); }
+};
 
 class ViewsSetup : public QObject {
   Q_OBJECT
@@ -43,6 +58,9 @@ class ViewsSetup : public QObject {
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ConversationFixture", &fixture_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ChatFixture", &chatFixture_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "PointerInput", &pointerInput_);
+    qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "CameraFixture", &cameraFixture_);
+    // No test finds the machine's own camera.
+    cameraFixture_.noCamera();
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/"));
@@ -68,6 +86,7 @@ class ViewsSetup : public QObject {
   ConversationFixture fixture_;
   ChatFixture chatFixture_;
   PointerInput pointerInput_;
+  CameraFixture cameraFixture_;
   QmlWarnings warnings_;
 };
 
