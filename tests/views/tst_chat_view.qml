@@ -276,9 +276,8 @@ TestCase {
         mouseClick(findChild(player, "closePlayer"))
         tryVerify(() => !sheets.isPlaying)
 
-        const entry = findChild(pane, "captureVideo")
-        verify(entry.visible)
-        entry.triggered()
+        verify(findChild(pane, "composer").canCaptureVideo)
+        findChild(pane, "captureVideo").triggered()
         tryVerify(() => sheets.isCapturing)
         const capture = findChild(pane, "videoCapture")
         tryCompare(findChild(capture, "fehlerZeile"), "text", "Keine Kamera gefunden.")
