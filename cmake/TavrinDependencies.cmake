@@ -11,8 +11,9 @@ find_package(ZLIB REQUIRED)
 if(TAVRIN_BUILD_APP)
   pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
   pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0)
+  pkg_check_modules(GSTAPP REQUIRED IMPORTED_TARGET gstreamer-app-1.0)
   pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Qml Quick QuickControls2 DBus Test
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Qml Quick QuickControls2 DBus Multimedia Test
     QuickTest)
   qt_standard_project_setup()
 endif()

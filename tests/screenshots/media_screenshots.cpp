@@ -1,9 +1,11 @@
 // Saves pictures of the media views, offscreen, into the folder given as the
 // argument: server pictures while loading, after a failure and loaded; the
-// image viewer over a picture; the partner sheet. Pictures come from the
-// stand-in server with its demo data. Fails when a picture was not written or
-// shows a single colour only.
+// image viewer over a picture; the partner sheet; video bubbles, the player
+// on a generated clip and the capture sheet recording a test pattern.
+// Pictures come from the stand-in server with its demo data. Fails when a picture was not written
+// or shows a single colour only.
 #include <QtQml/qqmlextensionplugin.h>
+#include <gst/gst.h>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -23,7 +25,9 @@
 #include "server/demo_data.hpp"
 #include "server/file_store.hpp"
 #include "server/stand_in_server.hpp"
+#include "video/video_recorder.hpp"
 #include "view_models/signed_in_session.hpp"
+#include "voice/audio_pipeline.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
@@ -82,7 +86,65 @@ Rectangle {
         conversation: ({ title: "Wanderfreunde", kind: "group" })
     }
 })"},
+    {"video-bubbles.png", {640, 380}, R"(
+import QtQuick
+import Tavrin.Views
+Rectangle {
+    color: "white"
+    MessageBubble {
+        x: 10; y: 10; width: 380
+        session: sessionModel
+        message: ({ id: 1, isOwn: false, body: "", createdAt: "2024-05-08T12:00:00Z",
+                    attachments: [{ mimeType: "video/mp4", fileUrl: "/files/9e0f11aa.mp4",
+                                    thumbUrl: "/files/thumbs/9e0f11aa_poster.jpg",
+                                    originalName: "Wasserfall.mp4", duration: 18 }] })
+    }
+    Column {
+        x: 400; y: 10; spacing: 12
+        VideoBubble { duration: 3725 }
+        VideoBubble { }
+    }
+})"},
+    {"video-player.png", {640, 440}, R"(
+import QtQuick
+import Tavrin.Views
+VideoPlayerSheet { source: clipFile }
+)"},
+    {"video-capture.png", {560, 400}, R"(
+import QtQuick
+import Tavrin.Views
+Rectangle {
+    color: "white"
+    VideoCaptureSheet {
+        id: sheet
+        width: 560
+        // Records as soon as the camera shows pictures.
+        Connections {
+            target: sheet.rekorder
+            function onBereitChanged() { if (sheet.rekorder.bereit) sheet.rekorder.starten() }
+        }
+    }
+})"},
 };
+
+// A 3 s clip with a moving test picture, as a camera gives it.
+bool makeClip(const QString& path) {
+  auto pipeline = tavrin_app::parsePipeline(
+      QStringLiteral("qtmux name=m ! filesink location=\"%1\" videotestsrc num-buffers=90 "
+                     "pattern=smpte ! video/x-raw,width=640,height=360,framerate=30/1 ! "
+                     "videoconvert ! x264enc ! m.")
+          .arg(path));
+  if (!pipeline) return false;
+  gst_element_set_state(pipeline->get(), GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline->get());
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, 60 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool done = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+  if (message) gst_message_unref(message);
+  gst_object_unref(bus);
+  tavrin_app::shutDown(pipeline->get());
+  return done;
+}
 
 }  // namespace
 
@@ -114,6 +176,13 @@ int main(int argc, char* argv[]) {
       return 1;
   }
 
+  const QString clipFile = home.filePath(QStringLiteral("clip.mov"));
+  if (!makeClip(clipFile)) return 1;
+  tavrin_app::CameraRoute::ofApplication()->setCamera(
+      QStringLiteral("videotestsrc is-live=true pattern=ball"));
+  tavrin_app::AudioRoutes::ofApplication()->setSource(
+      QStringLiteral("audiotestsrc is-live=true wave=sine"));
+
   int failed = 0;
   for (const Shot& shot : kShots) {
     QQuickView view;
@@ -122,6 +191,8 @@ int main(int argc, char* argv[]) {
                                            static_cast<tavrin_app::SessionModel*>(&session));
     view.rootContext()->setContextProperty(QStringLiteral("pictureFile"),
                                            QUrl::fromLocalFile(pictureFile));
+    view.rootContext()->setContextProperty(QStringLiteral("clipFile"),
+                                           QUrl::fromLocalFile(clipFile));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     const QString qmlPath = home.filePath(QString::fromLatin1(shot.file) + QStringLiteral(".qml"));
     QFile qml(qmlPath);

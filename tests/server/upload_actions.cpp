@@ -13,7 +13,9 @@
 #include "server/action_values.hpp"
 #include "server/conversation_store.hpp"
 #include "server/default_handlers.hpp"
+#include "server/file_store.hpp"
 #include "server/message_store.hpp"
+#include "server/state_codec.hpp"
 #include "server/upload_store.hpp"
 
 namespace tavrin_test {
@@ -88,6 +90,7 @@ ActionResult upload_init(ActionContext& ctx) {
                          .caption = body_text(ctx, "caption"),
                          .waveform = body_text(ctx, "waveform"),
                          .has_poster = body_text(ctx, "poster").has_value(),
+                         .poster = body_text(ctx, "poster"),
                          .duration = body_int(ctx, "duration"),
                          .width = body_int(ctx, "width"),
                          .height = body_int(ctx, "height")};
@@ -199,6 +202,18 @@ ActionResult finish(ActionContext& ctx, Make&& make) {
       return ActionResult::error(500, "Failed to store uploaded file.");
     const auto bytes = assembled(*upload);
     if (!bytes) return ActionResult::error(400, "Upload failed.");
+    // The file and its poster download like any attachment afterwards.
+    const StoredAttachment stored = attachment_of(*upload);
+    auto& files = data.area<FileData>().files;
+    files[stored.filename] = {upload->mime_type, *bytes};
+    if (stored.thumb_filename) {
+      try {
+        files["thumbs/" + *stored.thumb_filename] = {"image/jpeg",
+                                                     bytes_from_text(*upload->poster)};
+      } catch (const std::invalid_argument&) {
+        // A poster that is no base64 stays without download, as on a server.
+      }
+    }
     FinishedUpload done{.id = upload->id,
                         .size = upload->total_size,
                         .checksum = sha256_hex(*bytes),

@@ -41,6 +41,7 @@ struct PendingUpload {
   std::optional<std::string> caption;
   std::optional<std::string> waveform;  // base64, as it travels
   bool has_poster = false;
+  std::optional<std::string> poster;  // base64, as it travels
   std::optional<std::int64_t> duration;
   std::optional<std::int64_t> width;
   std::optional<std::int64_t> height;

@@ -163,6 +163,19 @@ class MediaDownloadsTest : public QObject {
     QCOMPARE(modeOf(QFileInfo(picturePath).absolutePath()), 0700u);
     QVERIFY(opened.isEmpty());
 
+    // A video goes to the player, downloaded with the token like the rest.
+    QSignalSpy videos(&opener, &AttachmentOpener::showVideo);
+    tavrin_test::store_file(world_.server.state(), "clip.mp4", "video/mp4", "not really a clip");
+    opener.open({{"fileUrl", "/files/clip.mp4"},
+                 {"mimeType", "video/mp4"},
+                 {"originalName", "Urlaub.mp4"}});
+    QTRY_COMPARE(videos.count(), 1);
+    const QString videoPath = videos.at(0).at(0).toUrl().toLocalFile();
+    QVERIFY(videoPath.startsWith(tavrin_app::PrivateFolder::ofApplication()->instancePath() + "/"));
+    QCOMPARE(QFileInfo(videoPath).fileName(), QStringLiteral("Urlaub.mp4"));
+    QCOMPARE(QFileInfo(videoPath).size(), qint64(17));
+    QVERIFY(opened.isEmpty());
+
     // A PDF opens outside; the file name falls back to `filename`.
     opener.open({{"fileUrl", "/files/Angebot.pdf"},
                  {"mimeType", "application/pdf"},

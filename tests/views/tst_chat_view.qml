@@ -258,6 +258,34 @@ TestCase {
         compare(ChatFixture.openedFiles().length, 1)
     }
 
+    // A video shows its bubble and opens in the player; the attach menu
+    // offers the camera, whose sheet tells that there is none.
+    function test_videosPlayAndRecordInTheirSheets() {
+        const video = ChatFixture.addAttachment("direct", "ben", "Wasserfall.mp4", "video/mp4",
+                                                "v1.mp4", false)
+        const pane = openPane("direct")
+        const sheets = findChild(pane, "videoSheets")
+        const bubble = findChild(bubbleOf(pane, video), "videoBubble")
+        verify(bubble)
+        compare(findChild(bubbleOf(pane, video), "attachmentRow").visible, false)
+        mouseClick(bubble)
+        tryVerify(() => sheets.isPlaying)
+        verify(sheets.playing.toString().endsWith("/Wasserfall.mp4"))
+        const player = findChild(pane, "videoPlayer")
+        verify(player)
+        mouseClick(findChild(player, "closePlayer"))
+        tryVerify(() => !sheets.isPlaying)
+
+        verify(findChild(pane, "composer").canCaptureVideo)
+        findChild(pane, "captureVideo").triggered()
+        tryVerify(() => sheets.isCapturing)
+        const capture = findChild(pane, "videoCapture")
+        tryCompare(findChild(capture, "fehlerZeile"), "text", "Keine Kamera gefunden.")
+        mouseClick(findChild(capture, "abbrechen"))
+        tryVerify(() => !sheets.isCapturing)
+        verify(!pane.model.isUploading)
+    }
+
     function test_theTitleOpensThePartnerSheet() {
         const pane = openPane("direct")
         verify(!pane.showPartnerInfo)

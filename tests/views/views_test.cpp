@@ -17,10 +17,25 @@
 #include "qml_warnings.hpp"
 #include "secure_fixture.hpp"
 #include "test_session.hpp"
+#include "video/video_recorder.hpp"
 #include "voice/audio_pipeline.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
+
+// The camera the capture sheets find: none, or a generated test pattern.
+class CameraFixture : public QObject {
+  Q_OBJECT
+
+ public:
+  Q_INVOKABLE void noCamera() { route()->setCamera(std::nullopt); }
+  Q_INVOKABLE void usePattern() {
+    route()->setCamera(QStringLiteral("videotestsrc is-live=true pattern=ball"));
+  }
+
+ private:
+  static tavrin_app::CameraRoute* route() { return tavrin_app::CameraRoute::ofApplication(); }
+};
 
 class ViewsSetup : public QObject {
   Q_OBJECT
@@ -45,6 +60,9 @@ class ViewsSetup : public QObject {
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "ChatFixture", &chatFixture_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "PointerInput", &pointerInput_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "SecureFixture", &secureFixture_);
+    qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "CameraFixture", &cameraFixture_);
+    // No test finds the machine's own camera.
+    cameraFixture_.noCamera();
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/"));
@@ -72,6 +90,7 @@ class ViewsSetup : public QObject {
   ChatFixture chatFixture_;
   PointerInput pointerInput_;
   SecureFixture secureFixture_;
+  CameraFixture cameraFixture_;
   QmlWarnings warnings_;
 };
 

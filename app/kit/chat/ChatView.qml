@@ -532,6 +532,8 @@ Item {
             Layout.fillWidth: true
             canAttachFiles: true
             onChooseFile: uploads.chooseFile()
+            canCaptureVideo: true
+            onCaptureVideo: videoSheets.capture()
             editing: chatModel.editingMessage !== undefined
             canPickEmoji: sheets.canPickEmojiForDraft
             onPickEmoji: sheets.pickEmojiForDraft()
@@ -566,10 +568,17 @@ Item {
     onZeigtBildChanged: zeigtBild ? bildSheet.open() : bildSheet.close()
     onShowPartnerInfoChanged: showPartnerInfo ? partnerSheet.open() : partnerSheet.close()
 
+    ChatVideoSheets {
+        id: videoSheets
+        objectName: "videoSheets"
+        onRecorded: file => chatModel.uploadRecordedVideo(file)
+    }
+
     AttachmentOpener {
         id: opener
         session: view.session
         onShowImage: file => view.bildVollbild = file
+        onShowVideo: file => videoSheets.play(file)
         onFailed: text => chatModel.errorMessage = text
         onConfirmationNeeded: (file, name) => {
             programmWarnung.datei = file

@@ -327,9 +327,23 @@ Item {
             }
         }
 
+        Loader {
+            active: attachmentRow.kind === "video"
+            visible: active
+            sourceComponent: VideoBubble {
+                objectName: "videoBubble"
+                session: bubble.session
+                posterPath: attachmentRow.modelData.thumbUrl || ""
+                duration: attachmentRow.modelData.duration
+                maxWidth: Math.min(260, bubble.maxBubbleWidth - 20)
+                onPlay: bubble.openAttachment(attachmentRow.modelData)
+            }
+        }
+
         Rectangle {
             objectName: "attachmentRow"
             visible: !attachmentRow.isPicture && attachmentRow.kind !== "voice"
+                     && attachmentRow.kind !== "video"
             width: Math.min(rowContent.implicitWidth + 16, bubble.maxBubbleWidth - 20)
             height: rowContent.implicitHeight + 16
             radius: 8

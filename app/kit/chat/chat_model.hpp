@@ -229,7 +229,10 @@ class ChatModel : public QObject {
   void setVoiceLocked(bool locked);
   VoiceRecorder* voiceRecorder();
   Q_INVOKABLE void uploadFile(const QUrl& file);
-  void uploadPath(const QString& path);
+  // `ownsFile`: the file is the application's own (a recording) and goes
+  // when the upload ends, whatever its outcome.
+  void uploadPath(const QString& path, bool ownsFile = false);
+  Q_INVOKABLE void uploadRecordedVideo(const QUrl& file);
   Q_INVOKABLE void voiceRecorded(const QUrl& file, const QByteArray& waveform, double duration);
   Q_INVOKABLE void voiceStopFromLock();
   Q_INVOKABLE void discardPendingVoice();

@@ -95,15 +95,23 @@ void ChatModel::uploadFile(const QUrl& file) {
   uploadPath(file.isLocalFile() ? file.toLocalFile() : file.toString());
 }
 
-void ChatModel::uploadPath(const QString& path) {
-  if (!ready()) return;
+void ChatModel::uploadRecordedVideo(const QUrl& file) {
+  if (file.isLocalFile()) uploadPath(file.toLocalFile(), true);
+}
+
+void ChatModel::uploadPath(const QString& path, bool ownsFile) {
+  if (!ready()) {
+    if (ownsFile) QFile::remove(path);
+    return;
+  }
   setIsUploading(true);
   setErrorMessageValue(std::nullopt);
   PrivateFolder* folder = PrivateFolder::ofApplication();
   runTask(
-      [client = client_, thread = conversation_.threadId, path, folder,
+      [client = client_, thread = conversation_.threadId, path, ownsFile, folder,
        owner = QPointer<ChatModel>(this)]() -> UploadOutcome {
         TemporaryFiles temporary;
+        if (ownsFile) temporary.add(path);
         const auto hint = [&owner](std::optional<QString> text) {
           publishToMain(owner, [text](ChatModel& model) { model.setUploadHinweis(text); });
         };

@@ -23,7 +23,7 @@ constexpr std::array kSheets{
     SheetRow{ChatSheet::scheduledList, "scheduledList", true},
     SheetRow{ChatSheet::emojiForReaction, "emojiForReaction", true},
     SheetRow{ChatSheet::emojiForDraft, "emojiForDraft", true},
-    SheetRow{ChatSheet::videoPlayer, "videoPlayer", false},
+    SheetRow{ChatSheet::videoPlayer, "videoPlayer", true},
     SheetRow{ChatSheet::imageViewer, "imageViewer", false},
 };
 

@@ -55,11 +55,11 @@ void AttachmentOpener::open(const QVariantMap& attachment) {
   const SessionAccess access = sessionAccess(session_);
   const auto url = attachmentUrl(access.origin.toString(), textAt(attachment, "fileUrl"));
   if (!url || !session_) return;
-  // Decided now, before the download. A video opens outside as well: the
-  // application has no player of its own yet.
-  const Target target = textAt(attachment, "mimeType").startsWith(QLatin1String("image/"))
-                            ? Target::Image
-                            : Target::External;
+  // Decided now, before the download.
+  const QString mimeType = textAt(attachment, "mimeType");
+  const Target target = mimeType.startsWith(QLatin1String("image/"))   ? Target::Image
+                        : mimeType.startsWith(QLatin1String("video/")) ? Target::Video
+                                                                       : Target::External;
   QString name = textAt(attachment, "originalName");
   if (name.isEmpty()) name = textAt(attachment, "filename");
   const QString safeName = safeFileName(name, QStringLiteral("Anhang"));
@@ -99,6 +99,10 @@ void AttachmentOpener::downloaded(Target target, const QString& path, const QStr
   const QUrl file = QUrl::fromLocalFile(path);
   if (target == Target::Image) {
     emit showImage(file);
+    return;
+  }
+  if (target == Target::Video) {
+    emit showVideo(file);
     return;
   }
   if (looksExecutable(QFileInfo(path).fileName(), headOf(path))) {

@@ -1,7 +1,7 @@
 #pragma once
 // Opens an attachment a user tapped: downloads it with the session's token
 // into a folder of its own in the private folder, then shows it: a picture in
-// the image viewer, anything else in the desktop's default application. A
+// the image viewer, a video in the player, anything else in the desktop's default application. A
 // file that would run code when opened waits for the user's confirmation; the
 // exec bit is never set. The desktop call sits behind an injectable opener,
 // so tests see what would be opened.
@@ -47,12 +47,13 @@ class AttachmentOpener : public QObject {
   void sessionChanged();
   void runningChanged();
   void showImage(const QUrl& file);
+  void showVideo(const QUrl& file);
   void failed(const QString& text);
   void confirmationNeeded(const QUrl& file, const QString& name);
   void openedExternally(const QUrl& file);
 
  private:
-  enum class Target { Image, External };
+  enum class Target { Image, Video, External };
   void downloaded(Target target, const QString& path, const QString& name);
   void setRunning(int running);
 

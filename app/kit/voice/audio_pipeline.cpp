@@ -34,6 +34,17 @@ std::optional<GstElementPtr> parsePipeline(const QString& description, QString* 
   return owned(element);
 }
 
+QString aacEncoder() {
+  if (!ensureGStreamer()) return {};
+  for (const char* name : {"voaacenc", "avenc_aac"}) {
+    if (GstElementFactory* factory = gst_element_factory_find(name)) {
+      gst_object_unref(factory);
+      return QString::fromLatin1(name);
+    }
+  }
+  return {};
+}
+
 GstElementPtr owned(GstElement* element) {
   if (element && g_object_is_floating(element)) gst_object_ref_sink(element);
   return GstElementPtr(element);
@@ -66,8 +77,12 @@ AudioRoutes* AudioRoutes::ofApplication() {
 // names; the first block is kept on purpose (readers take no lock). GLib is
 // built without frame pointers, so the checker sees only its allocator and
 // cannot tell that block from others: GLib's own allocations are not counted.
-// The SRT library of a GStreamer plugin keeps a block from its loading.
+// The SRT library of a GStreamer plugin keeps a block from its loading, and
+// the sound server's client library blocks of its context when Qt Multimedia
+// lists the audio devices. GLib's formatted texts come from the C library's
+// vasprintf, whose caller the checker cannot see for the same reason.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libglib-2.0.so\nleak:libsrt-gnutls.so\n";
+  return "leak:libglib-2.0.so\nleak:libsrt-gnutls.so\nleak:libpulse.so\n"
+         "leak:__vasprintf_internal\n";
 }
 #endif

@@ -26,6 +26,10 @@ bool ensureGStreamer();
 // when an element is missing or the text is malformed.
 std::optional<GstElementPtr> parsePipeline(const QString& description, QString* reason = nullptr);
 
+// The AAC encoder this machine has ("voaacenc" or "avenc_aac"); empty when
+// none.
+QString aacEncoder();
+
 // Takes `element` over, sinking a floating reference.
 GstElementPtr owned(GstElement* element);
 

@@ -37,16 +37,6 @@ std::optional<double> firstChannelRms(const GstStructure* structure) {
   return g_value_get_double(first);
 }
 
-QString aacEncoder() {
-  for (const char* name : {"voaacenc", "avenc_aac"}) {
-    if (GstElementFactory* factory = gst_element_factory_find(name)) {
-      gst_object_unref(factory);
-      return QString::fromLatin1(name);
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 VoiceRecorder::VoiceRecorder(QObject* parent) : VoiceRecorder(systemClock(), parent) {}

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+
+// The chat's two video sheets: the player for a video file on disk and the
+// capture sheet. Each presentation builds its content anew (a new player, a
+// new recorder) and drops it when the sheet closes.
+Item {
+    id: sheets
+
+    // A finished recording for the chat's upload.
+    signal recorded(url file)
+
+    property url playing
+    readonly property bool isPlaying: playing.toString() !== ""
+    property bool isCapturing: false
+
+    function play(file) {
+        playing = file
+        playerPopup.open()
+    }
+    function capture() {
+        isCapturing = true
+        capturePopup.open()
+    }
+
+    Popup {
+        id: playerPopup
+        objectName: "videoPlayerSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: parent ? Math.max(480, Math.min(900, parent.width - 40)) : 640
+        height: parent ? Math.max(320, Math.min(640, parent.height - 40)) : 420
+        padding: 0
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        onClosed: sheets.playing = ""
+        contentItem: Loader {
+            active: sheets.isPlaying
+            sourceComponent: VideoPlayerSheet {
+                objectName: "videoPlayer"
+                source: sheets.playing
+                onClose: playerPopup.close()
+            }
+        }
+    }
+
+    Popup {
+        id: capturePopup
+        objectName: "videoCaptureSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        padding: 0
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        onClosed: sheets.isCapturing = false
+        contentItem: Loader {
+            active: sheets.isCapturing
+            sourceComponent: VideoCaptureSheet {
+                objectName: "videoCapture"
+                onFertig: file => {
+                    if (file.toString() !== "")
+                        sheets.recorded(file)
+                    capturePopup.close()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,159 @@
+#pragma once
+// Records one video message from a camera and a microphone with GStreamer:
+// H.264 and AAC in a QuickTime file (".mov") of the private folder, a live
+// picture for the capture sheet through a QVideoSink, and a counter that adds
+// 0.2 s at each tick of a 0.2 s timer.
+//
+// One recorder serves one presentation of the sheet: vorbereiten() opens the
+// camera for the picture, starten() records, stoppen() ends the recording and
+// hands the finished file over once the muxer has written it, beenden() ends
+// everything. A recording nobody receives (ended by beenden(), or failed) is
+// deleted; a handed-over file belongs to the receiver.
+//
+// Where picture and sound come from is a launch description: the camera
+// route's (the first video device) and the audio routes' source by default;
+// tests hand in generated ones, so the product's pipeline runs without
+// devices.
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "tasks/model_clock.hpp"
+#include "voice/audio_pipeline.hpp"
+
+class QVideoFrame;
+
+namespace tavrin_app {
+
+// Where the camera picture comes from: a launch description, or nothing when
+// the machine has no camera.
+class CameraRoute : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit CameraRoute(QObject* parent = nullptr);
+
+  // The route of this process (made on first use, kept by the application
+  // object).
+  static CameraRoute* ofApplication();
+
+  // The chosen description, else the first video device the system lists.
+  std::optional<QString> camera() const;
+  void setCamera(std::optional<QString> description) { chosen_ = std::move(description); }
+  void useSystemCamera() { chosen_.reset(); }
+
+ private:
+  std::optional<std::optional<QString>> chosen_;
+};
+
+// The first video capture device as a "v4l2src" description; nothing when the
+// system lists none.
+std::optional<QString> findSystemCamera();
+
+class VideoRecorder : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool laeuft READ laeuft NOTIFY laeuftChanged)
+  Q_PROPERTY(double sekunden READ sekunden NOTIFY sekundenChanged)
+  Q_PROPERTY(QString fehler READ fehler NOTIFY fehlerChanged)
+  Q_PROPERTY(bool hatFehler READ hatFehler NOTIFY fehlerChanged)
+  // The camera delivers pictures: a recording can start.
+  Q_PROPERTY(bool bereit READ bereit NOTIFY bereitChanged)
+  // A QVideoSink (a VideoOutput's `videoSink`) that shows the live picture;
+  // kept as a plain object so that only the recorder needs Qt Multimedia.
+  Q_PROPERTY(QObject* videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
+
+ public:
+  using Completion = std::function<void(std::optional<QString> file)>;
+
+  struct Sources {
+    // Nothing: no camera.
+    std::function<std::optional<QString>()> camera;
+    // Empty: no sound.
+    QString microphone;
+  };
+
+  static constexpr std::chrono::milliseconds kTick{200};
+
+  // The camera route's and the audio routes' sources, the system clock.
+  explicit VideoRecorder(QObject* parent = nullptr);
+  VideoRecorder(Sources sources, std::shared_ptr<ModelClock> clock, QObject* parent);
+  ~VideoRecorder() override;
+
+  bool laeuft() const { return laeuft_; }
+  double sekunden() const { return sekunden_; }
+  QString fehler() const { return fehler_.value_or(QString()); }
+  bool hatFehler() const { return fehler_.has_value(); }
+  bool bereit() const { return bereit_; }
+  QObject* videoSink() const { return sink_; }
+  void setVideoSink(QObject* sink);
+  // The file being written, empty when none is.
+  QString aufnahmeDatei() const { return file_; }
+
+  // Opens the camera for the live picture; once per recorder.
+  Q_INVOKABLE void vorbereiten();
+  // Starts recording when none runs and the camera delivers pictures.
+  Q_INVOKABLE void starten();
+  // Ends the recording; `done` gets the file once it is written, or nothing
+  // at once when no recording runs. Only the last completion given is called.
+  void stoppen(Completion done);
+  // The same for the views: `fertig` reports the file (an empty address for
+  // none).
+  Q_INVOKABLE void stoppen();
+  // Ends the picture and any recording; a kept completion is dropped and the
+  // recording deleted once it is closed.
+  Q_INVOKABLE void beenden();
+
+  static QString keineKameraText();
+  static QString keinZugriffText();
+
+ signals:
+  void laeuftChanged();
+  void sekundenChanged();
+  void fehlerChanged();
+  void bereitChanged();
+  void videoSinkChanged();
+  void fertig(const QUrl& file);
+
+ private:
+  friend struct RecorderRelay;
+  enum class Role { Preview, Recording };
+
+  bool startPreview();
+  std::optional<GstElementPtr> startPipeline(const QString& description, Role role);
+  QString recordingDescription(bool withSound) const;
+  void showFrame(quint64 generation, bool recording, const QVideoFrame& frame);
+  void pipelineMessage(quint64 generation, bool recording, bool failed, const QString& text);
+  void finishRecording(std::optional<QString> error);
+  void scheduleTick();
+  void stopPipeline(GstElementPtr& pipeline);
+  void setLaeuft(bool laeuft);
+  void setBereit(bool bereit);
+  void setFehler(const QString& text);
+
+  Sources sources_;
+  std::shared_ptr<ModelClock> clock_;
+  std::optional<QString> camera_;
+  QPointer<QObject> sink_;
+  GstElementPtr preview_;
+  GstElementPtr recording_;
+  quint64 previewGeneration_ = 0;
+  quint64 recordingGeneration_ = 0;
+  quint64 tickGeneration_ = 0;
+  QString file_;
+  std::optional<Completion> kept_;
+  bool prepared_ = false;
+  bool ended_ = false;
+  bool stopping_ = false;
+  bool laeuft_ = false;
+  bool bereit_ = false;
+  double sekunden_ = 0;
+  std::optional<QString> fehler_;
+};
+
+}  // namespace tavrin_app

@@ -1,0 +1,107 @@
+// Getting a video ready for upload: each step of the shrink ladder on a
+// generated 60 s 1080p clip with sound (seconds per step and the real-time
+// factor, clip seconds per second of work), and the poster frame with its
+// JPEG. The ratio compares the largest step with the smallest.
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "media/private_folder.hpp"
+#include "ratio_reporter.hpp"
+#include "video/video_prep.hpp"
+#include "voice/audio_pipeline.hpp"
+
+namespace {
+
+constexpr int kSeconds = 60;
+
+struct Clip {
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("lang.mov"));
+  std::unique_ptr<tavrin_app::PrivateFolder> folder;
+};
+
+Clip& clip() {
+  static Clip instance;
+  return instance;
+}
+
+// 60 s of a moving test picture at 1920 × 1080, 30 frames a second, H.264
+// and AAC in a QuickTime file, as a camera would give it.
+bool makeClip() {
+  const QString description =
+      QStringLiteral(
+          "qtmux name=m ! filesink location=\"%1\" "
+          "videotestsrc num-buffers=%2 pattern=ball ! video/x-raw,width=1920,height=1080,"
+          "framerate=30/1 ! videoconvert ! x264enc speed-preset=veryfast bitrate=8000 ! m. "
+          "audiotestsrc num-buffers=%3 samplesperbuffer=1470 ! audioconvert ! %4 ! m.")
+          .arg(clip().path)
+          .arg(kSeconds * 30)
+          .arg(kSeconds * 30)
+          .arg(tavrin_app::aacEncoder());
+  auto pipeline = tavrin_app::parsePipeline(description);
+  if (!pipeline) return false;
+  gst_element_set_state(pipeline->get(), GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline->get());
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, GST_CLOCK_TIME_NONE, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool done = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+  if (message) gst_message_unref(message);
+  gst_object_unref(bus);
+  tavrin_app::shutDown(pipeline->get());
+  return done;
+}
+
+void BM_ShrinkStep(benchmark::State& state) {
+  const QSize box = tavrin_app::shrinkLadder().at(static_cast<std::size_t>(state.range(0)));
+  state.SetLabel(QStringLiteral("%1x%2").arg(box.width()).arg(box.height()).toStdString());
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    const auto file = tavrin_app::encodeMp4(clip().path, box, *clip().folder);
+    if (!file) {
+      state.SkipWithError("encoding failed");
+      return;
+    }
+    bytes = QFile(*file).size();
+    QFile::remove(*file);
+  }
+  state.counters["realtime_factor"] = benchmark::Counter(
+      kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
+}
+BENCHMARK(BM_ShrinkStep)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_PosterFrame(benchmark::State& state) {
+  const auto facts = tavrin_app::readVideoFacts(clip().path);
+  if (!facts) {
+    state.SkipWithError("no video");
+    return;
+  }
+  for (auto _ : state) {
+    const QImage frame =
+        tavrin_app::posterFrame(clip().path, tavrin_app::posterTime(facts->seconds), 0);
+    auto jpeg = tavrin_app::posterJpeg(frame);
+    benchmark::DoNotOptimize(jpeg);
+  }
+}
+BENCHMARK(BM_PosterFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (!tavrin_app::ensureGStreamer()) return 1;
+  clip().folder = std::make_unique<tavrin_app::PrivateFolder>(clip().dir.filePath("privat"));
+  std::printf("generating a %d s 1080p clip …\n", kSeconds);
+  if (!makeClip()) {
+    std::fprintf(stderr, "could not generate the clip\n");
+    return 1;
+  }
+  return tavrin_bench::run_with_ratio(
+      argc, argv,
+      tavrin_bench::RatioReporter("shrink step 1280x720 / 640x480", "BM_ShrinkStep/0",
+                                  "BM_ShrinkStep/2"));
+}
