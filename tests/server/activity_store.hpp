@@ -21,8 +21,8 @@ struct StoredActivity {
   std::int64_t actor_id = 0;
   std::int64_t message_id = 0;
   std::int64_t conversation_id = 0;
-  std::optional<std::string> read_at;
-  std::string created_at;
+  std::optional<std::string> read_at{};
+  std::string created_at{};
 };
 
 struct StoredScheduled {
@@ -31,13 +31,13 @@ struct StoredScheduled {
   std::int64_t user_id = 0;
   std::string type = "text";
   std::string body;
-  std::optional<std::int64_t> reply_to_id;
+  std::optional<std::int64_t> reply_to_id{};
   nlohmann::json mentions = nlohmann::json::array();
   nlohmann::json attachments = nlohmann::json::array();  // staged attachments as sent
   std::int64_t scheduled_at = 0;
   std::string status = "pending";  // "pending", "sent", "canceled", "failed"
-  std::optional<std::int64_t> sent_message_id;
-  std::string created_at;
+  std::optional<std::int64_t> sent_message_id{};
+  std::string created_at{};
 };
 
 struct ActivityData {

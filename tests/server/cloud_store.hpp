@@ -29,14 +29,14 @@ struct CloudItem {
   std::int64_t owner_id = 0;
   std::int64_t parent_id = 0;  // 0: the owner's top
   std::string name;
-  std::string mime_type;  // files only
+  std::string mime_type{};  // files only
   std::int64_t size = 0;
-  std::optional<std::int64_t> width;
-  std::optional<std::int64_t> height;
-  std::optional<std::string> thumbnail;  // raw image bytes
-  std::string created_at;
-  std::string updated_at;
-  std::vector<CloudGrant> grants;
+  std::optional<std::int64_t> width{};
+  std::optional<std::int64_t> height{};
+  std::optional<std::string> thumbnail{};  // raw image bytes
+  std::string created_at{};
+  std::string updated_at{};
+  std::vector<CloudGrant> grants{};
 };
 
 // What one user may do with the cloud; a user without an account has no cloud.

@@ -35,16 +35,16 @@ struct MemberView {
 struct StoredConversation {
   std::int64_t id = 0;
   std::string type = "direct";  // "direct", "group" or "channel"
-  std::optional<std::string> name;
-  std::optional<std::string> description;
-  std::optional<std::string> avatar_url;
-  std::string channel_type;                       // channels: as the creator sent it
-  std::optional<std::int64_t> group_id;           // channels: their group's conversation id
-  bool channels_enabled = false;                  // groups
-  std::optional<std::int64_t> master_channel_id;  // groups with channels
-  bool is_master = false;                         // the master channel of its group
-  std::vector<ConversationMember> members;        // direct and group; channels use their group's
-  std::string created_at;
+  std::optional<std::string> name{};
+  std::optional<std::string> description{};
+  std::optional<std::string> avatar_url{};
+  std::string channel_type{};                       // channels: as the creator sent it
+  std::optional<std::int64_t> group_id{};           // channels: their group's conversation id
+  bool channels_enabled = false;                    // groups
+  std::optional<std::int64_t> master_channel_id{};  // groups with channels
+  bool is_master = false;                           // the master channel of its group
+  std::vector<ConversationMember> members{};        // direct and group; channels use their group's
+  std::string created_at{};
 };
 
 struct ConversationData {

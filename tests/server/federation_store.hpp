@@ -26,11 +26,11 @@ struct FedIdentity {
   std::int64_t id = 0;
   std::int64_t user_id = 0;  // 0: a user of another server
   std::string public_key;
-  std::optional<std::string> signing_public_key;
-  std::string display_name;
+  std::optional<std::string> signing_public_key{};
+  std::string display_name{};
   std::string status = "active";
-  std::optional<std::int64_t> home_server_id;  // none: this server
-  std::string created_at;
+  std::optional<std::int64_t> home_server_id{};  // none: this server
+  std::string created_at{};
   std::int64_t last_rotation = 0;  // timestamp of the newest accepted rotation
 };
 
@@ -40,8 +40,8 @@ struct FedInvite {
   std::string token;
   std::int64_t max_uses = 1;
   std::int64_t used_count = 0;
-  std::optional<std::time_t> expires;
-  std::string created_at;
+  std::optional<std::time_t> expires{};
+  std::string created_at{};
   bool burnt = false;
 
   bool expired(std::time_t now) const { return expires && now >= *expires; }
@@ -51,8 +51,8 @@ struct FedContact {
   std::int64_t contact_id = 0;
   std::int64_t user_id = 0;  // whose contact list it is in
   std::int64_t peer_identity_id = 0;
-  std::string established_at;
-  std::optional<std::string> blocked_at;
+  std::string established_at{};
+  std::optional<std::string> blocked_at{};
 };
 
 struct FedReport {

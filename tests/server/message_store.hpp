@@ -21,14 +21,14 @@ struct StoredAttachment {
   std::int64_t id = 0;
   std::string filename;
   std::string original_name;
-  std::optional<std::string> thumb_filename;
+  std::optional<std::string> thumb_filename{};
   std::string mime_type;
   std::int64_t size = 0;
-  std::optional<std::int64_t> width;
-  std::optional<std::int64_t> height;
-  std::optional<std::int64_t> duration;
-  std::optional<std::string> waveform;  // base64, as it travels
-  std::optional<std::string> caption;
+  std::optional<std::int64_t> width{};
+  std::optional<std::int64_t> height{};
+  std::optional<std::int64_t> duration{};
+  std::optional<std::string> waveform{};  // base64, as it travels
+  std::optional<std::string> caption{};
 };
 
 struct StoredReaction {
@@ -46,21 +46,21 @@ struct StoredMessage {
   std::int64_t conversation_id = 0;
   std::int64_t user_id = 0;
   std::string type = "text";  // "text", "file" or "system"
-  std::string body;
+  std::string body{};
   std::string created_at;
-  std::optional<std::int64_t> reply_to_id;
-  std::optional<std::int64_t> forwarded_from;  // the original message
-  std::optional<std::string> edited_at;
-  std::optional<std::string> pinned_at;
-  std::optional<std::int64_t> pinned_by;
+  std::optional<std::int64_t> reply_to_id{};
+  std::optional<std::int64_t> forwarded_from{};  // the original message
+  std::optional<std::string> edited_at{};
+  std::optional<std::string> pinned_at{};
+  std::optional<std::int64_t> pinned_by{};
   bool deleted = false;
   // A reply: its thread's root. A root with replies: its own id.
-  std::optional<std::int64_t> thread_id;
+  std::optional<std::int64_t> thread_id{};
   bool shown_in_channel = true;  // false for thread replies not also sent to the channel
-  std::vector<StoredReaction> reactions;
-  std::vector<StoredAttachment> attachments;
-  std::vector<StoredMention> mentions;
-  std::optional<std::string> context;  // JSON text
+  std::vector<StoredReaction> reactions{};
+  std::vector<StoredAttachment> attachments{};
+  std::vector<StoredMention> mentions{};
+  std::optional<std::string> context{};  // JSON text
 };
 
 struct ReceiptTimes {

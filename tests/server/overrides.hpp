@@ -23,14 +23,14 @@ struct RedirectChain {
 // Unset members leave the server's own answer as it is, so `{.delay = 200ms}`
 // delays the normal answer and `{.gzip = true}` compresses it.
 struct Override {
-  std::optional<unsigned> status;
-  std::optional<std::string> body;  // any bytes; when set the handler does not run
-  HeaderList headers;               // added, replacing same-named ones (Content-Type too)
-  bool gzip = false;                // gzip the body, Content-Encoding: gzip
+  std::optional<unsigned> status{};
+  std::optional<std::string> body{};  // any bytes; when set the handler does not run
+  HeaderList headers{};               // added, replacing same-named ones (Content-Type too)
+  bool gzip = false;                  // gzip the body, Content-Encoding: gzip
   std::chrono::milliseconds delay{0};
   bool drop_connection = false;  // close the connection without any answer
-  std::optional<RedirectChain> redirect;
-  std::optional<int> times;  // requests it applies to; unset: every request
+  std::optional<RedirectChain> redirect{};
+  std::optional<int> times{};  // requests it applies to; unset: every request
 };
 
 // The front of a queue of entries with an optional `times` count: spent entries

@@ -31,10 +31,10 @@ struct User {
   std::int64_t id = 0;
   std::string username;
   std::string display_name;
-  std::string token;  // bearer token that signs this user in
-  std::optional<std::string> email;
-  std::optional<std::string> avatar;
-  std::optional<std::string> status_text;
+  std::string token{};  // bearer token that signs this user in
+  std::optional<std::string> email{};
+  std::optional<std::string> avatar{};
+  std::optional<std::string> status_text{};
 };
 
 // The user as the API shows it: id, name (the display name), username, email,

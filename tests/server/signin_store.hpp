@@ -23,9 +23,9 @@ struct PhoneApproval {
 
 struct SigninAccount {
   std::string password;
-  std::optional<std::string> totp_secret;  // raw key bytes
-  std::vector<std::string> backup_codes;   // each one signs in once
-  std::optional<PhoneApproval> phone;      // set: approval on the phone is offered
+  std::optional<std::string> totp_secret{};  // raw key bytes
+  std::vector<std::string> backup_codes{};   // each one signs in once
+  std::optional<PhoneApproval> phone{};      // set: approval on the phone is offered
 };
 
 struct RunningApproval {

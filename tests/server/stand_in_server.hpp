@@ -47,11 +47,11 @@ struct ServerOptions {
 
 // A scripted answer to the live endpoint's opening handshake.
 struct LiveHandshakeFault {
-  unsigned status = 0;            // non-zero: refuse with this HTTP status
-  std::string redirect_location;  // non-empty: answer redirect_status with this Location
+  unsigned status = 0;              // non-zero: refuse with this HTTP status
+  std::string redirect_location{};  // non-empty: answer redirect_status with this Location
   unsigned redirect_status = 302;
-  bool hang = false;         // true: take the request and never answer it
-  std::optional<int> times;  // handshakes it applies to; unset: all
+  bool hang = false;           // true: take the request and never answer it
+  std::optional<int> times{};  // handshakes it applies to; unset: all
 };
 
 // Peers that misbehave on an open live connection.

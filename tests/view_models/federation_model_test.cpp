@@ -122,12 +122,19 @@ class FederationModelTest : public QObject {
   }
 
   void rowTexts() {
-    QCOMPARE(FederationModel::usageLine({.maxUses = 1, .usedCount = 0, .isActive = true}),
+    QCOMPARE(FederationModel::usageLine(
+                 {.id = 1, .maxUses = 1, .usedCount = 0, .isActive = true, .fingerprintWords = {}}),
              QStringLiteral("0/1 \u00B7 aktiv"));
-    QCOMPARE(FederationModel::usageLine({.isActive = false}), QStringLiteral("0/0 \u00B7 inaktiv"));
-    QCOMPARE(FederationModel::contactName({.contactId = 7, .peerIdentityId = 42}),
+    QCOMPARE(FederationModel::usageLine({.id = 2, .isActive = false, .fingerprintWords = {}}),
+             QStringLiteral("0/0 \u00B7 inaktiv"));
+    QCOMPARE(FederationModel::contactName(
+                 {.contactId = 7, .peerIdentityId = 42, .isLocal = false, .isBlocked = false}),
              QStringLiteral("Kontakt 42"));
-    QCOMPARE(FederationModel::contactName({.peerIdentityId = 42, .peerDisplayName = "Ben"}),
+    QCOMPARE(FederationModel::contactName({.contactId = 8,
+                                           .peerIdentityId = 42,
+                                           .peerDisplayName = "Ben",
+                                           .isLocal = false,
+                                           .isBlocked = false}),
              QStringLiteral("Ben"));
   }
 

@@ -47,7 +47,7 @@ struct ChatContext {
   std::int64_t currentUserId = 0;
   bool mayManageParticipants = false;
   // The file cloud's "can save" right; absent while its status is not loaded.
-  std::optional<bool> cloudCanSave;
+  std::optional<bool> cloudCanSave{};
   ChatSheetSet sheets = ChatSheetSet::built();
 };
 

@@ -18,14 +18,14 @@ namespace tavrin_app::e2e {
 struct E2EPayload {
   std::string kind;
   std::string body;
-  std::optional<std::string> data_b64;
-  std::optional<std::string> filename;
-  std::optional<std::string> mime_type;
-  std::optional<std::string> waveform_b64;
-  std::optional<double> duration_secs;
-  std::optional<std::string> poster_b64;
-  std::optional<std::int64_t> width;
-  std::optional<std::int64_t> height;
+  std::optional<std::string> data_b64{};
+  std::optional<std::string> filename{};
+  std::optional<std::string> mime_type{};
+  std::optional<std::string> waveform_b64{};
+  std::optional<double> duration_secs{};
+  std::optional<std::string> poster_b64{};
+  std::optional<std::int64_t> width{};
+  std::optional<std::int64_t> height{};
   friend bool operator==(const E2EPayload&, const E2EPayload&) = default;
 };
 
