@@ -4,9 +4,11 @@
 // over plain HTTP to the stand-in server; the sanitizer does the checking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/uploads.hpp"
@@ -45,7 +47,18 @@ class UploadStress : public testing::Test {
   void expect_aborted_after_some_chunks() {
     const auto chunks = server_.requests().for_action("messenger-external", "upload_chunk");
     EXPECT_GE(chunks.size(), 3U);
-    EXPECT_LT(chunks.size(), kChunks);
+    // How many chunks go before the others see the failure depends on the
+    // scheduler (a starved thread lets the other two send them all); what
+    // must hold is that the abort follows the last chunk.
+    const auto log = server_.requests().all();
+    const auto is = [](const tavrin_test::HttpRequest& request, std::string_view action) {
+      return request.param("mod") == "messenger-external/" + std::string(action);
+    };
+    const auto abort = std::find_if(
+        log.begin(), log.end(), [&](const auto& request) { return is(request, "upload_abort"); });
+    ASSERT_NE(abort, log.end());
+    EXPECT_TRUE(std::none_of(abort, log.end(),
+                             [&](const auto& request) { return is(request, "upload_chunk"); }));
     server_.state().with([](tavrin_test::StateData& data) {
       const auto& uploads = data.area<tavrin_test::UploadData>();
       EXPECT_TRUE(uploads.pending.empty());

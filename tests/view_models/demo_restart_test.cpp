@@ -33,7 +33,7 @@ namespace {
 // The server of scripts/run: demo data, kept in a file, on a fixed port.
 struct DemoServer {
   DemoServer(const fs::path& path, std::uint16_t port)
-      : file(path), server(tavrin_test::ServerOptions{.port = port}) {
+      : file(path), server(tavrin_test::ServerOptions{.port = port, .tls = std::nullopt}) {
     const auto error = tavrin_test::keep_state(file, server, tavrin_test::seed_demo_data);
     if (error) qWarning("%s", error->c_str());
   }

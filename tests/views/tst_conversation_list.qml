@@ -170,6 +170,8 @@ TestCase {
         verify(!button.visible)
         mouseMove(ben, 30, ben.height / 2)
         tryVerify(() => button.visible)
+        // The button takes the corner: time and badge step aside.
+        compare(findChild(ben, "zeit").parent.opacity, 0)
         mouseClick(button)
         compare(holder.selectedId, undefined)
         compare(m.count, 2)

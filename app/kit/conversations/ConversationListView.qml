@@ -85,6 +85,7 @@ Item {
                 muted: entry.muted
                 pinned: entry.pinned
                 isOnline: entry.isOnline
+                actionShown: entry.hovered
                 background: AppPalette.surface
             }
 

@@ -17,6 +17,8 @@ Item {
     property bool muted: false
     property bool pinned: false
     property bool isOnline: false
+    // A row action (archiving on hover) takes the corner of time and badge.
+    property bool actionShown: false
 
     property color accent: AppPalette.accent
     property color secondary: AppPalette.secondary
@@ -139,6 +141,7 @@ Item {
         ColumnLayout {
             Layout.alignment: Qt.AlignVCenter
             spacing: 4
+            opacity: row.actionShown ? 0 : 1
 
             Text {
                 objectName: "zeit"
