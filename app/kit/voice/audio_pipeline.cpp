@@ -80,9 +80,11 @@ AudioRoutes* AudioRoutes::ofApplication() {
 // The SRT library of a GStreamer plugin keeps a block from its loading, and
 // the sound server's client library blocks of its context when Qt Multimedia
 // lists the audio devices. GLib's formatted texts come from the C library's
-// vasprintf, whose caller the checker cannot see for the same reason.
+// vasprintf, whose caller the checker cannot see for the same reason. Qt
+// Multimedia's video output keeps the format of a frame it was still showing
+// when the player went away.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libglib-2.0.so\nleak:libsrt-gnutls.so\nleak:libpulse.so\n"
-         "leak:__vasprintf_internal\n";
+         "leak:__vasprintf_internal\nleak:libQt6Multimedia.so\n";
 }
 #endif
