@@ -91,7 +91,17 @@ class SessionLiveTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(folders_.valid()); }
+  // The test CA is trusted for the whole run: rewriting the environment while
+  // worker threads read it (libcurl looks up proxies there) is a data race.
+  void initTestCase() {
+    QVERIFY(folders_.valid());
+    QVERIFY(caFolder_.isValid());
+    QFile file(caFolder_.filePath(QStringLiteral("ca.pem")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(pki_.ca_cert_pem));
+    file.close();
+    qputenv("SSL_CERT_FILE", file.fileName().toUtf8());
+  }
 
   void init() {
     session_.reset();
@@ -186,17 +196,8 @@ class SessionLiveTest : public QObject {
   // token: from an https session a plain ws:// address is refused, so the
   // token never reaches it; wss:// connects.
   void anHttpsSessionGoesLiveOnlyOverTls() {
-    const auto pki = tavrin_test::make_test_pki();
-    const QTemporaryDir caFolder;
-    const QString caFile = caFolder.filePath(QStringLiteral("ca.pem"));
-    {
-      QFile file(caFile);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write(QByteArray::fromStdString(pki.ca_cert_pem));
-    }
-    qputenv("SSL_CERT_FILE", caFile.toUtf8());
     MessagingWorld secure(tavrin_test::ServerOptions{
-        .tls = tavrin_test::TlsOptions{pki.server_chain_pem(), pki.server_key_pem}});
+        .tls = tavrin_test::TlsOptions{pki_.server_chain_pem(), pki_.server_key_pem}});
     secure.seed();
     QVERIFY(secure.server.base_url().starts_with("https://"));
 
@@ -217,7 +218,6 @@ class SessionLiveTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(session_->wsConnected(), 10000);
     session_->stopWebSocket();
     session_->settle();
-    qunsetenv("SSL_CERT_FILE");
   }
 
   // 5, 10, 20, 40, then 60 s for every further failure; a connection that
@@ -371,6 +371,8 @@ class SessionLiveTest : public QObject {
   }
 
   session_test::PrivateFolders folders_;
+  const tavrin_test::TestPki pki_ = tavrin_test::make_test_pki();
+  QTemporaryDir caFolder_;
   std::unique_ptr<MessagingWorld> world_;
   std::shared_ptr<session_test::FakeTimers> timers_;
   std::unique_ptr<LiveSession> session_;

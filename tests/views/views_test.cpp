@@ -48,10 +48,12 @@ class ViewsSetup : public QObject {
     // Every session looks for sign-outs left over, in a keyring of this run.
     qputenv("HOME", settingsHome_.filePath("home").toUtf8());
     qputenv("XDG_DATA_HOME", settingsHome_.filePath("data").toUtf8());
-    keyring_.emplace();
-    // Recordings and voice downloads go to a cache of this run; the
-    // microphone is a generated tone and the speakers a sink that discards.
+    // Recordings and voice downloads go to a cache of this run.
     qputenv("XDG_CACHE_HOME", settingsHome_.filePath("cache").toUtf8());
+    // Last: the keyring starts GLib's bus thread, which reads the
+    // environment while a later qputenv could rewrite it.
+    keyring_.emplace();
+    // The microphone is a generated tone and the speakers a sink that discards.
     auto* routes = tavrin_app::AudioRoutes::ofApplication();
     routes->setSource(QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.4"));
     routes->setSink(QStringLiteral("fakesink sync=true"));
