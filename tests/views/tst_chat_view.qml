@@ -286,6 +286,38 @@ TestCase {
         verify(!pane.model.isUploading)
     }
 
+    // The whole road of a voice message in the pane: the recording strip shows
+    // while the microphone runs, the recording waits above the composer, and
+    // sent it becomes a bubble that fetches and plays the server's copy.
+    function test_aVoiceMessageIsRecordedSentAndPlayed() {
+        const pane = openPane("direct")
+        const mic = findChild(pane, "micButton")
+        const strip = findChild(pane, "uploadStrip")
+        verify(!strip.visible)
+        mouseClick(mic)
+        tryVerify(() => pane.model.voiceRecorder.isRecording)
+        tryVerify(() => strip.visible && findChild(pane, "recordingOverlay").visible)
+        tryCompare(findChild(pane, "recordingTime"), "text", "0:01", 5000)
+        mouseClick(mic)
+        const preview = findChild(pane, "voicePreview")
+        tryVerify(() => preview.visible)
+        verify(strip.visible)
+        const rows = pane.model.messages.count
+        mouseClick(findChild(preview, "previewSend"))
+        tryVerify(() => !strip.visible)
+        tryCompare(pane.model.messages, "count", rows + 1, 10000)
+        const sent = pane.model.messages.get(rows).id
+        tryVerify(() => sent > 0 && !pane.model.messages.get(rows).isPending, 10000)
+        const bubble = findChild(bubbleOf(pane, pane.model.messages.get(rows).id), "voiceBubble")
+        verify(bubble)
+        const play = findChild(bubble, "voicePlayButton")
+        mouseClick(play)
+        tryCompare(play, "help", "Anhalten", 10000)
+        mouseClick(play)
+        tryCompare(play, "help", "Abspielen")
+        verify(!pane.model.hasErrorMessage)
+    }
+
     function test_theTitleOpensThePartnerSheet() {
         const pane = openPane("direct")
         verify(!pane.showPartnerInfo)

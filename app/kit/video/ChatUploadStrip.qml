@@ -15,7 +15,10 @@ Column {
 
     objectName: "uploadStrip"
     spacing: 6
-    visible: hint.visible || overlay.visible || preview.visible
+    // From the model, not from the children: an item inside a hidden parent
+    // reads as hidden, so the strip would never show again.
+    visible: chat.hasUploadHinweis || chat.voiceRecorder.isRecording
+             || chat.pendingVoice !== undefined
 
     Label {
         id: hint
