@@ -318,6 +318,24 @@ TestCase {
         verify(!pane.model.hasErrorMessage)
     }
 
+    // The attach menu's file picker opens (its implementation is a QML module
+    // of its own, missing at run time until someone opens it) and sends what
+    // was chosen.
+    function test_theFilePickerOpensAndSendsTheChosenFile() {
+        const pane = openPane("direct")
+        const rows = pane.model.messages.count
+        findChild(pane, "uploadStrip").chooseFile()
+        const picker = findChild(pane, "uploadPicker")
+        tryVerify(() => picker.visible)
+        // What the dialog reports when the user picked a file and pressed "Öffnen".
+        picker.selectedFile = ChatFixture.writeTempFile("notiz.txt", "Bis Samstag!")
+        picker.accepted()
+        picker.close()
+        tryVerify(() => !picker.visible)
+        tryCompare(pane.model.messages, "count", rows + 1, 10000)
+        verify(!pane.model.hasErrorMessage)
+    }
+
     function test_theTitleOpensThePartnerSheet() {
         const pane = openPane("direct")
         verify(!pane.showPartnerInfo)
