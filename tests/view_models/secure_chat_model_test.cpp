@@ -294,9 +294,9 @@ class SecureChatModelTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(s->phaseName(), QStringLiteral("ready"), 10000);
   }
 
-  // Tapping a file: a picture goes to the viewer, a file that may run code
-  // asks first, anything else goes to the desktop; a file that is gone, a
-  // text or a voice message opens nothing.
+  // Tapping a file: a picture goes to the viewer, a video to the player, a
+  // file that may run code asks first, anything else goes to the desktop; a
+  // file that is gone, a text or a voice message opens nothing.
   void tappingAFileOpensItLikeAnAttachment() {
     auto m = bereit();
     QVERIFY(m);
@@ -315,6 +315,7 @@ class SecureChatModelTest : public QObject {
         {7, false, Msg::Voice{pdf, {}, 2}},
     });
     QSignalSpy bilder(m.get(), &SecureChatModel::zeigeBild);
+    QSignalSpy filme(m.get(), &SecureChatModel::zeigeVideo);
     QSignalSpy fragen(m.get(), &SecureChatModel::bestaetigungNoetig);
     for (int row = 0; row < m->rowCount(); ++row) m->oeffne(row);
     m->oeffne(-1);
@@ -324,7 +325,9 @@ class SecureChatModelTest : public QObject {
     QCOMPARE(bilder.at(0).at(0).toUrl(), bild);
     QCOMPARE(fragen.count(), 1);
     QCOMPARE(fragen.at(0).at(1).toString(), QStringLiteral("los\uFFFD.sh"));
-    QCOMPARE(geoeffnet_, (QList<QUrl>{pdf, film}));
+    QCOMPARE(filme.count(), 1);
+    QCOMPARE(filme.at(0).at(0).toUrl(), film);
+    QCOMPARE(geoeffnet_, (QList<QUrl>{pdf}));
     m->oeffneBestaetigt(skript);
     QCOMPARE(geoeffnet_.last(), skript);
   }

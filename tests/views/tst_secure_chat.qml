@@ -242,4 +242,29 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryVerify(() => findChild(overlay, "secureChatView") === null)
     }
+
+    // A received video plays in the application's own player, over the sheet.
+    function test_aVideoPlaysInThePlayer() {
+        const session = SecureFixture.open(true)
+        const pane = createTemporaryObject(paneComponent, testCase, {
+            session: session, conversation: SecureFixture.conversation(),
+            currentUserId: SecureFixture.annaId()
+        })
+        tryCompare(pane.model, "isLoading", false)
+        mouseClick(findChild(pane, "secureChatButton"))
+        tryVerify(() => findChild(pane, "secureChatView") !== null)
+        const view = findChild(pane, "secureChatView")
+        tryCompare(view.service, "phase", "ready", 10000)
+        const film = SecureFixture.file("Ausflug.mp4", "....ftypisom")
+        SecureFixture.inject(view.chat, [{ id: 1, kind: "video", file: film, duration: 3 }])
+        let bubble = null
+        tryVerify(() => (bubble = findChild(view, "secureVideo")) !== null)
+        waitForRendering(view)
+        mouseClick(bubble)
+        const sheets = findChild(pane, "secureVideoSheets")
+        tryVerify(() => sheets.isPlaying)
+        compare(sheets.playing, film)
+        verify(findChild(pane, "videoPlayer"))
+        compare(ChatFixture.openedFiles().length, 0)
+    }
 }

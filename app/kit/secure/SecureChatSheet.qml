@@ -4,7 +4,8 @@ import Tavrin.Kit
 
 // The secure chat as a sheet over the chat pane. Each opening makes a new
 // chat (and so loads its history again); closing it stops its polling.
-// Pictures open in the image viewer; a file that may run code asks first.
+// Pictures open in the image viewer, videos in the player; a file that may
+// run code asks first.
 SheetPopup {
     id: sheet
 
@@ -34,6 +35,7 @@ SheetPopup {
         chat: secureChat
         onDone: sheet.close()
         onShowImage: file => picture.source = file
+        onShowVideo: file => videos.play(file)
         onConfirmOpening: (file, name) => {
             confirm.file = file
             confirm.name = name
@@ -52,8 +54,8 @@ SheetPopup {
         padding: 0
         modal: true
         closePolicy: Popup.CloseOnEscape
-    // Escape reaches the sheet that is in front.
-    focus: true
+        // Escape reaches the sheet that is in front.
+        focus: true
         visible: picture.source.toString() !== ""
         onClosed: picture.source = ""
         background: Item {}
@@ -66,6 +68,11 @@ SheetPopup {
                 onClose: picture.source = ""
             }
         }
+    }
+
+    ChatVideoSheets {
+        id: videos
+        objectName: "secureVideoSheets"
     }
 
     Dialog {

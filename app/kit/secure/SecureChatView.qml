@@ -21,6 +21,7 @@ Item {
 
     signal done()
     signal showImage(url file)
+    signal showVideo(url file)
     signal confirmOpening(url file, string name)
 
     objectName: "secureChatView"
@@ -38,6 +39,7 @@ Item {
     Connections {
         target: window.chat
         function onZeigeBild(file) { window.showImage(file) }
+        function onZeigeVideo(file) { window.showVideo(file) }
         function onBestaetigungNoetig(file, name) { window.confirmOpening(file, name) }
     }
 

@@ -148,8 +148,10 @@ Item {
         objectName: "secureImporter"
         title: "Datei verschlüsselt anhängen"
         fileMode: FileDialog.OpenFile
-        nameFilters: ["Bilder (*.png *.jpg *.jpeg *.gif *.heic *.webp *.bmp *.tif *.tiff)",
-                      "PDF-Dokumente (*.pdf)", "Alle Dateien (*)"]
+        // Every file by default: videos and other files are sent from here too.
+        nameFilters: ["Alle Dateien (*)",
+                      "Bilder (*.png *.jpg *.jpeg *.gif *.heic *.webp *.bmp *.tif *.tiff)",
+                      "PDF-Dokumente (*.pdf)"]
         onAccepted: if (selectedFile.toString() !== "") composer.service.sendFile(selectedFile)
     }
 }

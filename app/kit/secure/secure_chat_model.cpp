@@ -247,16 +247,19 @@ void SecureChatModel::oeffne(int row) {
   const auto& kind = rows_[static_cast<std::size_t>(row)].kind;
   const QUrl ort = ortVon(kind);
   if (!ort.isLocalFile() || !QFileInfo(ort.toLocalFile()).isFile()) return;
+  if (std::holds_alternative<Msg::Video>(kind)) {
+    emit zeigeVideo(ort);
+    return;
+  }
   const auto* datei = std::get_if<Msg::File>(&kind);
-  if (!datei && !std::holds_alternative<Msg::Video>(kind)) return;
-  if (datei && datei->mimeType.startsWith(QLatin1String("image/"))) {
+  if (!datei) return;
+  if (datei->mimeType.startsWith(QLatin1String("image/"))) {
     emit zeigeBild(ort);
     return;
   }
   const QString pfad = ort.toLocalFile();
   if (looksExecutable(QFileInfo(pfad).fileName(), kopfVon(pfad))) {
-    emit bestaetigungNoetig(
-        ort, cloud_texts::neutralised(datei ? datei->filename : QFileInfo(pfad).fileName()));
+    emit bestaetigungNoetig(ort, cloud_texts::neutralised(datei->filename));
     return;
   }
   oeffneBestaetigt(ort);

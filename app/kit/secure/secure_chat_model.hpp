@@ -109,6 +109,8 @@ class SecureChatModel : public QAbstractListModel {
   // The list is to show its newest message at its bottom edge, unanimated.
   void zumEnde();
   void zeigeBild(const QUrl& file);
+  // A video plays in the application's own player.
+  void zeigeVideo(const QUrl& file);
   void bestaetigungNoetig(const QUrl& file, const QString& name);
   void geoeffnet(const QUrl& file);
 
