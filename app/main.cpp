@@ -11,6 +11,7 @@
 #include "session/session_model.hpp"
 #include "shell/desktop_notifier.hpp"
 #include "shell/first_frame_probe.hpp"
+#include "shell/qt_translations.hpp"
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setApplicationVersion(QStringLiteral(TAVRIN_VERSION));
   // The desktop finds the entry, its icon and the launcher count by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("tavrin-messenger"));
+  tavrin_app::installQtTranslations(application);
 
   // The plain style draws every control itself: quickest to start and the same
   // on every desktop.

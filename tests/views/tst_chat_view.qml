@@ -327,6 +327,9 @@ TestCase {
         findChild(pane, "uploadStrip").chooseFile()
         const picker = findChild(pane, "uploadPicker")
         tryVerify(() => picker.visible)
+        // Its buttons are Qt's own, in German as the rest.
+        compare(qsTranslate("QPlatformTheme", "Open"), "Öffnen")
+        compare(qsTranslate("QPlatformTheme", "Cancel"), "Abbrechen")
         // What the dialog reports when the user picked a file and pressed "Öffnen".
         picker.selectedFile = ChatFixture.writeTempFile("notiz.txt", "Bis Samstag!")
         picker.accepted()

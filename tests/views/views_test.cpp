@@ -3,6 +3,7 @@
 
 // GLib names a struct member "signals": its headers come before Qt's.
 #include "keychain/keyring_daemon.hpp"
+#include "shell/qt_translations.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
@@ -43,6 +44,8 @@ class ViewsSetup : public QObject {
  public slots:
   void applicationAvailable() {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // Qt's own texts in German, as the application has them.
+    tavrin_app::installQtTranslations(*QCoreApplication::instance());
     // The sessions the tests make keep their settings in a folder of this run.
     qputenv("XDG_CONFIG_HOME", settingsHome_.path().toUtf8());
     // Every session looks for sign-outs left over, in a keyring of this run.

@@ -4,7 +4,8 @@ list(APPEND KIT_SOURCES
   shell/desktop_notifier.cpp shell/desktop_notifier.hpp
   shell/first_frame_probe.cpp shell/first_frame_probe.hpp
   shell/owner_check.hpp
-  shell/platform_color.cpp shell/platform_color.hpp)
+  shell/platform_color.cpp shell/platform_color.hpp
+  shell/qt_translations.cpp shell/qt_translations.hpp)
 list(APPEND VIEW_FILES
   shell/AboutDialog.qml
   shell/Main.qml
