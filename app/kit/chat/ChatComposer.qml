@@ -57,11 +57,14 @@ Item {
             enabled: !composer.uploading
             glyph: "+"
             help: "Datei/Bild anhängen"
-            onClicked: attachMenu.popup(attachButton, 0, -attachMenu.implicitHeight)
+            onClicked: attachMenu.open()
 
             Menu {
                 id: attachMenu
                 objectName: "attachMenu"
+                // Above the button, by the height it has once its entries are
+                // laid out: the composer sits at the window's bottom edge.
+                y: -height
                 MenuItem {
                     objectName: "chooseFile"
                     visible: composer.canAttachFiles
