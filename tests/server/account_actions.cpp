@@ -43,6 +43,8 @@ std::vector<StoredDevice> devices_of(StateData& data, const User& user) {
 
 namespace {
 
+const std::string kAvatarPrefix = "/avatars/";
+
 json device_json(const StoredDevice& device, bool current, bool lenient) {
   return {{"id", number_json(device.id, lenient)},
           {"device_name", optional_json(device.device_name)},
@@ -107,12 +109,40 @@ ActionResult upload_avatar(ActionContext& ctx) {
     if (!user) return ActionResult::error(404, "User not found.");
     auto& avatars = data.area<AvatarData>();
     avatars.by_user[user->id] = {*file->filename, file->content_type, file->bytes};
-    user->avatar = "/avatars/" + std::to_string(user->id) + "-" + std::to_string(++avatars.uploads);
+    user->avatar =
+        kAvatarPrefix + std::to_string(user->id) + "-" + std::to_string(++avatars.uploads);
     return ActionResult::ok({{"avatar_url", *user->avatar}});
   });
 }
 
+// The picture behind the address the upload answered: the user's current one;
+// an address of an earlier picture or of nobody's is not found.
+RawResponse download_avatar(ActionContext& ctx) {
+  return ctx.state.with([&](StateData& data) {
+    const std::string_view path = ctx.request.path;
+    const std::string_view rest = path.substr(std::string_view(kAvatarPrefix).size());
+    const auto dash = rest.find('-');
+    const User* owner = nullptr;
+    if (dash != std::string_view::npos) {
+      try {
+        owner = data.find_user_by_id(std::stoll(std::string(rest.substr(0, dash))));
+      } catch (const std::exception&) {
+        owner = nullptr;
+      }
+    }
+    const auto& avatars = data.area<AvatarData>().by_user;
+    if (!owner || owner->avatar != path || !avatars.contains(owner->id))
+      return RawResponse{404, "text/plain", "Not found", {}};
+    const StoredAvatar& avatar = avatars.at(owner->id);
+    return RawResponse{200, avatar.content_type, avatar.bytes, {}};
+  });
+}
+
 }  // namespace
+
+void register_avatar_downloads(PathRegistry& paths) {
+  paths.add_prefix(kAvatarPrefix, {true, download_avatar});
+}
 
 void register_account_actions(ActionRegistry& actions) {
   const std::string module = "messenger-external";

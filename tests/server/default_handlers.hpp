@@ -47,6 +47,8 @@ void register_push_config_action(ActionRegistry& actions);
 void register_discovery_path(PathRegistry& paths);
 // Raw downloads under /files/ (file_store.hpp).
 void register_file_downloads(PathRegistry& paths);
+// Profile pictures under /avatars/, as the upload named them.
+void register_avatar_downloads(PathRegistry& paths);
 
 void register_default_handlers(ActionRegistry& actions, PathRegistry& paths);
 

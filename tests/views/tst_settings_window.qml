@@ -68,6 +68,23 @@ Item {
             VoicePlaybackCoordinator.autoPlayNextEnabled = true
         }
 
+        // Signed in: the placeholder until a picture is there; a chosen
+        // picture is uploaded and then shown from the server.
+        function test_aChosenProfilePictureIsShown() {
+            const session = ChatFixture.open()
+            const window = createTemporaryObject(windowComponent, root, {session: session})
+            window.visible = true
+            tryVerify(() => findChild(window.contentItem, "settingsView") !== null)
+            const picture = findChild(window.contentItem, "profilbild")
+            const placeholder = findChild(window.contentItem, "profilbildPlatzhalter")
+            verify(placeholder.visible)
+            verify(!picture.visible)
+            view(window).form.pickPicture(SecureFixture.picture("ich.png", 300, 200))
+            tryCompare(picture, "status", ServerPicture.Ready, 20000)
+            verify(picture.visible)
+            verify(!placeholder.visible)
+        }
+
         function test_anAccountListIsPushedAndPoppedAgain() {
             const window = opened()
             const stack = findChild(window.contentItem, "settingsStack")

@@ -117,9 +117,11 @@ Page {
                         implicitWidth: 56
                         implicitHeight: 56
                         ServerPicture {
+                            id: profilbild
                             objectName: "profilbild"
                             anchors.fill: parent
-                            visible: (view.session.user.avatar ?? "") !== ""
+                            // Until it is there, and when it cannot be had, the placeholder.
+                            visible: status === ServerPicture.Ready
                             round: true
                             session: view.session
                             path: view.session.user.avatar ?? ""
@@ -127,7 +129,7 @@ Page {
                         Rectangle {
                             objectName: "profilbildPlatzhalter"
                             anchors.fill: parent
-                            visible: (view.session.user.avatar ?? "") === ""
+                            visible: !profilbild.visible
                             radius: 28
                             color: view.secondaryText
                             Label {
