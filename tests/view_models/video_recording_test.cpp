@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVideoSink>
@@ -74,8 +75,12 @@ struct HeldLookup {
     finished = true;
     return camera;
   }
+  void letGo() {
+    if (!released.exchange(true)) release.set_value();
+  }
 
   QString camera;
+  std::atomic<bool> released = false;
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
   std::atomic<bool> entered = false;
@@ -329,6 +334,8 @@ class VideoRecordingTest : public QObject {
   void lookingForTheCameraLeavesTheMainThreadFree() {
     auto lookup = std::make_shared<HeldLookup>();
     lookup->camera = kPattern;
+    // Also when the test fails: the pool waits for its jobs at exit.
+    const auto letGo = qScopeGuard([lookup] { lookup->letGo(); });
     Rig rig([lookup] { return (*lookup)(); }, kTone);
     rig.recorder.vorbereiten();
     QVERIFY(!lookup->finished);
@@ -336,7 +343,7 @@ class VideoRecordingTest : public QObject {
     QVERIFY(!lookup->finished);
     QVERIFY(!rig.recorder.bereit());
     QVERIFY(!rig.recorder.hatFehler());
-    lookup->release.set_value();
+    lookup->letGo();
     QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.bereit() && rig.frames() > 0, 20'000);
   }
 
