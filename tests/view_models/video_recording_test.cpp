@@ -205,6 +205,10 @@ class VideoRecordingTest : public QObject {
     QTest::newRow("a device that does not open")
         << std::optional<QString>(QStringLiteral("v4l2src device=/dev/tavrin-keine-kamera"))
         << VideoRecorder::keinZugriffText() << false;
+    // It may fail before its pipeline reaches the recorder, or after.
+    QTest::newRow("a camera that fails once running")
+        << std::optional<QString>(kPattern + QStringLiteral(" ! identity error-after=1"))
+        << VideoRecorder::keinZugriffText() << false;
     QTest::newRow("a camera") << std::optional<QString>(kPattern) << QString() << true;
   }
   void preparingTellsWhatTheCameraGives() {

@@ -368,6 +368,7 @@ void VideoRecorder::starten() {
     });
   });
   stopping_ = false;
+  earlyEnd_.reset();
   sekunden_ = 0;
   emit sekundenChanged();
   setLaeuft(true);
@@ -388,8 +389,12 @@ void VideoRecorder::recordingOpened(quint64 generation, Pipeline pipeline) {
     return;
   }
   recording_ = std::move(pipeline);
-  // A stop or an end while the pipeline was starting.
-  if (stopping_) sendEndOfStream();
+  if (earlyEnd_) {
+    finishRecording(*std::exchange(earlyEnd_, std::nullopt));
+  } else if (stopping_) {
+    // A stop or an end while the pipeline was starting.
+    sendEndOfStream();
+  }
 }
 
 void VideoRecorder::scheduleTick() {
@@ -438,13 +443,21 @@ void VideoRecorder::sendEndOfStream() {
 
 void VideoRecorder::pipelineMessage(quint64 generation, bool recording, bool failed,
                                     const QString& text) {
+  // A pipeline may fail before the lane's result that brings it here.
   if (recording) {
-    if (generation != recordingGeneration_ || !recording_) return;
-    finishRecording(failed ? std::optional<QString>(text) : std::nullopt);
+    if (generation != recordingGeneration_ || !laeuft_) return;
+    std::optional<QString> error = failed ? std::optional<QString>(text) : std::nullopt;
+    if (recording_) {
+      finishRecording(std::move(error));
+    } else {
+      earlyEnd_ = std::move(error);
+    }
     return;
   }
-  // The camera went away or refused mid-way.
-  if (!failed || generation != previewGeneration_ || !preview_) return;
+  // The camera went away or refused mid-way; a pipeline still on its way is
+  // dropped when it comes.
+  if (!failed || generation != previewGeneration_) return;
+  ++previewGeneration_;
   closePipeline(preview_);
   setBereit(false);
   setFehler(keinZugriffText());

@@ -171,6 +171,9 @@ class VideoRecorder : public QObject {
   quint64 tickGeneration_ = 0;
   QString file_;
   std::optional<Completion> kept_;
+  // The end (an error text or none) of a recording pipeline that ended before
+  // it reached the recorder.
+  std::optional<std::optional<QString>> earlyEnd_;
   bool prepared_ = false;
   bool ended_ = false;
   bool stopping_ = false;
