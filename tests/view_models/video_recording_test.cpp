@@ -1,13 +1,21 @@
 // The video recorder on generated picture and sound (the product's pipeline
 // with a test pattern in place of the camera), and a recorded clip through the
 // chat's upload to the partner, who downloads it with its poster.
+#include <fcntl.h>
 #include <gst/gst.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVideoSink>
 #include <QtTest>
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include "chat_test_support.hpp"
 #include "media/attachment_opener.hpp"
@@ -32,11 +40,14 @@ QStringList filesIn(const QString& folder) {
 }
 
 // A recorder on `camera` and `microphone`, whose counter moves with `clock`.
+// The camera is looked up on a worker thread, which may outlive the rig.
 struct Rig {
   explicit Rig(std::optional<QString> camera, QString microphone = kTone)
-      : recorder(VideoRecorder::Sources{[this, camera] {
-                                          ++cameraAsked;
-                                          return camera;
+      : Rig([camera] { return camera; }, std::move(microphone)) {}
+  Rig(std::function<std::optional<QString>()> find, QString microphone)
+      : recorder(VideoRecorder::Sources{[asked = asked, find = std::move(find)] {
+                                          ++*asked;
+                                          return find();
                                         },
                                         std::move(microphone)},
                  clock, nullptr) {
@@ -45,12 +56,111 @@ struct Rig {
 
   // Frames shown so far (preview or recording).
   int frames() const { return frameSpy.count(); }
+  int cameraAsked() const { return *asked; }
 
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(at(kNoon));
-  int cameraAsked = 0;
+  std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
   QVideoSink sink;
   QSignalSpy frameSpy{&sink, &QVideoSink::videoFrameChanged};
   VideoRecorder recorder;
+};
+
+// A camera lookup that waits until the test lets it go. A lookup on the
+// main thread would hold vorbereiten() up: after a minute it gives up, so
+// such a fault fails the test instead of hanging it.
+struct HeldLookup {
+  std::optional<QString> operator()() {
+    entered = true;
+    gate.wait_for(std::chrono::minutes(1));
+    finished = true;
+    return camera;
+  }
+  void letGo() {
+    if (!released.exchange(true)) release.set_value();
+  }
+
+  QString camera;
+  std::atomic<bool> released = false;
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  std::atomic<bool> entered = false;
+  std::atomic<bool> finished = false;
+};
+
+// A camera device that blocks on open, as a slow v4l2 device does: a named
+// pipe, which a reader opens only once a writer comes. The test is the
+// writer; whether any reader still holds the pipe tells whether a pipeline
+// let go of the device.
+class PipeCamera {
+ public:
+  explicit PipeCamera(const QString& path) : path_(QFile::encodeName(path)) {
+    made_ = ::mkfifo(path_.constData(), 0600) == 0;
+  }
+  // A reader left waiting (a failed test) would hold the pool for ever.
+  ~PipeCamera() {
+    detach();
+    held();
+    rescue_.set_value();
+    if (rescuer_.joinable()) rescuer_.join();
+  }
+
+  bool made() const { return made_; }
+  // The queue keeps the parser from asking whether the source can seek,
+  // which opens (and closes) the pipe once more.
+  QString description() const {
+    return QStringLiteral(
+               "filesrc location=\"%1\" ! queue ! rawvideoparse width=16 height=16 format=bgra "
+               "framerate=10/1")
+        .arg(QFile::decodeName(path_));
+  }
+
+  // Opens the device for a reader that would otherwise wait for ever: a
+  // minute from now, unless the test came first. Whether it had to says
+  // that something waited on the main thread.
+  void armRescue() {
+    rescuer_ = std::thread([this, cancelled = rescue_.get_future()] {
+      if (cancelled.wait_for(std::chrono::minutes(1)) == std::future_status::ready) return;
+      rescued_ = true;
+      const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+  }
+  bool rescued() const { return rescued_; }
+
+  // Lets a waiting reader through; with frames, each 16 x 16 pixels.
+  bool attach(int frames = 0) {
+    writer_ = ::open(path_.constData(), O_RDWR | O_NONBLOCK);
+    const QByteArray frame(16 * 16 * 4, char(0x80));
+    for (int i = 0; i < frames && writer_ >= 0; ++i) {
+      if (::write(writer_, frame.constData(), std::size_t(frame.size())) != frame.size()) {
+        return false;
+      }
+    }
+    return writer_ >= 0;
+  }
+  // The reader sees the end of the stream.
+  void detach() {
+    if (writer_ >= 0) ::close(writer_);
+    writer_ = -1;
+  }
+
+  // A reader holds the pipe, or waits to open it: opening it for writing
+  // without waiting works only then (and lets a waiting reader through, to
+  // the end of the stream).
+  bool held() const {
+    const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  }
+
+ private:
+  QByteArray path_;
+  bool made_ = false;
+  int writer_ = -1;
+  std::promise<void> rescue_;
+  std::thread rescuer_;
+  std::atomic<bool> rescued_ = false;
 };
 
 // Prepared and showing pictures.
@@ -80,8 +190,10 @@ class VideoRecordingTest : public QObject {
   }
 
   void cleanup() {
-    // Every test leaves the private folder as it found it: empty.
-    QCOMPARE(filesIn(PrivateFolder::ofApplication()->instancePath()), QStringList());
+    // Every test leaves the private folder as it found it: empty (files of a
+    // recorder that went away go with its pipeline, in the background).
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(PrivateFolder::ofApplication()->instancePath()),
+                              QStringList(), 20'000);
   }
 
   void preparingTellsWhatTheCameraGives_data() {
@@ -93,6 +205,10 @@ class VideoRecordingTest : public QObject {
     QTest::newRow("a device that does not open")
         << std::optional<QString>(QStringLiteral("v4l2src device=/dev/tavrin-keine-kamera"))
         << VideoRecorder::keinZugriffText() << false;
+    // It may fail before its pipeline reaches the recorder, or after.
+    QTest::newRow("a camera that fails once running")
+        << std::optional<QString>(kPattern + QStringLiteral(" ! identity error-after=1"))
+        << VideoRecorder::keinZugriffText() << false;
     QTest::newRow("a camera") << std::optional<QString>(kPattern) << QString() << true;
   }
   void preparingTellsWhatTheCameraGives() {
@@ -101,13 +217,17 @@ class VideoRecordingTest : public QObject {
     QFETCH(bool, shows);
     Rig rig(camera);
     rig.recorder.vorbereiten();
+    if (shows) {
+      QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.bereit() && rig.frames() > 0, 20'000);
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.hatFehler(), 20'000);
+    }
     QCOMPARE(rig.recorder.fehler(), error);
     QCOMPARE(rig.recorder.hatFehler(), !error.isEmpty());
-    if (shows) QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.bereit() && rig.frames() > 0, 20'000);
     QCOMPARE(rig.recorder.bereit(), shows);
     // Once per recorder: a second call asks for nothing.
     rig.recorder.vorbereiten();
-    QCOMPARE(rig.cameraAsked, 1);
+    QCOMPARE(rig.cameraAsked(), 1);
     // Without pictures nothing records.
     if (!shows) {
       rig.recorder.starten();
@@ -198,7 +318,7 @@ class VideoRecordingTest : public QObject {
     rig.recorder.vorbereiten();
     rig.recorder.starten();
     QVERIFY(!rig.recorder.laeuft());
-    QCOMPARE(rig.cameraAsked, 1);
+    QCOMPARE(rig.cameraAsked(), 1);
   }
 
   void aRecorderDestroyedMidRecordingLeavesNoFile() {
@@ -210,7 +330,102 @@ class VideoRecordingTest : public QObject {
       file = rig.recorder.aufnahmeDatei();
       QVERIFY(QFile::exists(file));
     }
-    QVERIFY(!QFile::exists(file));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(file), 20'000);
+  }
+
+  // The camera lookup (a device list that may take seconds) runs while the
+  // main thread goes on; the sheet shows neither picture nor error meanwhile.
+  void lookingForTheCameraLeavesTheMainThreadFree() {
+    auto lookup = std::make_shared<HeldLookup>();
+    lookup->camera = kPattern;
+    // Also when the test fails: the pool waits for its jobs at exit.
+    const auto letGo = qScopeGuard([lookup] { lookup->letGo(); });
+    Rig rig([lookup] { return (*lookup)(); }, kTone);
+    rig.recorder.vorbereiten();
+    QVERIFY(!lookup->finished);
+    QTRY_VERIFY_WITH_TIMEOUT(lookup->entered, 20'000);
+    QVERIFY(!lookup->finished);
+    QVERIFY(!rig.recorder.bereit());
+    QVERIFY(!rig.recorder.hatFehler());
+    lookup->letGo();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.bereit() && rig.frames() > 0, 20'000);
+  }
+
+  // A camera that blocks on its way to PLAYING blocks no call of the main
+  // thread; ended or destroyed before the camera opened, the recorder takes
+  // no late picture and the pipeline still lets go of the device.
+  void aCameraSlowToOpenBlocksNothing_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("kept") << "kept";
+    QTest::newRow("ended at once") << "ended";
+    QTest::newRow("destroyed at once") << "destroyed";
+  }
+  void aCameraSlowToOpenBlocksNothing() {
+    QFETCH(QString, then);
+    QTemporaryDir folder;
+    PipeCamera camera(folder.filePath(QStringLiteral("kamera")));
+    QVERIFY(camera.made());
+    auto rig = std::make_unique<Rig>(camera.description(), kTone);
+    QSignalSpy bereit(&rig->recorder, &VideoRecorder::bereitChanged);
+    camera.armRescue();
+    rig->recorder.vorbereiten();
+    if (then == "ended") rig->recorder.beenden();
+    if (then == "destroyed") rig.reset();
+    // Nothing could open the device yet: these calls did not wait for it.
+    QVERIFY(!camera.rescued());
+
+    if (then == "kept") {
+      QVERIFY(camera.attach(20));
+      QTRY_VERIFY_WITH_TIMEOUT(rig->recorder.bereit(), 20'000);
+      rig->recorder.beenden();
+    } else {
+      // The pipeline reached the device (and goes on to PLAYING) only now.
+      QTRY_VERIFY_WITH_TIMEOUT(camera.held(), 20'000);
+    }
+    camera.detach();
+    QTRY_VERIFY_WITH_TIMEOUT(!camera.held(), 20'000);
+    if (then == "ended") {
+      QCOMPARE(bereit.count(), 0);
+      QVERIFY(!rig->recorder.hatFehler());
+    }
+  }
+
+  // A stop or an end that comes while the recording's pipeline is still
+  // starting reaches it once it runs.
+  void endingWhileTheRecordingStarts_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("stopped") << "stopped";
+    QTest::newRow("ended") << "ended";
+    QTest::newRow("destroyed") << "destroyed";
+  }
+  void endingWhileTheRecordingStarts() {
+    QFETCH(QString, how);
+    auto rig = std::make_unique<Rig>(kPattern);
+    QVERIFY(ready(*rig));
+    rig->recorder.starten();
+    QVERIFY(rig->recorder.laeuft());
+    const QString file = rig->recorder.aufnahmeDatei();
+    std::optional<std::optional<QString>> handedOver;
+    if (how == "stopped") {
+      rig->recorder.stoppen([&](std::optional<QString> done) { handedOver = done; });
+      QTRY_VERIFY_WITH_TIMEOUT(handedOver.has_value(), 20'000);
+      QVERIFY(!rig->recorder.laeuft());
+      // Stopped before any frame reached it, the muxer may refuse: then
+      // nothing is handed over and the file goes.
+      if (*handedOver) {
+        QCOMPARE(**handedOver, file);
+        QVERIFY(QFile::remove(file));
+      }
+      return;
+    }
+    if (how == "ended") {
+      rig->recorder.beenden();
+      QTRY_VERIFY_WITH_TIMEOUT(!rig->recorder.laeuft(), 20'000);
+      QVERIFY(!rig->recorder.bereit());
+    } else {
+      rig.reset();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(file), 20'000);
   }
 
   // The views' stop reports through `fertig`, with the file's address.

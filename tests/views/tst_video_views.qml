@@ -81,7 +81,8 @@ TestCase {
         CameraFixture.noCamera()
         const sheet = createTemporaryObject(captureComponent, testCase)
         const line = findChild(sheet, "fehlerZeile")
-        compare(line.visible, true)
+        // The camera is looked up in the background.
+        tryCompare(line, "visible", true, 20000)
         compare(line.text, "Keine Kamera gefunden.")
         const button = findChild(sheet, "aufnahmeKnopf")
         compare(button.enabled, false)
@@ -89,6 +90,18 @@ TestCase {
         mouseClick(findChild(sheet, "abbrechen"))
         compare(done.count, 1)
         compare(done.signalArguments[0][0].toString(), "")
+    }
+
+    // Closed while the camera is still being opened: the late picture finds
+    // no sheet, and the next sheet gets the camera.
+    function test_captureClosedAtOnce() {
+        CameraFixture.usePattern()
+        captureComponent.createObject(testCase).destroy()
+        wait(0)
+        const again = createTemporaryObject(captureComponent, testCase)
+        tryVerify(() => again.rekorder.bereit, 20000)
+        again.rekorder.beenden()
+        compare(again.rekorder.bereit, false)
     }
 
     // Records the test pattern, hands the file over once, and plays it.

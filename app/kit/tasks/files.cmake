@@ -2,4 +2,5 @@
 list(APPEND KIT_SOURCES
   tasks/core_task.hpp
   tasks/model_clock.cpp tasks/model_clock.hpp
+  tasks/serial_lane.cpp tasks/serial_lane.hpp
   tasks/timer_source.cpp tasks/timer_source.hpp)

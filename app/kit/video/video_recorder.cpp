@@ -12,19 +12,62 @@
 #include <utility>
 
 #include "media/private_folder.hpp"
+#include "tasks/core_task.hpp"
+#include "tasks/serial_lane.hpp"
 
 namespace tavrin_app {
 
 // What the streaming threads need: whom to tell and which pipeline they
-// belong to, so that a late message never reaches the next one.
+// belong to, so that a late message never reaches the next one. The pipeline
+// may outlive its recorder (its teardown runs on the lane), hence the guard.
 struct RecorderRelay {
-  VideoRecorder* owner;
+  QPointer<VideoRecorder> owner;
   quint64 generation;
   bool recording;
 
   static void release(gpointer data) { delete static_cast<RecorderRelay*>(data); }
   static GstFlowReturn newSample(GstAppSink* sink, gpointer data);
   static GstBusSyncReply busMessage(GstBus* bus, GstMessage* message, gpointer data);
+};
+
+// A running pipeline. It is brought to NULL and released on its lane: by
+// close() there, or, when the last holder lets go without closing it (a late
+// result, a recorder that went away), by a teardown its destructor leaves on
+// the lane.
+class LivePipeline {
+ public:
+  LivePipeline(GstElementPtr element, std::shared_ptr<SerialLane> lane)
+      : element_(std::move(element)), lane_(std::move(lane)) {}
+  LivePipeline(const LivePipeline&) = delete;
+  LivePipeline& operator=(const LivePipeline&) = delete;
+  ~LivePipeline() {
+    if (!element_) return;
+    lane_->post([element = std::make_shared<GstElementPtr>(std::move(element_))] {
+      shutDown(element->get());
+    });
+  }
+
+  GstElement* get() const { return element_.get(); }
+
+  // Blocks until the streaming threads are joined; on the lane only.
+  void close() {
+    shutDown(element_.get());
+    element_.reset();
+  }
+
+ private:
+  GstElementPtr element_;
+  std::shared_ptr<SerialLane> lane_;
+};
+
+// A finished recording on its way to the main thread: deleted unless the
+// recorder hands it over (it may be gone, ended, or the file failed).
+struct UnclaimedFile {
+  QString path;
+  bool claimed = false;
+  ~UnclaimedFile() {
+    if (!claimed) QFile::remove(path);
+  }
 };
 
 namespace {
@@ -76,7 +119,7 @@ bool isPlainDevicePath(const QString& path) {
 GstBusSyncReply RecorderRelay::busMessage(GstBus*, GstMessage* message, gpointer data) {
   const auto type = GST_MESSAGE_TYPE(message);
   if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR) return GST_BUS_PASS;
-  const RecorderRelay relay = *static_cast<const RecorderRelay*>(data);
+  const auto* relay = static_cast<const RecorderRelay*>(data);
   QString text;
   if (type == GST_MESSAGE_ERROR) {
     GError* error = nullptr;
@@ -85,12 +128,10 @@ GstBusSyncReply RecorderRelay::busMessage(GstBus*, GstMessage* message, gpointer
     if (error) g_error_free(error);
   }
   const bool failed = type == GST_MESSAGE_ERROR;
-  QMetaObject::invokeMethod(
-      relay.owner,
-      [relay, failed, text] {
-        relay.owner->pipelineMessage(relay.generation, relay.recording, failed, text);
-      },
-      Qt::QueuedConnection);
+  publishToMain(relay->owner, [generation = relay->generation, recording = relay->recording, failed,
+                               text](VideoRecorder& owner) {
+    owner.pipelineMessage(generation, recording, failed, text);
+  });
   return GST_BUS_DROP;
 }
 
@@ -101,19 +142,49 @@ GstFlowReturn RecorderRelay::newSample(GstAppSink* sink, gpointer data) {
   GstSample* sample = gst_app_sink_pull_sample(sink);
   if (!sample) return GST_FLOW_OK;
   if (auto frame = frameOf(sample)) {
-    VideoRecorder* owner = relay->owner;
-    const quint64 generation = relay->generation;
-    const bool recording = relay->recording;
-    QMetaObject::invokeMethod(
-        owner,
-        [owner, generation, recording, frame = *frame] {
-          owner->showFrame(generation, recording, frame);
-        },
-        Qt::QueuedConnection);
+    publishToMain(relay->owner,
+                  [generation = relay->generation, recording = relay->recording, frame = *frame](
+                      VideoRecorder& owner) { owner.showFrame(generation, recording, frame); });
   }
   gst_sample_unref(sample);
   return GST_FLOW_OK;
 }
+
+namespace {
+
+// Builds and starts a pipeline; runs on the lane, since a device opens (and
+// may block) on the way to PLAYING. Nothing when it cannot start.
+std::shared_ptr<LivePipeline> openPipeline(const std::shared_ptr<SerialLane>& lane,
+                                           const QString& description, const RecorderRelay& relay,
+                                           const QString& file) {
+  auto pipeline = parsePipeline(description);
+  if (!pipeline) return nullptr;
+  if (GstElement* preview = gst_bin_get_by_name(GST_BIN(pipeline->get()), "preview")) {
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = RecorderRelay::newSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(preview), &callbacks, new RecorderRelay(relay),
+                               RecorderRelay::release);
+    gst_object_unref(preview);
+  }
+  if (GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline->get()), "file")) {
+    g_object_set(sink, "location", QFile::encodeName(file).constData(), nullptr);
+    gst_object_unref(sink);
+  }
+  GstBus* bus = gst_element_get_bus(pipeline->get());
+  gst_bus_set_sync_handler(bus, RecorderRelay::busMessage, new RecorderRelay(relay),
+                           RecorderRelay::release);
+  gst_object_unref(bus);
+
+  // A device that cannot be opened fails here; a live source does not
+  // preroll, which is its success.
+  if (gst_element_set_state(pipeline->get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    shutDown(pipeline->get());
+    return nullptr;
+  }
+  return std::make_shared<LivePipeline>(std::move(*pipeline), lane);
+}
+
+}  // namespace
 
 // ---- where the picture comes from ----
 
@@ -128,9 +199,24 @@ CameraRoute* CameraRoute::ofApplication() {
   return new CameraRoute(app);
 }
 
-std::optional<QString> CameraRoute::camera() const {
-  if (chosen_) return *chosen_;
-  return findSystemCamera();
+std::function<std::optional<QString>()> CameraRoute::finder() const {
+  return [choice = choice_]() -> std::optional<QString> {
+    {
+      std::lock_guard lock(choice->mutex);
+      if (choice->chosen) return *choice->chosen;
+    }
+    return findSystemCamera();
+  };
+}
+
+void CameraRoute::setCamera(std::optional<QString> description) {
+  std::lock_guard lock(choice_->mutex);
+  choice_->chosen = std::move(description);
+}
+
+void CameraRoute::useSystemCamera() {
+  std::lock_guard lock(choice_->mutex);
+  choice_->chosen.reset();
 }
 
 std::optional<QString> findSystemCamera() {
@@ -158,23 +244,36 @@ std::optional<QString> findSystemCamera() {
 
 // ---- the recorder ----
 
+namespace {
+
+VideoRecorder::Sources applicationSources() {
+  CameraRoute* route = CameraRoute::ofApplication();
+  AudioRoutes* audio = AudioRoutes::ofApplication();
+  return {route ? route->finder() : std::function<std::optional<QString>()>(),
+          audio ? audio->source() : QString()};
+}
+
+}  // namespace
+
 VideoRecorder::VideoRecorder(QObject* parent)
-    : VideoRecorder(Sources{[]() -> std::optional<QString> {
-                              CameraRoute* route = CameraRoute::ofApplication();
-                              return route ? route->camera() : std::nullopt;
-                            },
-                            AudioRoutes::ofApplication() ? AudioRoutes::ofApplication()->source()
-                                                         : QString()},
-                    systemClock(), parent) {}
+    : VideoRecorder(applicationSources(), systemClock(), parent) {}
 
 VideoRecorder::VideoRecorder(Sources sources, std::shared_ptr<ModelClock> clock, QObject* parent)
-    : QObject(parent), sources_(std::move(sources)), clock_(std::move(clock)) {}
+    : QObject(parent),
+      sources_(std::move(sources)),
+      clock_(std::move(clock)),
+      lane_(std::make_shared<SerialLane>(*QThreadPool::globalInstance())) {}
 
+// Nothing here waits for the lane: its jobs own what they use, results for
+// this recorder are dropped, and an unfinished recording is deleted once its
+// pipeline has let go of it.
 VideoRecorder::~VideoRecorder() {
-  stopPipeline(preview_);
-  const bool unfinished = recording_ != nullptr;
-  stopPipeline(recording_);
-  if (unfinished) QFile::remove(file_);
+  closePipeline(preview_);
+  if (file_.isEmpty()) return;
+  lane_->post([recording = std::exchange(recording_, nullptr), file = file_] {
+    if (recording) recording->close();
+    QFile::remove(file);
+  });
 }
 
 QString VideoRecorder::keineKameraText() { return QStringLiteral("Keine Kamera gefunden."); }
@@ -192,55 +291,39 @@ void VideoRecorder::setVideoSink(QObject* sink) {
 }
 
 void VideoRecorder::vorbereiten() {
-  if (prepared_) return;
+  if (prepared_ || ended_) return;
   prepared_ = true;
-  camera_ = sources_.camera ? sources_.camera() : std::nullopt;
+  openPreview(sources_.camera);
+}
+
+void VideoRecorder::openPreview(std::function<std::optional<QString>()> findCamera) {
+  setBereit(false);
+  const RecorderRelay relay{QPointer<VideoRecorder>(this), ++previewGeneration_, false};
+  lane_->post([lane = lane_, findCamera = std::move(findCamera), relay] {
+    std::optional<QString> camera = findCamera ? findCamera() : std::nullopt;
+    Pipeline pipeline =
+        camera ? openPipeline(lane, *camera + QStringLiteral(" ! ") + kPreviewBranch, relay, {})
+               : nullptr;
+    publishToMain(relay.owner, [generation = relay.generation, camera = std::move(camera),
+                                pipeline = std::move(pipeline)](VideoRecorder& owner) mutable {
+      owner.previewOpened(generation, std::move(camera), std::move(pipeline));
+    });
+  });
+}
+
+void VideoRecorder::previewOpened(quint64 generation, std::optional<QString> camera,
+                                  Pipeline pipeline) {
+  // A late picture (ended, or a recording took the camera): the pipeline
+  // goes down on the lane with the last reference.
+  if (generation != previewGeneration_ || ended_) return;
+  camera_ = std::move(camera);
   if (!camera_) {
     setFehler(keineKameraText());
-    return;
+  } else if (!pipeline) {
+    setFehler(keinZugriffText());
+  } else {
+    preview_ = std::move(pipeline);
   }
-  if (!startPreview()) setFehler(keinZugriffText());
-}
-
-bool VideoRecorder::startPreview() {
-  setBereit(false);
-  auto pipeline = startPipeline(*camera_ + QStringLiteral(" ! ") + kPreviewBranch, Role::Preview);
-  if (!pipeline) return false;
-  preview_ = std::move(*pipeline);
-  return true;
-}
-
-std::optional<GstElementPtr> VideoRecorder::startPipeline(const QString& description, Role role) {
-  auto pipeline = parsePipeline(description);
-  if (!pipeline) return std::nullopt;
-  const bool recording = role == Role::Recording;
-  const quint64 generation = recording ? ++recordingGeneration_ : ++previewGeneration_;
-
-  GstElement* preview = gst_bin_get_by_name(GST_BIN(pipeline->get()), "preview");
-  if (preview) {
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = RecorderRelay::newSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(preview), &callbacks,
-                               new RecorderRelay{this, generation, recording},
-                               RecorderRelay::release);
-    gst_object_unref(preview);
-  }
-  if (GstElement* file = gst_bin_get_by_name(GST_BIN(pipeline->get()), "file")) {
-    g_object_set(file, "location", QFile::encodeName(file_).constData(), nullptr);
-    gst_object_unref(file);
-  }
-  GstBus* bus = gst_element_get_bus(pipeline->get());
-  gst_bus_set_sync_handler(bus, RecorderRelay::busMessage,
-                           new RecorderRelay{this, generation, recording}, RecorderRelay::release);
-  gst_object_unref(bus);
-
-  // A device that cannot be opened fails here; a live source does not
-  // preroll, which is its success.
-  if (gst_element_set_state(pipeline->get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    shutDown(pipeline->get());
-    return std::nullopt;
-  }
-  return pipeline;
 }
 
 QString VideoRecorder::recordingDescription(bool withSound) const {
@@ -261,7 +344,7 @@ QString VideoRecorder::recordingDescription(bool withSound) const {
 }
 
 void VideoRecorder::starten() {
-  if (laeuft_ || !bereit()) return;
+  if (laeuft_ || !bereit() || ended_) return;
   PrivateFolder* folder = PrivateFolder::ofApplication();
   auto created = folder && folder->isUsable() ? folder->createTemporaryFile(QStringLiteral(".mov"))
                                               : std::nullopt;
@@ -269,25 +352,49 @@ void VideoRecorder::starten() {
   file_ = created->path;
   created->fd = UniqueFd();
 
-  // The camera opens once: the picture moves over to the recording pipeline.
-  stopPipeline(preview_);
+  // The camera opens once: the lane closes the picture's pipeline before the
+  // recording's opens the device.
+  closePipeline(preview_);
   setBereit(false);
-  auto pipeline = startPipeline(recordingDescription(true), Role::Recording);
-  // The microphone is optional: without it the video has no sound.
-  if (!pipeline) pipeline = startPipeline(recordingDescription(false), Role::Recording);
-  if (!pipeline) {
-    QFile::remove(file_);
-    file_.clear();
-    setBereit(false);
-    setFehler(keinZugriffText());
-    return;
-  }
-  recording_ = std::move(*pipeline);
+  const RecorderRelay relay{QPointer<VideoRecorder>(this), ++recordingGeneration_, true};
+  lane_->post([lane = lane_, relay, file = file_, withSound = recordingDescription(true),
+               silent = recordingDescription(false)] {
+    Pipeline pipeline = openPipeline(lane, withSound, relay, file);
+    // The microphone is optional: without it the video has no sound.
+    if (!pipeline) pipeline = openPipeline(lane, silent, relay, file);
+    publishToMain(relay.owner, [generation = relay.generation,
+                                pipeline = std::move(pipeline)](VideoRecorder& owner) mutable {
+      owner.recordingOpened(generation, std::move(pipeline));
+    });
+  });
   stopping_ = false;
+  earlyEnd_.reset();
   sekunden_ = 0;
   emit sekundenChanged();
   setLaeuft(true);
   scheduleTick();
+}
+
+void VideoRecorder::recordingOpened(quint64 generation, Pipeline pipeline) {
+  if (generation != recordingGeneration_ || !laeuft_) return;
+  if (!pipeline) {
+    // Nothing was written: the recording never began.
+    QFile::remove(std::exchange(file_, QString()));
+    stopping_ = false;
+    ++tickGeneration_;
+    std::optional<Completion> done = std::exchange(kept_, std::nullopt);
+    setLaeuft(false);
+    setFehler(keinZugriffText());
+    if (done) (*done)(std::nullopt);
+    return;
+  }
+  recording_ = std::move(pipeline);
+  if (earlyEnd_) {
+    finishRecording(*std::exchange(earlyEnd_, std::nullopt));
+  } else if (stopping_) {
+    // A stop or an end while the pipeline was starting.
+    sendEndOfStream();
+  }
 }
 
 void VideoRecorder::scheduleTick() {
@@ -307,8 +414,7 @@ void VideoRecorder::stoppen(Completion done) {
   }
   kept_ = std::move(done);
   ++tickGeneration_;
-  // The muxer writes its index on end of stream; the file is whole only then.
-  if (!stopping_) gst_element_send_event(recording_.get(), gst_event_new_eos());
+  if (!stopping_) sendEndOfStream();
   stopping_ = true;
 }
 
@@ -321,49 +427,75 @@ void VideoRecorder::stoppen() {
 void VideoRecorder::beenden() {
   ended_ = true;
   ++tickGeneration_;
+  ++previewGeneration_;
   kept_.reset();
-  stopPipeline(preview_);
+  closePipeline(preview_);
   setBereit(false);
-  if (laeuft_ && !stopping_) {
-    gst_element_send_event(recording_.get(), gst_event_new_eos());
-    stopping_ = true;
-  }
+  if (laeuft_ && !stopping_) sendEndOfStream();
+  if (laeuft_) stopping_ = true;
+}
+
+// The muxer writes its index on end of stream; the file is whole only then.
+// A pipeline still starting gets it once it is there.
+void VideoRecorder::sendEndOfStream() {
+  if (recording_) gst_element_send_event(recording_->get(), gst_event_new_eos());
 }
 
 void VideoRecorder::pipelineMessage(quint64 generation, bool recording, bool failed,
                                     const QString& text) {
+  // A pipeline may fail before the lane's result that brings it here.
   if (recording) {
-    if (generation != recordingGeneration_ || !recording_) return;
-    finishRecording(failed ? std::optional<QString>(text) : std::nullopt);
+    if (generation != recordingGeneration_ || !laeuft_) return;
+    std::optional<QString> error = failed ? std::optional<QString>(text) : std::nullopt;
+    if (recording_) {
+      finishRecording(std::move(error));
+    } else {
+      earlyEnd_ = std::move(error);
+    }
     return;
   }
-  // The camera went away or refused mid-way.
-  if (!failed || generation != previewGeneration_ || !preview_) return;
-  stopPipeline(preview_);
+  // The camera went away or refused mid-way; a pipeline still on its way is
+  // dropped when it comes.
+  if (!failed || generation != previewGeneration_) return;
+  ++previewGeneration_;
+  closePipeline(preview_);
   setBereit(false);
   setFehler(keinZugriffText());
 }
 
+// The file is handed over only once the pipeline is down: the muxer has
+// written its index and the file is closed.
 void VideoRecorder::finishRecording(std::optional<QString> error) {
-  stopPipeline(recording_);
-  const QString file = std::exchange(file_, QString());
-  stopping_ = false;
   ++tickGeneration_;
+  auto file = std::make_shared<UnclaimedFile>();
+  file->path = std::exchange(file_, QString());
+  lane_->post([recording = std::exchange(recording_, nullptr), owner = QPointer(this),
+               file = std::move(file), error = std::move(error)]() mutable {
+    recording->close();
+    publishToMain(
+        owner, [file = std::move(file), error = std::move(error)](VideoRecorder& recorder) mutable {
+          recorder.recordingClosed(std::move(file), std::move(error));
+        });
+  });
+}
+
+void VideoRecorder::recordingClosed(std::shared_ptr<UnclaimedFile> file,
+                                    std::optional<QString> error) {
+  stopping_ = false;
   std::optional<Completion> done = std::exchange(kept_, std::nullopt);
   setLaeuft(false);
-  if (!ended_ && camera_ && !startPreview()) setFehler(keinZugriffText());
+  const QPointer<VideoRecorder> alive(this);
   if (error) {
-    QFile::remove(file);
     setFehler(*error);
     if (done) (*done)(std::nullopt);
-    return;
+  } else if (done) {
+    // A recording nobody takes (ended without a stop) stays unclaimed.
+    file->claimed = true;
+    (*done)(file->path);
   }
-  // Nobody takes a recording that was ended without a stop.
-  if (!done) {
-    QFile::remove(file);
-    return;
-  }
-  (*done)(file);
+  // The sheet usually ends the recorder on the completion: no camera opened
+  // in vain then.
+  if (alive && !ended_ && camera_) openPreview([camera = camera_] { return camera; });
 }
 
 void VideoRecorder::showFrame(quint64 generation, bool recording, const QVideoFrame& frame) {
@@ -374,10 +506,9 @@ void VideoRecorder::showFrame(quint64 generation, bool recording, const QVideoFr
   if (auto* sink = qobject_cast<QVideoSink*>(sink_.data())) sink->setVideoFrame(frame);
 }
 
-void VideoRecorder::stopPipeline(GstElementPtr& pipeline) {
+void VideoRecorder::closePipeline(Pipeline& pipeline) {
   if (!pipeline) return;
-  shutDown(pipeline.get());
-  pipeline.reset();
+  lane_->post([pipeline = std::exchange(pipeline, nullptr)] { pipeline->close(); });
 }
 
 void VideoRecorder::setLaeuft(bool laeuft) {

@@ -14,6 +14,13 @@
 // route's (the first video device) and the audio routes' source by default;
 // tests hand in generated ones, so the product's pipeline runs without
 // devices.
+//
+// Opening and closing a camera can block for seconds (the device list, v4l2
+// open and close), so looking for the camera, starting pipelines and taking
+// them down run on a lane of the global pool, one after the other; results
+// come back to the main thread, where a result of an earlier generation or of
+// an ended recorder is dropped and its pipeline taken down on the lane. A
+// recorder that goes away leaves that teardown behind without waiting.
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
@@ -21,6 +28,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "tasks/model_clock.hpp"
@@ -29,6 +37,10 @@
 class QVideoFrame;
 
 namespace tavrin_app {
+
+class LivePipeline;
+class SerialLane;
+struct UnclaimedFile;
 
 // Where the camera picture comes from: a launch description, or nothing when
 // the machine has no camera.
@@ -43,12 +55,18 @@ class CameraRoute : public QObject {
   static CameraRoute* ofApplication();
 
   // The chosen description, else the first video device the system lists.
-  std::optional<QString> camera() const;
-  void setCamera(std::optional<QString> description) { chosen_ = std::move(description); }
-  void useSystemCamera() { chosen_.reset(); }
+  // The lookup may block: the returned function runs on any thread and reads
+  // the choice when it is called.
+  std::function<std::optional<QString>()> finder() const;
+  void setCamera(std::optional<QString> description);
+  void useSystemCamera();
 
  private:
-  std::optional<std::optional<QString>> chosen_;
+  struct Choice {
+    std::mutex mutex;
+    std::optional<std::optional<QString>> chosen;
+  };
+  std::shared_ptr<Choice> choice_ = std::make_shared<Choice>();
 };
 
 // The first video capture device as a "v4l2src" description; nothing when the
@@ -72,7 +90,7 @@ class VideoRecorder : public QObject {
   using Completion = std::function<void(std::optional<QString> file)>;
 
   struct Sources {
-    // Nothing: no camera.
+    // Nothing: no camera. Called on a worker thread.
     std::function<std::optional<QString>()> camera;
     // Empty: no sound.
     QString microphone;
@@ -95,9 +113,11 @@ class VideoRecorder : public QObject {
   // The file being written, empty when none is.
   QString aufnahmeDatei() const { return file_; }
 
-  // Opens the camera for the live picture; once per recorder.
+  // Opens the camera for the live picture, in the background; once per
+  // recorder. `fehler` or `bereit` tell the outcome.
   Q_INVOKABLE void vorbereiten();
-  // Starts recording when none runs and the camera delivers pictures.
+  // Starts recording when none runs and the camera delivers pictures; the
+  // pipeline starts in the background, `laeuft` turns true at once.
   Q_INVOKABLE void starten();
   // Ends the recording; `done` gets the file once it is written, or nothing
   // at once when no recording runs. Only the last completion given is called.
@@ -122,31 +142,38 @@ class VideoRecorder : public QObject {
 
  private:
   friend struct RecorderRelay;
-  enum class Role { Preview, Recording };
+  using Pipeline = std::shared_ptr<LivePipeline>;
 
-  bool startPreview();
-  std::optional<GstElementPtr> startPipeline(const QString& description, Role role);
+  void openPreview(std::function<std::optional<QString>()> findCamera);
+  void previewOpened(quint64 generation, std::optional<QString> camera, Pipeline pipeline);
+  void recordingOpened(quint64 generation, Pipeline pipeline);
+  void recordingClosed(std::shared_ptr<UnclaimedFile> file, std::optional<QString> error);
   QString recordingDescription(bool withSound) const;
   void showFrame(quint64 generation, bool recording, const QVideoFrame& frame);
   void pipelineMessage(quint64 generation, bool recording, bool failed, const QString& text);
   void finishRecording(std::optional<QString> error);
   void scheduleTick();
-  void stopPipeline(GstElementPtr& pipeline);
+  void sendEndOfStream();
+  void closePipeline(Pipeline& pipeline);
   void setLaeuft(bool laeuft);
   void setBereit(bool bereit);
   void setFehler(const QString& text);
 
   Sources sources_;
   std::shared_ptr<ModelClock> clock_;
+  std::shared_ptr<SerialLane> lane_;
   std::optional<QString> camera_;
   QPointer<QObject> sink_;
-  GstElementPtr preview_;
-  GstElementPtr recording_;
+  Pipeline preview_;
+  Pipeline recording_;
   quint64 previewGeneration_ = 0;
   quint64 recordingGeneration_ = 0;
   quint64 tickGeneration_ = 0;
   QString file_;
   std::optional<Completion> kept_;
+  // The end (an error text or none) of a recording pipeline that ended before
+  // it reached the recorder.
+  std::optional<std::optional<QString>> earlyEnd_;
   bool prepared_ = false;
   bool ended_ = false;
   bool stopping_ = false;
