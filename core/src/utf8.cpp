@@ -16,13 +16,19 @@ constexpr std::array<std::string_view, 25> kWhiteSpace{
     "\xE3\x80\x80",
 };
 
+// Printable ASCII is never white space, nor part of a multi-byte character:
+// the usual first and last byte of a server's number settles it at once.
+bool printable_ascii(char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; }
+
 std::size_t white_space_prefix(std::string_view text) {
+  if (text.empty() || printable_ascii(text.front())) return 0;
   for (const std::string_view space : kWhiteSpace)
     if (text.starts_with(space)) return space.size();
   return 0;
 }
 
 std::size_t white_space_suffix(std::string_view text) {
+  if (text.empty() || printable_ascii(text.back())) return 0;
   for (const std::string_view space : kWhiteSpace)
     if (text.ends_with(space)) return space.size();
   return 0;

@@ -151,9 +151,8 @@ TestCase {
     function test_ticksOnlyOnOwnMessages(data) {
         const bubble = make({ isOwn: data.own, tick: data.tick, isPending: data.pending === true,
                               isFailed: data.failed === true })
-        const tick = child(bubble, "tick")
-        compare(tick.visible, data.name !== null)
-        if (data.name !== null) compare(tick.Accessible.name, data.name)
+        compare(shown(bubble, "tick"), data.name !== null)
+        if (data.name !== null) compare(child(bubble, "tick").Accessible.name, data.name)
         compare(child(bubble, "footerText").text, "11:05")
     }
 
@@ -302,6 +301,48 @@ TestCase {
         verify(column.width <= bubble.width - data.space - 6, column.width)
         verify(column.width > bubble.width - data.space - 40, column.width)
         verify(child(bubble, "bodyText").lineCount > 1)
+    }
+
+    // The body is plain text until the pointer comes onto it; then part of it
+    // can be selected by dragging or double-clicking and copied with Ctrl+C,
+    // and the selectable copy goes again once the pointer, the selection and
+    // the focus have left it.
+    function test_bodySelectsAndCopies_data() {
+        return [
+            { tag: "someone else's", own: false },
+            { tag: "own", own: true },
+        ]
+    }
+    function test_bodySelectsAndCopies(data) {
+        const bubble = make({ body: "Hallo schöne Welt", isOwn: data.own, userId: data.own ? 7 : 3 })
+        const body = child(bubble, "bodyText")
+        compare(findChild(bubble, "selectableBody"), null)
+        mouseMove(body, 3, body.height / 2)
+        const edit = child(bubble, "selectableBody")
+        compare(edit.text, body.text)
+        compare(edit.width, body.width)
+
+        const y = edit.height / 2
+        mousePress(edit, 1, y)
+        mouseMove(edit, edit.width / 2, y)
+        mouseMove(edit, edit.width - 1, y)
+        mouseRelease(edit, edit.width - 1, y)
+        compare(edit.selectedText, "Hallo schöne Welt")
+        keyClick(Qt.Key_C, Qt.ControlModifier)
+        compare(Clipboard.text(), "Hallo schöne Welt")
+
+        mouseDoubleClickSequence(edit, 3, y)
+        compare(edit.selectedText, "Hallo")
+        keyClick(Qt.Key_C, Qt.ControlModifier)
+        compare(Clipboard.text(), "Hallo")
+
+        // The pointer leaves: the selection keeps the copy until it is gone.
+        mouseMove(testCase, testCase.width - 2, testCase.height - 2)
+        verify(findChild(bubble, "selectableBody") !== null)
+        edit.deselect()
+        testCase.forceActiveFocus()
+        tryVerify(() => findChild(bubble, "selectableBody") === null)
+        verify(body.visible)
     }
 
     // The timeline hands a bubble the next message when it reuses it: nothing

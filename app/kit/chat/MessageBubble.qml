@@ -109,16 +109,18 @@ Item {
                 y: 6
                 spacing: 3
 
-                Text {
-                    objectName: "senderName"
-                    visible: !bubble.isOwn && bubble.showsHeader
-                    x: bubble.isOwn ? content.width - width : 0
-                    width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
-                    elide: Text.ElideRight
-                    text: bubble.message.userName || ""
-                    font.pixelSize: ChatStyle.caption2
-                    font.bold: true
-                    color: ChatStyle.accent
+                Loader {
+                    active: !bubble.isOwn && bubble.showsHeader
+                    visible: active
+                    sourceComponent: Text {
+                        objectName: "senderName"
+                        width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
+                        elide: Text.ElideRight
+                        text: bubble.message.userName || ""
+                        font.pixelSize: ChatStyle.caption2
+                        font.bold: true
+                        color: ChatStyle.accent
+                    }
                 }
 
                 Loader {
@@ -129,9 +131,17 @@ Item {
                     sourceComponent: ReplyQuote {}
                 }
 
-                Repeater {
-                    model: bubble.attachments
-                    delegate: AttachmentRow {}
+                Loader {
+                    active: bubble.attachments.length > 0
+                    visible: active
+                    x: bubble.isOwn ? content.width - width : 0
+                    sourceComponent: Column {
+                        spacing: 3
+                        Repeater {
+                            model: bubble.attachments
+                            delegate: AttachmentRow {}
+                        }
+                    }
                 }
 
                 Loader {
@@ -150,7 +160,10 @@ Item {
                     }
                 }
 
-                TextEdit {
+                // Plain text; a TextEdit for selecting and copying is laid
+                // over it only while the pointer is on it: an edit in every
+                // row would cost each scrolled frame.
+                Text {
                     id: bodyText
                     objectName: "bodyText"
                     readonly property bool showsBody: bubble.deleted
@@ -159,16 +172,30 @@ Item {
                     visible: showsBody
                     x: bubble.isOwn ? content.width - width : 0
                     width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
-                    readOnly: true
-                    selectByMouse: true
-                    textFormat: TextEdit.PlainText
-                    wrapMode: TextEdit.Wrap
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
                     text: bubble.deleted ? "Nachricht gelöscht" : (showsBody ? bubble.message.body : "")
                     font.pixelSize: ChatStyle.body
                     font.italic: bubble.deleted
                     color: bubble.deleted ? bubble.quietOnBubble : bubble.onBubble
-                    selectedTextColor: bubble.isOwn ? ChatStyle.accent : ChatStyle.white
-                    selectionColor: bubble.isOwn ? ChatStyle.white : ChatStyle.accent
+
+                    HoverHandler {
+                        cursorShape: Qt.IBeamCursor
+                        onHoveredChanged: if (hovered) selectableBody.active = true
+                    }
+                    Loader {
+                        id: selectableBody
+                        active: false
+                        anchors.fill: parent
+                        sourceComponent: SelectableBody {}
+
+                        function releaseWhenIdle() {
+                            const edit = item
+                            if (edit && !edit.pointerOn && edit.selectedText.length === 0
+                                    && !edit.activeFocus)
+                                active = false
+                        }
+                    }
                 }
 
                 Row {
@@ -188,14 +215,19 @@ Item {
                         font.pixelSize: ChatStyle.caption2
                         color: bubble.quietOnBubble
                     }
-                    DeliveryMark {
-                        objectName: "tick"
+                    Loader {
+                        id: tickLoader
+                        readonly property string mark: bubble.message.isFailed === true ? "failed"
+                                                       : bubble.message.isPending === true ? "pending"
+                                                       : bubble.deliveryState
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: bubble.isOwn && mark !== "none"
-                        mark: bubble.message.isFailed === true ? "failed"
-                              : bubble.message.isPending === true ? "pending"
-                              : bubble.deliveryState
-                        cutOutColor: ChatStyle.accent
+                        active: bubble.isOwn
+                        visible: active && mark !== "none"
+                        sourceComponent: DeliveryMark {
+                            objectName: "tick"
+                            mark: tickLoader.mark
+                            cutOutColor: ChatStyle.accent
+                        }
                     }
                 }
             }
@@ -223,6 +255,35 @@ Item {
             visible: active
             x: bubble.isOwn ? messageColumn.width - width : 0
             sourceComponent: ThreadLine {}
+        }
+    }
+
+    // The body's selectable copy: its own glyphs are transparent, so only a
+    // selection shows over the text below. It goes once the pointer has left
+    // and nothing is selected or focused in it.
+    component SelectableBody: TextEdit {
+        id: edit
+        objectName: "selectableBody"
+        readOnly: true
+        selectByMouse: true
+        textFormat: TextEdit.PlainText
+        wrapMode: TextEdit.Wrap
+        text: bodyText.text
+        font: bodyText.font
+        color: "transparent"
+        selectedTextColor: bubble.isOwn ? ChatStyle.accent : ChatStyle.white
+        selectionColor: bubble.isOwn ? ChatStyle.white : ChatStyle.accent
+
+        property bool pointerOn: false
+        onSelectedTextChanged: selectableBody.releaseWhenIdle()
+        onActiveFocusChanged: selectableBody.releaseWhenIdle()
+
+        HoverHandler {
+            cursorShape: Qt.IBeamCursor
+            onHoveredChanged: {
+                edit.pointerOn = hovered
+                selectableBody.releaseWhenIdle()
+            }
         }
     }
 
@@ -289,7 +350,7 @@ Item {
         readonly property string captionText: kind !== "file" && kind !== "voice"
                                               && modelData.caption ? modelData.caption : ""
         objectName: "attachment"
-        x: bubble.isOwn ? content.width - width : 0
+        x: bubble.isOwn && parent ? parent.width - width : 0
         spacing: 3
 
         Loader {

@@ -156,7 +156,12 @@ std::optional<double> de_flexible_f64_opt(const Json& value) {
   }
 }
 
-std::string de_string_or_default(const Json& value) {
+std::string StringOrDefault::take(Json& value) const {
+  if (value.is_string()) return std::move(value.get_ref<std::string&>());
+  return (*this)(value);
+}
+
+std::string StringOrDefault::operator()(const Json& value) const {
   switch (value.type()) {
     case Json::value_t::string: return value.get<std::string>();
     case Json::value_t::number_unsigned:

@@ -26,7 +26,13 @@ std::optional<std::vector<std::int64_t>> de_flexible_i64_vec_opt(const Json& val
 bool de_flexible_bool(const Json& value);
 std::optional<bool> de_flexible_bool_opt(const Json& value);
 std::optional<double> de_flexible_f64_opt(const Json& value);
-std::string de_string_or_default(const Json& value);
+// Text as the server may write it: a string, or a number or flag as its text;
+// anything else is empty. From a document given up, a string is taken.
+struct StringOrDefault {
+  std::string operator()(const Json& value) const;
+  std::string take(Json& value) const;
+};
+inline constexpr StringOrDefault de_string_or_default{};
 std::optional<std::vector<std::uint8_t>> de_optional_b64_bytes(const Json& value);
 
 }  // namespace tavrin_core::json

@@ -76,6 +76,8 @@ template <class T, class J>
 Decoded<T> read_value(J& value);
 template <class T, class J>
 Decoded<T> read_record(J& value);
+template <class T, class J>
+std::optional<DecodeError> read_record_into(T& record, J& value);
 }  // namespace detail
 
 // ---- plain readers: the value must already have the field's type ----
@@ -148,12 +150,19 @@ Decoded<T> detail::read_value(J& value) {
     return T{std::move(inner).value()};
   } else if constexpr (is_vector<T>::value) {
     if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
+    using Item = typename T::value_type;
     T items;
     items.reserve(value.size());
     for (auto& element : value) {
-      auto item = read_value<typename T::value_type>(element);
-      if (!item) return fail(std::move(item).error());
-      items.push_back(std::move(item).value());
+      if constexpr (FieldRecord<Item>) {
+        // Read in place: a large record is not moved through a result first.
+        if (auto error = read_record_into(items.emplace_back(), element))
+          return fail(std::move(*error));
+      } else {
+        auto item = read_value<Item>(element);
+        if (!item) return fail(std::move(item).error());
+        items.push_back(std::move(item).value());
+      }
     }
     return items;
   } else {
@@ -246,10 +255,15 @@ struct Field {
       return T(reader(value));
     }
   }
-  // From a document given up: a plain field takes the value's texts.
+  // From a document given up: a plain field takes the value's texts, and so
+  // does a reader that offers `take`.
   Decoded<T> read(Json& value) const {
     if constexpr (std::same_as<Reader, PlainReader<T>>) {
       return detail::read_value<T>(value);
+    } else if constexpr (requires {
+                           { reader.take(value) } -> std::convertible_to<T>;
+                         }) {
+      return T(reader.take(value));
     } else {
       return read(std::as_const(value));
     }
@@ -364,10 +378,11 @@ void visit_until(std::index_sequence<I...>, Visit&& visit) {
   (void)(visit(Index<I>{}) || ...);
 }
 
+// Each reads into a record of default values and gives the first failure.
 template <class R, class J, class Fields, std::size_t... I>
-Decoded<R> decode_map(J& object, const Fields& fields, std::index_sequence<I...> indices) {
+std::optional<DecodeError> decode_map(R& record, J& object, const Fields& fields,
+                                      std::index_sequence<I...> indices) {
   constexpr std::size_t count = sizeof...(I);
-  R record{};
   std::array<bool, count> seen{};
   std::optional<DecodeError> error;
 
@@ -392,7 +407,7 @@ Decoded<R> decode_map(J& object, const Fields& fields, std::index_sequence<I...>
       return true;
     });
   }
-  if (error) return fail(std::move(*error));
+  if (error) return error;
 
   visit_until(indices, [&](auto index) {
     const auto& f = std::get<index.value>(fields);
@@ -404,15 +419,13 @@ Decoded<R> decode_map(J& object, const Fields& fields, std::index_sequence<I...>
     }
     return false;
   });
-  if (error) return fail(std::move(*error));
-  return record;
+  return error;
 }
 
 template <class R, class J, class Fields, std::size_t... I>
-Decoded<R> decode_array(J& array, const Fields& fields, std::string_view name,
-                        std::index_sequence<I...> indices) {
+std::optional<DecodeError> decode_array(R& record, J& array, const Fields& fields,
+                                        std::string_view name, std::index_sequence<I...> indices) {
   constexpr std::size_t count = sizeof...(I);
-  R record{};
   std::optional<DecodeError> error;
   visit_until(indices, [&](auto index) {
     const auto& f = std::get<index.value>(fields);
@@ -431,31 +444,46 @@ Decoded<R> decode_array(J& array, const Fields& fields, std::string_view name,
     }
     return false;
   });
-  if (error) return fail(std::move(*error));
+  if (error) return error;
   // Judged only after the fields: a bad element is reported first.
-  if (array.size() > count) return fail(array_too_long(array.size()));
-  return record;
+  if (array.size() > count) return array_too_long(array.size());
+  return std::nullopt;
 }
 
 }  // namespace detail
+
+template <class T, class J>
+std::optional<DecodeError> detail::read_record_into(T& record, J& value) {
+  static_assert(FieldRecord<T>, "Record<T> needs `fields` or `decode`");
+  constexpr auto& fields = Record<T>::fields;
+  using Indices = std::make_index_sequence<std::tuple_size_v<std::decay_t<decltype(fields)>>>;
+  if (value.is_object()) return detail::decode_map(record, value, fields, Indices{});
+  if (value.is_array())
+    return detail::decode_array(record, value, fields, Record<T>::name, Indices{});
+  return invalid_type(value, detail::struct_name(Record<T>::name));
+}
 
 template <class T, class J>
 Decoded<T> detail::read_record(J& value) {
   if constexpr (CustomRecord<T>) {
     return Record<T>::decode(std::as_const(value));
   } else {
-    static_assert(FieldRecord<T>, "Record<T> needs `fields` or `decode`");
-    constexpr auto& fields = Record<T>::fields;
-    using Indices = std::make_index_sequence<std::tuple_size_v<std::decay_t<decltype(fields)>>>;
-    if (value.is_object()) return detail::decode_map<T>(value, fields, Indices{});
-    if (value.is_array()) return detail::decode_array<T>(value, fields, Record<T>::name, Indices{});
-    return fail(invalid_type(value, detail::struct_name(Record<T>::name)));
+    T record{};
+    if (auto error = read_record_into(record, value)) return fail(std::move(*error));
+    return record;
   }
 }
 
 template <class T>
 Decoded<T> decode_record(const Json& value) {
   return detail::read_record<T>(value);
+}
+
+// Reads a field record from a document given up (its texts are taken) into
+// `record`, which holds the record's initial values; the first failure, if any.
+template <FieldRecord T>
+std::optional<DecodeError> decode_into(T& record, Json& value) {
+  return detail::read_record_into(record, value);
 }
 
 // A kind enumeration as the server writes it: its name as a string, or a map

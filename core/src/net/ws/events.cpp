@@ -14,27 +14,34 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Wraps a decoded payload into its variant; any failure drops the event.
+// Each decoder appends the event its data gives to `events` and says whether
+// there was one; any failure drops the event. The data is given up: the
+// event takes its texts.
+
+// Decoded where it ends up, so the record is not moved through results.
 template <class Alternative, class Record>
-std::optional<WsEvent> wrap(const Json& data) {
-  auto record = json::de_lenient_opt<Record>(data);
-  if (!record) return std::nullopt;
-  return WsEvent{Alternative{std::move(*record)}};
+bool append_record(Json& data, std::vector<WsEvent>& events) {
+  auto& event = events.emplace_back(Alternative{});
+  if (!json::decode_into<Record>(std::get<Alternative>(event.value), data)) return true;
+  events.pop_back();
+  return false;
 }
 
-std::optional<WsEvent> presence(const Json& data, bool online) {
+bool append_presence(const Json& data, bool online, std::vector<WsEvent>& events) {
   auto record = json::de_lenient_opt<WsPresence>(data);
-  if (!record) return std::nullopt;
-  return WsEvent{WsEvent::PresenceChanged{record->user_id, online}};
+  if (!record) return false;
+  events.emplace_back(WsEvent::PresenceChanged{record->user_id, online});
+  return true;
 }
 
-std::optional<WsEvent> channel(const Json& data) {
+bool append_channel(Json& data, std::vector<WsEvent>& events) {
   auto record = json::de_lenient_opt<WsGroupRef>(data);
-  if (!record) return std::nullopt;
-  return WsEvent{WsEvent::ChannelChanged{record->group_id}};
+  if (!record) return false;
+  events.emplace_back(WsEvent::ChannelChanged{record->group_id});
+  return true;
 }
 
-using Decoder = std::optional<WsEvent> (*)(const Json&);
+using Decoder = bool (*)(Json& data, std::vector<WsEvent>& events);
 
 struct EventKind {
   std::string_view type;
@@ -42,30 +49,35 @@ struct EventKind {
 };
 
 constexpr std::array<EventKind, 24> kEventKinds{{
-    {"messenger-message", wrap<WsEvent::Message, WsChatMessage>},
-    {"messenger-typing", wrap<WsEvent::Typing, WsTyping>},
-    {"messenger-read", wrap<WsEvent::Read, WsRead>},
-    {"messenger-reaction", wrap<WsEvent::Reaction, WsReaction>},
-    {"messenger-message-edit", wrap<WsEvent::MessageEdited, WsMessageEdit>},
-    {"messenger-message-delete", wrap<WsEvent::MessageDeleted, WsMessageDelete>},
-    {"messenger-e2e-message", wrap<WsEvent::E2eMessage, WsE2eMessage>},
-    {"messenger-activity", wrap<WsEvent::Activity, WsActivity>},
-    {"messenger-message-pin", wrap<WsEvent::MessagePinned, WsMessagePin>},
-    {"messenger-thread-reply", wrap<WsEvent::ThreadReply, WsThreadReply>},
-    {"messenger-user-online", [](const Json& data) { return presence(data, true); }},
-    {"messenger-user-offline", [](const Json& data) { return presence(data, false); }},
-    {"messenger-channel-created", channel},
-    {"messenger-channel-deleted", channel},
-    {"messenger-channel-updated", channel},
-    {"messenger-channels-enabled", channel},
-    {"messenger-delivered", wrap<WsEvent::Delivered, WsDelivered>},
-    {"messenger-conversation-update", wrap<WsEvent::ConversationUpdated, WsConversationUpdate>},
-    {"messenger-conversation-delete", wrap<WsEvent::ConversationDeleted, WsConversationDelete>},
-    {"messenger-access-revoked", wrap<WsEvent::AccessRevoked, WsAccessRevoked>},
-    {"messenger-user-profile-update", wrap<WsEvent::UserProfileUpdated, WsUserProfileUpdate>},
-    {"messenger-participant-left", wrap<WsEvent::ParticipantLeft, WsParticipantLeft>},
-    {"messenger-role-changed", wrap<WsEvent::RoleChanged, WsRoleChanged>},
-    {"messenger-admin-transfer", wrap<WsEvent::AdminTransferred, WsAdminTransfer>},
+    {"messenger-message", append_record<WsEvent::Message, WsChatMessage>},
+    {"messenger-typing", append_record<WsEvent::Typing, WsTyping>},
+    {"messenger-read", append_record<WsEvent::Read, WsRead>},
+    {"messenger-reaction", append_record<WsEvent::Reaction, WsReaction>},
+    {"messenger-message-edit", append_record<WsEvent::MessageEdited, WsMessageEdit>},
+    {"messenger-message-delete", append_record<WsEvent::MessageDeleted, WsMessageDelete>},
+    {"messenger-e2e-message", append_record<WsEvent::E2eMessage, WsE2eMessage>},
+    {"messenger-activity", append_record<WsEvent::Activity, WsActivity>},
+    {"messenger-message-pin", append_record<WsEvent::MessagePinned, WsMessagePin>},
+    {"messenger-thread-reply", append_record<WsEvent::ThreadReply, WsThreadReply>},
+    {"messenger-user-online",
+     [](Json& data, std::vector<WsEvent>& events) { return append_presence(data, true, events); }},
+    {"messenger-user-offline",
+     [](Json& data, std::vector<WsEvent>& events) { return append_presence(data, false, events); }},
+    {"messenger-channel-created", append_channel},
+    {"messenger-channel-deleted", append_channel},
+    {"messenger-channel-updated", append_channel},
+    {"messenger-channels-enabled", append_channel},
+    {"messenger-delivered", append_record<WsEvent::Delivered, WsDelivered>},
+    {"messenger-conversation-update",
+     append_record<WsEvent::ConversationUpdated, WsConversationUpdate>},
+    {"messenger-conversation-delete",
+     append_record<WsEvent::ConversationDeleted, WsConversationDelete>},
+    {"messenger-access-revoked", append_record<WsEvent::AccessRevoked, WsAccessRevoked>},
+    {"messenger-user-profile-update",
+     append_record<WsEvent::UserProfileUpdated, WsUserProfileUpdate>},
+    {"messenger-participant-left", append_record<WsEvent::ParticipantLeft, WsParticipantLeft>},
+    {"messenger-role-changed", append_record<WsEvent::RoleChanged, WsRoleChanged>},
+    {"messenger-admin-transfer", append_record<WsEvent::AdminTransferred, WsAdminTransfer>},
 }};
 
 // Every type shares the "messenger-" prefix, so the length settles most
@@ -86,16 +98,16 @@ Json parse_frame_json(std::string_view text) {
   return std::move(value).value();
 }
 
-void append_events(const Json& elements, std::vector<WsEvent>& events) {
+void append_events(Json& elements, std::vector<WsEvent>& events) {
   events.reserve(elements.size());
-  for (const auto& element : elements) {
+  for (auto& element : elements) {
     if (!element.is_object()) continue;
     const auto type = element.find("type");
     if (type == element.end() || !type->is_string()) continue;
     const auto data = element.find("data");
     if (data == element.end()) continue;
-    auto event = decode_event(type->get_ref<const std::string&>(), *data);
-    if (event) events.push_back(std::move(*event));
+    if (const EventKind* kind = find_kind(type->get_ref<const std::string&>()))
+      kind->decode(*data, events);
   }
 }
 
@@ -104,11 +116,14 @@ void append_events(const Json& elements, std::vector<WsEvent>& events) {
 std::optional<WsEvent> decode_event(std::string_view type, const nlohmann::json& data) {
   const EventKind* kind = find_kind(type);
   if (kind == nullptr) return std::nullopt;
-  return kind->decode(data);
+  Json copy = data;
+  std::vector<WsEvent> events;
+  if (!kind->decode(copy, events)) return std::nullopt;
+  return std::move(events.front());
 }
 
 ServerFrame parse_server_frame(std::string_view text) {
-  const Json frame = parse_frame_json(text);
+  Json frame = parse_frame_json(text);
   if (!frame.is_object()) return {ServerFrame::Other{}};  // discarded parses land here too
 
   if (const auto type = frame.find("type"); type != frame.end() && type->is_string() &&
