@@ -121,8 +121,10 @@ TEST_F(ListenerLifecycleTest, StartingTheSameObjectAgainResumesAfterItsLastSeque
   socket.start(second);
   ASSERT_TRUE(second->wait_for_lines(3));
   EXPECT_EQ(second->lines(), (std::vector<std::string>{"connected", "typing 2 2 ", "typing 3 2 "}));
-  EXPECT_GT(socket.lastSeq(), seen);
+  // The sequence is recorded once the event is delivered: read after the
+  // connection's thread has ended, not while it may still be recording it.
   socket.stop();
+  EXPECT_GT(socket.lastSeq(), seen);
   EXPECT_EQ(listenerHandles().size(), held_before_);
 }
 
