@@ -26,7 +26,7 @@
 #include "tasks/model_clock.hpp"
 #include "voice/audio_pipeline.hpp"
 
-class QVideoFrame;
+class QImage;
 
 namespace tavrin_app {
 
@@ -127,7 +127,7 @@ class VideoRecorder : public QObject {
   bool startPreview();
   std::optional<GstElementPtr> startPipeline(const QString& description, Role role);
   QString recordingDescription(bool withSound) const;
-  void showFrame(quint64 generation, bool recording, const QVideoFrame& frame);
+  void showFrame(quint64 generation, bool recording, const QImage& frame);
   void pipelineMessage(quint64 generation, bool recording, bool failed, const QString& text);
   void finishRecording(std::optional<QString> error);
   void scheduleTick();
