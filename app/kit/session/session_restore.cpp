@@ -66,7 +66,8 @@ void SessionModel::restoreSession() {
 void SessionModel::erstesBildGezeigt() {
   if (!wartetAufErstesBild_) return;
   wartetAufErstesBild_ = false;
-  if (stelltBeimStartWiederHer_) restoreStarten(settings_.value(kServerKey).toString());
+  // The catch-up asks the same secret store: it follows the restore.
+  if (stelltBeimStartWiederHer_) return restoreStarten(settings_.value(kServerKey).toString());
   widerrufeNachholen();
 }
 
@@ -83,11 +84,13 @@ void SessionModel::restoreStarten(const QString& server) {
       });
 }
 
-// Once the restore has come to its end, and only after the screen it ends on
-// is chosen: the placeholder never gives way to a sign-in view in between.
+// Once the start's restore has come to its end, and only after the screen it
+// ends on is chosen: the placeholder never gives way to a sign-in view in
+// between. The revocation catch-up follows.
 void SessionModel::startWiederherstellungVorbei() {
-  if (stelltWiederHer_) return;
+  if (stelltWiederHer_ || !stelltBeimStartWiederHer_) return;
   setStelltBeimStartWiederHer(false);
+  widerrufeNachholen();
 }
 
 void SessionModel::restoreGelesen(const QString& server, GespeicherteSitzung gelesen) {
