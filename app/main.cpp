@@ -6,7 +6,9 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
 
 #include "session/session_model.hpp"
 #include "shell/desktop_notifier.hpp"
@@ -15,6 +17,10 @@
 
 Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
+
+namespace {
+constexpr std::chrono::seconds kStartWithoutFrame{3};
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QGuiApplication application(argc, argv);
@@ -38,7 +44,9 @@ int main(int argc, char* argv[]) {
 
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   // Made before the engine, so it outlives every view that reads it.
-  tavrin_app::SessionModel session;
+  // Its work of the start (the restore, the revocation catch-up) waits for
+  // the first frame: the window comes up before the core library is loaded.
+  tavrin_app::SessionModel session(nullptr, tavrin_app::SessionModel::Start::nachErstemBild);
   tavrin_app::DesktopNotifier notifier;
   // A clicked notification opens its conversation in the main window.
   QObject::connect(&notifier, &tavrin_app::DesktopNotifier::conversationRequested, &session,
@@ -52,6 +60,17 @@ int main(int argc, char* argv[]) {
                                {QStringLiteral("notifier"), QVariant::fromValue(&notifier)}});
   engine.load(QUrl(QStringLiteral("qrc:/Tavrin/Views/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
-  tavrin_app::watchFirstFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+  tavrin_app::watchFirstFrame(window);
+  const auto startSession = [&session] { session.erstesBildGezeigt(); };
+  if (window != nullptr) {
+    // Swapped on the render thread with GL: the session hears of it on its own.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &session, startSession,
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+  }
+  // A window that is never exposed (started minimised, on another desktop)
+  // draws no frame: the session goes live all the same.
+  QTimer::singleShot(kStartWithoutFrame, &session, startSession);
   return QGuiApplication::exec();
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "binding/kore_buffer.hpp"
-#include "xbind/tavrin_core_entries.h"
+#include "xbind/app_entries.hpp"
 
 namespace tavrin_app::binding {
 
@@ -45,7 +45,7 @@ KoreBuffer KoreBufferFrom(std::span<const std::uint8_t> bytes) {
   return forceCall([&] {
     return makeKoreCall<KoreBuffer>(
         [&](KoreCallStatus* status) {
-          return ffi_tavrin_core_korebuffer_from_bytes(foreign, status);
+          return coreEntries().ffi_tavrin_core_korebuffer_from_bytes(foreign, status);
         },
         nullptr);
   });
@@ -54,7 +54,10 @@ KoreBuffer KoreBufferFrom(std::span<const std::uint8_t> bytes) {
 void KoreBufferDeallocate(KoreBuffer buffer) {
   forceCall([&] {
     makeKoreCall<void>(
-        [&](KoreCallStatus* status) { ffi_tavrin_core_korebuffer_free(buffer, status); }, nullptr);
+        [&](KoreCallStatus* status) {
+          coreEntries().ffi_tavrin_core_korebuffer_free(buffer, status);
+        },
+        nullptr);
   });
 }
 

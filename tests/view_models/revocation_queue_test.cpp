@@ -5,6 +5,7 @@
 // GLib names a struct member "signals": its headers come before Qt's.
 #include "keychain/keyring_daemon.hpp"
 
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -206,6 +207,41 @@ class RevocationQueueTest : public QObject {
     // The next entry replaces whatever was there.
     QVERIFY(queue->vormerken(eintrag(1)));
     QCOMPARE(gespeicherteListe(), Liste{eintrag(1)});
+  }
+
+  // A flag beside the list in the settings says whether it may hold entries:
+  // with nothing pending a pass leaves the secret store alone. It is raised
+  // before a list is stored and lowered only once none is.
+  void theSecretStoreIsReadOnlyWhileEntriesMayBePending() {
+    constexpr auto kFlag = "tavr.widerrufVielleichtOffen";
+    QSettings().remove(kFlag);
+    const auto queue = WiderrufsWarteschlange::geteilt();
+    int attempts = 0;
+    const auto attempt = [&](const OffenerWiderruf&) {
+      ++attempts;
+      return ablauf::Ergebnis::erledigt;
+    };
+    queue->nachholen(attempt);  // an older settings file: read once
+    QCOMPARE(QSettings().value(kFlag), QVariant(false));
+
+    QVERIFY(queue->vormerken(eintrag(1)));
+    QCOMPARE(QSettings().value(kFlag), QVariant(true));
+    queue->nachholen(attempt);
+    QCOMPARE(attempts, 1);
+    QCOMPARE(keychain::auskunft(ablauf::kKonto), keychain::Auskunft::fehlt);
+    QCOMPARE(QSettings().value(kFlag), QVariant(false));
+
+    // Behind the queue's back: not read while the flag is down.
+    QVERIFY(keychain::set(ablauf::kodiere({eintrag(2)}), ablauf::kKonto));
+    queue->nachholen(attempt);
+    QCOMPARE(attempts, 1);
+
+    // A locked store: no pass, and the flag stays raised.
+    QVERIFY(queue->vormerken(eintrag(3)));
+    daemon_->lock();
+    queue->nachholen(attempt);
+    QCOMPARE(attempts, 1);
+    QCOMPARE(QSettings().value(kFlag), QVariant(true));
   }
 
   // A locked store is never overwritten and never worked through.

@@ -103,6 +103,49 @@ class SessionRestoreTest : public QObject {
     QCOMPARE(callsOf(*a_, "me"), std::size_t{1});
   }
 
+  // The application's session starts its restore once the window has shown
+  // its first frame: until then the views learn that one runs, but nothing
+  // reaches the store or the server. The placeholder flag falls only when the
+  // screen the restore ends on is decided.
+  void theStartsRestoreWaitsForTheFirstFrame_data() {
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("the session comes back") << QString(tavrin_test::support::kAnnaToken) << true;
+    QTest::newRow("no token saved") << QString() << false;
+  }
+
+  void theStartsRestoreWaitsForTheFirstFrame() {
+    QFETCH(QString, token);
+    QFETCH(bool, signedIn);
+    const QString server = urlOf(*a_);
+    if (!token.isNull()) storeToken(server, token.toStdString());
+    storeSettings(server, {server});
+    SessionModel session(nullptr, SessionModel::Start::nachErstemBild);
+    std::optional<bool> signedInWhenEnded;
+    connect(&session, &SessionModel::stelltBeimStartWiederHerChanged, this, [&] {
+      if (!session.stelltBeimStartWiederHer()) signedInWhenEnded = session.isLoggedIn();
+    });
+
+    session.restoreSession();
+    QVERIFY(session.stelltWiederHer());
+    QVERIFY(session.stelltBeimStartWiederHer());
+    QCoreApplication::processEvents();
+    QCOMPARE(session.tasks().activeThreadCount(), 0);
+    QCOMPARE(callsOf(*a_, "me"), std::size_t{0});
+
+    session.erstesBildGezeigt();
+    QTRY_VERIFY(!session.stelltBeimStartWiederHer());
+    QVERIFY(!session.stelltWiederHer());
+    QCOMPARE(session.isLoggedIn(), signedIn);
+    QCOMPARE(signedInWhenEnded, std::optional(signedIn));
+    QCOMPARE(callsOf(*a_, "me"), std::size_t{signedIn ? 1u : 0u});
+
+    session.erstesBildGezeigt();  // only the first counts
+    session.restoreSession();     // a later restore runs at once, without the placeholder
+    QVERIFY(!session.stelltBeimStartWiederHer());
+    QTRY_VERIFY(!session.stelltWiederHer());
+  }
+
   void failedDiscoveryKeepsThePreviousBranding() {
     const QString server = urlOf(*a_);
     storeToken(server, tavrin_test::support::kAnnaToken);

@@ -39,6 +39,7 @@ class TestSession : public SessionModel {
   Q_INVOKABLE void setTrouble(bool gestoert, const QString& stoerung);
   Q_INVOKABLE void setSavedSession(bool saved) { setHatGespeicherteSitzung(saved); }
   Q_INVOKABLE void setRestoring(bool running) { setStelltWiederHer(running); }
+  Q_INVOKABLE void setStartRestoring(bool running) { setStelltBeimStartWiederHer(running); }
   Q_INVOKABLE void setServer(const QString& url) { setServerURL(url); }
   Q_INVOKABLE void setWorking(bool working) { setIsWorking(working); }
   Q_INVOKABLE void setServerFound(const QString& companyName, const QVariant& logoUrl,

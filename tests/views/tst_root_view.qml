@@ -139,6 +139,37 @@ Item {
             compare(slot.item.objectName, "mainViewStandIn")
         }
 
+        // The restore the start began shows a placeholder, never a sign-in
+        // view that the returning session would replace at once; it gives
+        // way to the screen the restore ends on.
+        function test_startRestoreShowsAPlaceholder_data() {
+            return [
+                {tag: "session back", signedIn: true, expected: "MainView"},
+                {tag: "no session", signedIn: false, expected: "loginView"}
+            ]
+        }
+
+        function test_startRestoreShowsAPlaceholder(data) {
+            const session = makeSession()
+            session.setRestoring(true)
+            session.setStartRestoring(true)
+            const view = makeView(session)
+            compare(shown(view).objectName, "restoringScreen")
+            let madeOnTheWay = []
+            const slot = findChild(view, "screen")
+            const follow = () => madeOnTheWay.push(slot.item ? slot.item.objectName : "")
+            slot.itemChanged.connect(follow)
+            // In the order the session ends a restore in.
+            session.setRestoring(false)
+            if (data.signedIn)
+                session.signIn()
+            session.setStartRestoring(false)
+            slot.itemChanged.disconnect(follow)
+            compare(shown(view).objectName, data.expected)
+            verify(madeOnTheWay.indexOf(data.signedIn ? "loginView" : "MainView") < 0,
+                   madeOnTheWay)
+        }
+
         function test_restoresWhenFirstShown() {
             const session = makeSession()
             makeView(session)

@@ -3,7 +3,7 @@ and hashing, converters, proxies, the listener table and the checksum table."""
 
 from __future__ import annotations
 
-from core_side import _declaration_order, c_type, vtable_name
+from core_side import _declaration_order, c_type, exported_symbols, vtable_name
 from idl import Interface, Operation, Record, Type
 from names import camel, ident, upper_camel
 
@@ -301,7 +301,7 @@ def _call_step(interface: Interface, op: Operation, owner_call: str | None) -> l
             lines.append(f"    const auto arg{upper_camel(name)} = {converter(interface, a.type)}::lower({name});")
             call_args.append(f"arg{upper_camel(name)}")
     call_args.append("callStatus")
-    lines.append(f"    return {op.entry_symbol}({', '.join(call_args)});")
+    lines.append(f"    return coreEntries().{op.entry_symbol}({', '.join(call_args)});")
     lines.append("  }")
     return lines
 
@@ -405,7 +405,7 @@ def proxies_source(interface: Interface) -> str:
     out = [HEADER, '#include "xbind/app_proxies.hpp"', "", "#include <cstdio>", "#include <utility>", "",
            '#include "binding/callback_slot.hpp"', '#include "binding/handle_map.hpp"',
            '#include "binding/make_kore_call.hpp"',
-           '#include "xbind/app_converters.hpp"', '#include "xbind/tavrin_core_entries.h"', "",
+           '#include "xbind/app_converters.hpp"', '#include "xbind/app_entries.hpp"', "",
            f"namespace {NS} {{", "", "// ---- listener", "",
            f"XbindHandleMap<{cb}>& listenerHandles() {{",
            f"  static XbindHandleMap<{cb}> handles;", "  return handles;", "}", "",
@@ -452,11 +452,11 @@ def proxies_source(interface: Interface) -> str:
                 "  }", "  return *this;", "}", "",
                 f"{obj}::~{obj}() {{", "  if (pointer_ == nullptr) return;",
                 "  forceCall([&] {",
-                f"    makeKoreCall<void>([&](KoreCallStatus* callStatus) {{ xbind_tavrin_core_fn_free_{low}(pointer_, callStatus); }}, nullptr);",
+                f"    makeKoreCall<void>([&](KoreCallStatus* callStatus) {{ coreEntries().xbind_tavrin_core_fn_free_{low}(pointer_, callStatus); }}, nullptr);",
                 "  });", "}", "",
                 f"void* {obj}::xbindClonePointer() const {{",
                 "  return forceCall([&] {",
-                f"    return makeKoreCall<void*>([&](KoreCallStatus* callStatus) {{ return xbind_tavrin_core_fn_clone_{low}(pointer_, callStatus); }}, nullptr);",
+                f"    return makeKoreCall<void*>([&](KoreCallStatus* callStatus) {{ return coreEntries().xbind_tavrin_core_fn_clone_{low}(pointer_, callStatus); }}, nullptr);",
                 "  });", "}", ""]
         for op in ops:
             params = ", ".join(param(interface, a.type, ident(camel(a.name))) for a in op.args)
@@ -491,18 +491,39 @@ def proxies_source(interface: Interface) -> str:
 
 def checksums_source(interface: Interface) -> str:
     out = [HEADER, '#include "binding/first_use_check.hpp"', "",
-           '#include "xbind/tavrin_core_entries.h"', "", f"namespace {NS} {{", "",
+           '#include "xbind/app_entries.hpp"', "", f"namespace {NS} {{", "",
            f"const {vtable_name(interface)}& listenerTable();", "",
-           "namespace {", "", "// In the order in which the first-use check compares them.",
-           "const ExpectedChecksum kExpected[] = {"]
+           "namespace {", "",
+           "void registerListenerTable() {",
+           f"  coreEntries().xbind_tavrin_core_fn_init_callback_vtable_{interface.callback_name.lower()}(&listenerTable());",
+           "}", "", "}  // namespace", "",
+           "CoreMarks builtCoreMarks() {",
+           "  const CoreEntries& core = coreEntries();",
+           "  // In the order in which the first-use check compares them.",
+           "  static const ExpectedChecksum expected[] = {"]
     for op in interface.checksum_order():
-        out.append(f'    {{"{op.checksum_symbol}", &{op.checksum_symbol}, {op.checksum}}},')
-    out += ["};", "", "void registerListenerTable() {",
-            f"  xbind_tavrin_core_fn_init_callback_vtable_{interface.callback_name.lower()}(&listenerTable());",
-            "}", "", "}  // namespace", "",
-            "CoreMarks builtCoreMarks() {",
-            "  return CoreMarks{&ffi_tavrin_core_xbind_contract_version, kExpected, &registerListenerTable};",
+        out.append(f'      {{"{op.checksum_symbol}", core.{op.checksum_symbol}, {op.checksum}}},')
+    out += ["  };",
+            "  return CoreMarks{core.ffi_tavrin_core_xbind_contract_version, expected, &registerListenerTable};",
             "}", "", f"}}  // namespace {NS}", ""]
+    return "\n".join(out)
+
+
+def entries_header(interface: Interface) -> str:
+    out = [HEADER, "#pragma once", '#include "xbind/tavrin_core_entries.h"', "", f"namespace {NS} {{", "",
+           "// Every entry of libtavrin_core.so, resolved when the first call into the",
+           "// core needs one: the library is loaded then, not when the program starts.",
+           "struct CoreEntries {"]
+    out += [f"  decltype(&::{name}) {name};" for name in exported_symbols(interface)]
+    out += ["};", "", "const CoreEntries& coreEntries();", "", f"}}  // namespace {NS}", ""]
+    return "\n".join(out)
+
+
+def entries_source(interface: Interface) -> str:
+    out = [HEADER, '#include "xbind/app_entries.hpp"', "", '#include "binding/core_library.hpp"', "",
+           f"namespace {NS} {{", "", "const CoreEntries& coreEntries() {", "  static const CoreEntries entries{"]
+    out += [f'      coreEntry<decltype(&::{name})>("{name}"),' for name in exported_symbols(interface)]
+    out += ["  };", "  return entries;", "}", "", f"}}  // namespace {NS}", ""]
     return "\n".join(out)
 
 
@@ -515,4 +536,6 @@ def outputs(interface: Interface) -> dict[str, str]:
         "app_proxies.hpp": proxies_header(interface),
         "app_proxies.cpp": proxies_source(interface),
         "app_checksums.cpp": checksums_source(interface),
+        "app_entries.hpp": entries_header(interface),
+        "app_entries.cpp": entries_source(interface),
     }

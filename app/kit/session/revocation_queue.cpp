@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSettings>
 #include <QString>
 #include <algorithm>
 #include <set>
@@ -103,6 +104,35 @@ std::optional<std::string> textAus(const keychain::Lesung& lesung) {
 std::mutex geteiltSperre;
 std::shared_ptr<WiderrufsWarteschlange> geteiltInstanz;
 
+// Whether the stored list may hold entries, kept beside it in the settings (it
+// tells nothing secret): a start with nothing pending then never loads the
+// secret store for its catch-up. Raised before a list is stored and lowered
+// only once none is, so that a crash in between costs a read, never an entry;
+// unknown (an older settings file) counts as raised.
+constexpr auto kVielleichtOffenKey = "tavr.widerrufVielleichtOffen";
+
+bool vielleichtOffen() { return QSettings().value(kVielleichtOffenKey, true).toBool(); }
+
+void setVielleichtOffen(bool offen) { QSettings().setValue(kVielleichtOffenKey, offen); }
+
+keychain::Lesung liesListe() {
+  if (!vielleichtOffen()) return keychain::Fehlt{};
+  auto lesung = keychain::lies(ablauf::kKonto);
+  if (std::holds_alternative<keychain::Fehlt>(lesung)) setVielleichtOffen(false);
+  return lesung;
+}
+
+bool schreibListe(const std::optional<std::string>& text) {
+  if (text) {
+    setVielleichtOffen(true);
+    return keychain::set(*text, ablauf::kKonto);
+  }
+  keychain::loesche(ablauf::kKonto);
+  // A deletion the store refused leaves the flag raised.
+  if (keychain::auskunft(ablauf::kKonto) == keychain::Auskunft::fehlt) setVielleichtOffen(false);
+  return true;
+}
+
 }  // namespace
 
 WiderrufsWarteschlange::WiderrufsWarteschlange(Leser lesen, Schreiber schreiben)
@@ -111,14 +141,7 @@ WiderrufsWarteschlange::WiderrufsWarteschlange(Leser lesen, Schreiber schreiben)
 std::shared_ptr<WiderrufsWarteschlange> WiderrufsWarteschlange::geteilt() {
   std::lock_guard lock(geteiltSperre);
   if (!geteiltInstanz) {
-    geteiltInstanz =
-        std::make_shared<WiderrufsWarteschlange>([] { return keychain::lies(ablauf::kKonto); },
-                                                 [](const std::optional<std::string>& text) {
-                                                   if (text)
-                                                     return keychain::set(*text, ablauf::kKonto);
-                                                   keychain::loesche(ablauf::kKonto);
-                                                   return true;
-                                                 });
+    geteiltInstanz = std::make_shared<WiderrufsWarteschlange>(liesListe, schreibListe);
   }
   return geteiltInstanz;
 }

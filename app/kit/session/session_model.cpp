@@ -54,11 +54,9 @@ void assignIfChanged(T& field, T value, SessionModel* model, void (SessionModel:
 
 }  // namespace
 
-SessionModel::SessionModel(QObject* parent)
+SessionModel::SessionModel(QObject* parent, Start start)
     : QObject(parent), e2eKryptoRegister_(std::make_unique<e2e::KryptoRegister>()) {
-  // The first call into the core of the run: it also checks once that the
-  // library and the application were built from one definition.
-  anmeldeTexte_ = binding::loginTexts("de");
+  wartetAufErstesBild_ = start == Start::nachErstemBild;
   const auto stored = readStoredSettings(settings_);
   appearance_ = stored.appearance;
   biometricEnabled_ = stored.biometricEnabled;
@@ -67,7 +65,7 @@ SessionModel::SessionModel(QObject* parent)
   attachPush();
   widerrufsTasks_.setThreadPriority(QThread::LowPriority);
   // Sign-outs left over from the last run.
-  widerrufeNachholen();
+  if (!wartetAufErstesBild_) widerrufeNachholen();
 }
 
 // Running calls hold the session only weakly; wait for them so that none
@@ -105,7 +103,12 @@ std::optional<QColor> SessionModel::accentColorValue() const {
   return colorFromHex(qtOptional(serverInfo_->colorsLight.primary));
 }
 
-QVariantMap SessionModel::anmeldeTexteMap() const { return textsMap(anmeldeTexte_); }
+const binding::FfiLoginTexts& SessionModel::anmeldeTexte() const {
+  if (!anmeldeTexte_) anmeldeTexte_ = binding::loginTexts("de");
+  return *anmeldeTexte_;
+}
+
+QVariantMap SessionModel::anmeldeTexteMap() const { return textsMap(anmeldeTexte()); }
 
 QString SessionModel::zweiterFaktorArt() const {
   if (!zweiterFaktor_) return {};
@@ -222,6 +225,11 @@ void SessionModel::setVerbindungGestoert(bool gestoert, Stoerung stoerung) {
 
 void SessionModel::setStelltWiederHer(bool running) {
   assignIfChanged(stelltWiederHer_, running, this, &SessionModel::stelltWiederHerChanged);
+}
+
+void SessionModel::setStelltBeimStartWiederHer(bool running) {
+  assignIfChanged(stelltBeimStartWiederHer_, running, this,
+                  &SessionModel::stelltBeimStartWiederHerChanged);
 }
 
 void SessionModel::setHatGespeicherteSitzung(bool saved) {

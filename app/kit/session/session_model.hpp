@@ -61,6 +61,10 @@ class SessionModel : public QObject {
   Q_PROPERTY(bool verbindungGestoert READ verbindungGestoert NOTIFY verbindungGestoertChanged)
   Q_PROPERTY(QString stoerung READ stoerungRaw NOTIFY verbindungGestoertChanged)
   Q_PROPERTY(bool stelltWiederHer READ stelltWiederHer NOTIFY stelltWiederHerChanged)
+  // The restore the start began is running: the views show a placeholder in
+  // place of the sign-in, which the returning session would replace at once.
+  Q_PROPERTY(bool stelltBeimStartWiederHer READ stelltBeimStartWiederHer NOTIFY
+                 stelltBeimStartWiederHerChanged)
   Q_PROPERTY(
       bool hatGespeicherteSitzung READ hatGespeicherteSitzung NOTIFY hatGespeicherteSitzungChanged)
   Q_PROPERTY(QString brandName READ brandName NOTIFY serverInfoChanged)
@@ -88,7 +92,12 @@ class SessionModel : public QObject {
  public:
   enum class Stoerung { leitung, schluesselbund };
 
-  explicit SessionModel(QObject* parent = nullptr);
+  // When the work of the start begins: at once, or once the window has shown
+  // its first frame (erstesBildGezeigt), so that neither the core library nor
+  // the secret store is loaded before it.
+  enum class Start { sofort, nachErstemBild };
+
+  explicit SessionModel(QObject* parent = nullptr, Start start = Start::sofort);
   ~SessionModel() override;
 
   // Typed state for the C++ side.
@@ -98,7 +107,9 @@ class SessionModel : public QObject {
   const std::optional<binding::FfiServerInfo>& serverInfo() const { return serverInfo_; }
   const std::optional<binding::FfiTwoFactorState>& zweiterFaktor() const { return zweiterFaktor_; }
   const std::optional<binding::FfiApproval>& freigabe() const { return freigabe_; }
-  const binding::FfiLoginTexts& anmeldeTexte() const { return anmeldeTexte_; }
+  // Read from the core on first use, not at start: the core library is loaded
+  // by the first call into it.
+  const binding::FfiLoginTexts& anmeldeTexte() const;
   std::optional<std::int64_t> openConversationRequest() const { return openConversationRequest_; }
   Stoerung stoerung() const { return stoerung_; }
   AppAppearance appearance() const { return appearance_; }
@@ -124,6 +135,7 @@ class SessionModel : public QObject {
   bool verbindungGestoert() const { return verbindungGestoert_; }
   QString stoerungRaw() const;
   bool stelltWiederHer() const { return stelltWiederHer_; }
+  bool stelltBeimStartWiederHer() const { return stelltBeimStartWiederHer_; }
   bool hatGespeicherteSitzung() const { return hatGespeicherteSitzung_; }
   QString brandName() const;
   std::optional<QColor> accentColorValue() const;
@@ -183,6 +195,7 @@ class SessionModel : public QObject {
   void lockedChanged();
   void verbindungGestoertChanged();
   void stelltWiederHerChanged();
+  void stelltBeimStartWiederHerChanged();
   void hatGespeicherteSitzungChanged();
   void freigabeChanged();
   // Every live event of the current connection, on the main thread, in the
@@ -204,6 +217,7 @@ class SessionModel : public QObject {
   void setSwitching(bool switching);
   void setVerbindungGestoert(bool gestoert, Stoerung stoerung);
   void setStelltWiederHer(bool running);
+  void setStelltBeimStartWiederHer(bool running);
   void setHatGespeicherteSitzung(bool saved);
   void setFreigabe(std::optional<binding::FfiApproval> approval);
   void setFreigabeAbgelaufen(bool expired);
@@ -241,12 +255,14 @@ class SessionModel : public QObject {
   bool verbindungGestoert_ = false;
   Stoerung stoerung_ = Stoerung::leitung;
   bool stelltWiederHer_ = false;
+  bool wartetAufErstesBild_ = false;
+  bool stelltBeimStartWiederHer_ = false;
   bool hatGespeicherteSitzung_ = false;
   std::optional<binding::FfiApproval> freigabe_;
   bool freigabeAbgelaufen_ = false;
   bool freigabeBestaetigt_ = false;
   bool handyMoeglich_ = false;
-  binding::FfiLoginTexts anmeldeTexte_{};
+  mutable std::optional<binding::FfiLoginTexts> anmeldeTexte_;
 
   // ---- Sign-in, second factor and phone approval (session_signin.cpp) ----
  public:
@@ -354,6 +370,9 @@ class SessionModel : public QObject {
   // Brings back the saved session of the server in the settings, if any;
   // does nothing while signed in or while a restore runs.
   Q_INVOKABLE void restoreSession();
+  // The window has shown its first frame: the restore asked for meanwhile and
+  // the revocation catch-up begin. Only the first call counts.
+  void erstesBildGezeigt();
   // Signs out of the current server and goes on with the oldest other saved
   // server, if any. The server side is left to the revocation queue.
   Q_INVOKABLE void logout();
@@ -373,6 +392,8 @@ class SessionModel : public QObject {
   struct Wiederhergestellt;
   // Off the main thread: the store may be slow, and the client is the core's.
   static GespeicherteSitzung liesSitzung(const QString& server);
+  void restoreStarten(const QString& server);
+  void startWiederherstellungVorbei();
   void restoreGelesen(const QString& server, GespeicherteSitzung gelesen);
   void restoreBeendet(const QString& server, CoreResult<Wiederhergestellt> result);
   void restoreFehlgeschlagen(const std::exception_ptr& error);

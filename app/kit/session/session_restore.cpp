@@ -56,12 +56,41 @@ void SessionModel::restoreSession() {
   const QString server = settings_.value(kServerKey).toString();
   if (server.isEmpty()) return;
   setStelltWiederHer(true);
+  if (wartetAufErstesBild_) {
+    setStelltBeimStartWiederHer(true);
+    return;
+  }
+  restoreStarten(server);
+}
+
+void SessionModel::erstesBildGezeigt() {
+  if (!wartetAufErstesBild_) return;
+  wartetAufErstesBild_ = false;
+  // The catch-up asks the same secret store: it follows the restore.
+  if (stelltBeimStartWiederHer_) return restoreStarten(settings_.value(kServerKey).toString());
+  widerrufeNachholen();
+}
+
+void SessionModel::restoreStarten(const QString& server) {
   runCoreTask(
       tasks_, this, [server] { return liesSitzung(server); },
       [server](SessionModel& session, CoreResult<GespeicherteSitzung> result) {
-        if (!result.ok()) return session.restoreFehlgeschlagen(result.error());
-        session.restoreGelesen(server, std::move(result.value()));
+        if (!result.ok()) {
+          session.restoreFehlgeschlagen(result.error());
+        } else {
+          session.restoreGelesen(server, std::move(result.value()));
+        }
+        session.startWiederherstellungVorbei();
       });
+}
+
+// Once the start's restore has come to its end, and only after the screen it
+// ends on is chosen: the placeholder never gives way to a sign-in view in
+// between. The revocation catch-up follows.
+void SessionModel::startWiederherstellungVorbei() {
+  if (stelltWiederHer_ || !stelltBeimStartWiederHer_) return;
+  setStelltBeimStartWiederHer(false);
+  widerrufeNachholen();
 }
 
 void SessionModel::restoreGelesen(const QString& server, GespeicherteSitzung gelesen) {
@@ -85,6 +114,7 @@ void SessionModel::restoreGelesen(const QString& server, GespeicherteSitzung gel
       },
       [server](SessionModel& session, CoreResult<Wiederhergestellt> result) {
         session.restoreBeendet(server, std::move(result));
+        session.startWiederherstellungVorbei();
       });
 }
 

@@ -59,7 +59,8 @@ ApplicationWindow {
     }
 
     function openSettings() {
-        settingsLoader.active = true
+        if (!settingsLoader.item)
+            settingsLoader.setSource("SettingsWindow.qml", {session: mainWindow.session})
         settingsLoader.item.show()
         settingsLoader.item.raise()
     }
@@ -80,7 +81,9 @@ ApplicationWindow {
         vorgabeServer: mainWindow.vorgabeServer
     }
 
-    // Loaded and built on first use: nothing of them delays the first frame.
+    // Loaded and built on first use: nothing of them delays the first frame
+    // (a Loader by file name: an inline component would resolve its whole
+    // view tree at start).
     Loader {
         id: aboutLoader
         objectName: "aboutLoader"
@@ -92,9 +95,5 @@ ApplicationWindow {
     Loader {
         id: settingsLoader
         objectName: "settingsLoader"
-        active: false
-        sourceComponent: SettingsWindow {
-            session: mainWindow.session
-        }
     }
 }

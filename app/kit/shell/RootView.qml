@@ -122,8 +122,32 @@ AppPane {
             screen.setSource("VerbindungGestoertView.qml", {session: root.session})
             return
         }
+        if (session.stelltBeimStartWiederHer) {
+            screen.sourceComponent = restoringScreen
+            return
+        }
         screen.setSource("LoginView.qml", {session: root.session,
                                            vorgabeServer: root.vorgabeServer})
+    }
+    // The start's restore has ended on the sign-in screen (no session came
+    // back): the placeholder gives way to it.
+    Connections {
+        target: root.session
+        function onStelltBeimStartWiederHerChanged() {
+            if (root.shownScreen === "login")
+                root.showScreen()
+        }
+    }
+
+    Component {
+        id: restoringScreen
+        Item {
+            objectName: "restoringScreen"
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: true
+            }
+        }
     }
 
     Component {

@@ -256,7 +256,8 @@ Item {
                             objectName: "phoneButton"
                             Layout.alignment: Qt.AlignHCenter
                             visible: view.brauchtCode && view.session.handyMoeglich
-                            text: view.session.anmeldeTexte.usePhone
+                            // The texts come from the core, loaded when first needed.
+                            text: visible ? view.session.anmeldeTexte.usePhone : ""
                             enabled: !view.session.isWorking
                             onClicked: {
                                 view.session.clearZweiterFaktor()

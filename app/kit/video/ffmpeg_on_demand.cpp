@@ -1,9 +1,6 @@
 // FFmpeg's libraries, loaded the first time a video is prepared: they pull
 // in about a hundred codec libraries, which would otherwise all load (and
-// cost their memory) at every start. The functions the video preparation
-// calls are defined here under their own names, each resolving its entry
-// once; hidden, so that the libraries never bind to them. A signature that
-// drifted from FFmpeg's headers fails to compile.
+// cost their memory) at every start.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,49 +11,28 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <dlfcn.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
+#include "media/on_demand_library.hpp"
 
 namespace {
 
 #define TAVRIN_SONAME(name, major) "lib" name ".so." AV_STRINGIFY(major)
 
 // Kept for the life of the process, like any library linked at start.
-void* entryAddress(const char* name) {
-  static const auto libraries = [] {
-    std::array<void*, 5> handles{
-        dlopen(TAVRIN_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
-        dlopen(TAVRIN_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
-        dlopen(TAVRIN_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
-        dlopen(TAVRIN_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
-        dlopen(TAVRIN_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL)};
-    return handles;
-  }();
-  for (void* library : libraries) {
-    if (library == nullptr) continue;
-    if (void* address = dlsym(library, name)) return address;
-  }
-  // The libraries are a dependency of the package: without them the program
-  // is broken, as it would be when they were linked.
-  std::fprintf(stderr, "FFmpeg's libraries lack %s: %s\n", name, dlerror());
-  std::abort();
-}
-
-template <class Function>
-Function entry(const char* name) {
-  return reinterpret_cast<Function>(entryAddress(name));
+void* onDemandEntry(const char* name) {
+  static void* const avutil =
+      dlopen(TAVRIN_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+  static void* const avcodec =
+      dlopen(TAVRIN_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+  static void* const avformat =
+      dlopen(TAVRIN_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+  static void* const swresample =
+      dlopen(TAVRIN_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+  static void* const swscale =
+      dlopen(TAVRIN_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+  return tavrin_app::on_demand::entryFrom({avutil, avcodec, avformat, swresample, swscale}, name);
 }
 
 }  // namespace
-
-#define TAVRIN_ON_DEMAND(result, name, parameters, arguments)               \
-  extern "C" __attribute__((visibility("hidden"))) result name parameters { \
-    static const auto resolved = entry<decltype(&name)>(#name);             \
-    return resolved arguments;                                              \
-  }
 
 TAVRIN_ON_DEMAND(AVAudioFifo*, av_audio_fifo_alloc,
                  (enum AVSampleFormat sample_fmt, int channels, int nb_samples),

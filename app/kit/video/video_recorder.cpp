@@ -5,15 +5,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <cstring>
 #include <utility>
 
 #include "media/private_folder.hpp"
 #include "tasks/core_task.hpp"
 #include "tasks/serial_lane.hpp"
+#include "video/video_frame_entries.hpp"
 
 namespace tavrin_app {
 
@@ -77,7 +77,7 @@ const QString kPreviewBranch = QStringLiteral(
     "videoscale ! videoconvert ! video/x-raw,format=BGRA,width=640,pixel-aspect-ratio=1/1 ! "
     "appsink name=preview max-buffers=1 drop=true sync=false");
 
-std::optional<QVideoFrame> frameOf(GstSample* sample) {
+std::optional<QImage> frameOf(GstSample* sample) {
   GstCaps* caps = gst_sample_get_caps(sample);
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   if (!caps || !buffer || gst_caps_get_size(caps) == 0) return std::nullopt;
@@ -91,16 +91,15 @@ std::optional<QVideoFrame> frameOf(GstSample* sample) {
   GstMapInfo map;
   if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return std::nullopt;
   const qsizetype stride = qsizetype(width) * 4;
-  std::optional<QVideoFrame> result;
+  std::optional<QImage> result;
   if (map.size >= gsize(stride) * gsize(height)) {
-    QVideoFrame frame(QVideoFrameFormat(QSize(width, height), QVideoFrameFormat::Format_BGRA8888));
-    if (frame.map(QVideoFrame::WriteOnly)) {
+    // ARGB32 is BGRA in memory on this (little-endian) machine.
+    QImage frame(width, height, QImage::Format_ARGB32);
+    if (!frame.isNull()) {
       for (int row = 0; row < height; ++row) {
-        std::memcpy(frame.bits(0) + row * frame.bytesPerLine(0), map.data + row * stride,
-                    std::size_t(std::min<qsizetype>(stride, frame.bytesPerLine(0))));
+        std::memcpy(frame.scanLine(row), map.data + row * stride, std::size_t(stride));
       }
-      frame.unmap();
-      result = frame;
+      result = std::move(frame);
     }
   }
   gst_buffer_unmap(buffer, &map);
@@ -498,12 +497,12 @@ void VideoRecorder::recordingClosed(std::shared_ptr<UnclaimedFile> file,
   if (alive && !ended_ && camera_) openPreview([camera = camera_] { return camera; });
 }
 
-void VideoRecorder::showFrame(quint64 generation, bool recording, const QVideoFrame& frame) {
+void VideoRecorder::showFrame(quint64 generation, bool recording, const QImage& frame) {
   const bool current = recording ? generation == recordingGeneration_ && recording_
                                  : generation == previewGeneration_ && preview_;
   if (!current) return;
   if (!recording) setBereit(true);
-  if (auto* sink = qobject_cast<QVideoSink*>(sink_.data())) sink->setVideoFrame(frame);
+  if (sink_) video_frames::show(sink_.data(), frame);
 }
 
 void VideoRecorder::closePipeline(Pipeline& pipeline) {

@@ -34,7 +34,7 @@
 #include "tasks/model_clock.hpp"
 #include "voice/audio_pipeline.hpp"
 
-class QVideoFrame;
+class QImage;
 
 namespace tavrin_app {
 
@@ -149,7 +149,7 @@ class VideoRecorder : public QObject {
   void recordingOpened(quint64 generation, Pipeline pipeline);
   void recordingClosed(std::shared_ptr<UnclaimedFile> file, std::optional<QString> error);
   QString recordingDescription(bool withSound) const;
-  void showFrame(quint64 generation, bool recording, const QVideoFrame& frame);
+  void showFrame(quint64 generation, bool recording, const QImage& frame);
   void pipelineMessage(quint64 generation, bool recording, bool failed, const QString& text);
   void finishRecording(std::optional<QString> error);
   void scheduleTick();

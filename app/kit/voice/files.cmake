@@ -2,6 +2,7 @@
 # media commands), the voice cache, the waveform strip and the voice views.
 list(APPEND KIT_SOURCES
   voice/audio_pipeline.cpp voice/audio_pipeline.hpp
+  voice/gstreamer_on_demand.cpp
   voice/voice_bubble_model.cpp voice/voice_bubble_model.hpp
   voice/voice_cache.cpp voice/voice_cache.hpp
   voice/mpris_service.cpp voice/mpris_service.hpp
