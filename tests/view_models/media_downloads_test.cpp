@@ -231,7 +231,11 @@ class MediaDownloadsTest : public QObject {
       paths.insert(path);
     }
     QCOMPARE(paths.size(), names.size());
-    QCOMPARE(QFileInfo(opened[0].toLocalFile()).fileName(), QStringLiteral("bashrc"));
+    // The downloads run side by side and finish in any order.
+    QStringList shown;
+    for (const auto& url : opened) shown << QFileInfo(url.toLocalFile()).fileName();
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"Rechnung.pdf", "b", "b", "bashrc"}));
     QVERIFY(!QFile::exists(home_.filePath("HOME/.bashrc")));
 
     // A desktop entry waits for the user; the exec bit is never set.
