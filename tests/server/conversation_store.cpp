@@ -15,6 +15,14 @@ json optional_id(const std::optional<std::int64_t>& id, bool lenient) {
   return id ? number_json(*id, lenient) : json();
 }
 
+// A message that is only an attachment is listed by its stored file name, as
+// servers report it; the client turns that name into its label.
+std::string last_message_text(const StoredMessage& message) {
+  if (message.body.empty() && !message.attachments.empty())
+    return message.attachments.front().filename;
+  return message.body;
+}
+
 json flag(bool value, bool lenient) {
   if (!lenient) return value;
   return value ? json("1") : json(0);
@@ -174,7 +182,7 @@ json conversation_json(StateData& data, const StoredConversation& conversation, 
       {"is_master", flag(conversation.is_master, lenient)},
       {"master_channel_id", optional_id(conversation.master_channel_id, lenient)},
       {"unread_count", lenient ? json(std::to_string(unread)) : json(unread)},
-      {"last_message", last ? json(last->body) : json()},
+      {"last_message", last ? json(last_message_text(*last)) : json()},
       {"last_message_at", last ? json(last->created_at) : json()},
       {"last_message_user_id", last ? number_json(last->user_id, lenient) : json()},
       {"muted", flag(view.muted, lenient)},

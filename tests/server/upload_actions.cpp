@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <thread>
@@ -173,9 +174,24 @@ std::optional<std::string> assembled(const PendingUpload& upload) {
   return bytes;
 }
 
+// Stored under the upload's id with the sent name's extension, as servers keep
+// it ("upload-3.jpg"); an extension that is not 1 to 8 letters or digits
+// gives ".bin".
+std::string stored_name_of(const PendingUpload& upload) {
+  const auto dot = upload.filename.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : upload.filename.substr(dot + 1);
+  const bool plain = !extension.empty() && extension.size() <= 8 &&
+                     std::all_of(extension.begin(), extension.end(),
+                                 [](unsigned char c) { return std::isalnum(c) != 0 && c < 0x80; });
+  if (!plain) return upload.id + ".bin";
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return upload.id + "." + extension;
+}
+
 StoredAttachment attachment_of(const PendingUpload& upload) {
   return {
-      .filename = upload.id + ".bin",
+      .filename = stored_name_of(upload),
       .original_name = upload.filename,
       .thumb_filename = upload.has_poster ? std::optional(upload.id + "_poster.jpg") : std::nullopt,
       .mime_type = upload.mime_type,
@@ -217,7 +233,7 @@ ActionResult finish(ActionContext& ctx, Make&& make) {
     FinishedUpload done{.id = upload->id,
                         .size = upload->total_size,
                         .checksum = sha256_hex(*bytes),
-                        .stored_name = upload->id + ".bin"};
+                        .stored_name = stored_name_of(*upload)};
     ActionResult answer = make(data, *upload, done, pending);
     uploads.finished.push_back(std::move(done));
     uploads.pending.erase(*id);

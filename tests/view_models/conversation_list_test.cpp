@@ -449,6 +449,18 @@ class ConversationListTest : public QObject {
     QTRY_COMPARE(*rowWithId(*model_, w.direct_anna_ben).lastMessage, std::string("📎 plan.v2.pdf"));
   }
 
+  // After a restart nothing is remembered: an upload that is the newest
+  // message is listed by the name the server gives it.
+  void anUploadIsLabelledAfterAFreshStart() {
+    auto& w = *world_;
+    const auto ben = w.clientOf(tavrin_test::support::kBenToken);
+    ben->uploadFile(w.direct_anna_ben, {0, 0, 0, 24, 'f', 't', 'y', 'p'}, "Gipfel.jpg",
+                    "image/jpeg", std::nullopt, std::nullopt);
+    model_->load();
+    QTRY_VERIFY(!model_->isLoading());
+    QCOMPARE(rowWithId(*model_, w.direct_anna_ben).lastMessage.value_or(""), std::string("📷 Bild"));
+  }
+
   // The ordering rules on rows put in by hand: pinned first, newer first,
   // equal or unreadable times by higher id.
   void rowsFollowTheOrderingRules() {
