@@ -27,6 +27,15 @@ inline void* entryFrom(std::initializer_list<void*> libraries, const char* name)
   std::abort();
 }
 
+// One of the application's own modules: by its name through the run path,
+// else at `buildPath`. A program of the build tree has no run path to it, nor
+// has the sanitizers' runtime, on whose behalf dlopen runs there. Null when
+// neither loads.
+inline void* openOwnModule(const char* name, const char* buildPath) {
+  if (void* module = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return module;
+  return dlopen(buildPath, RTLD_NOW | RTLD_LOCAL);
+}
+
 }  // namespace tavrin_app::on_demand
 
 #define TAVRIN_ON_DEMAND(result, name, parameters, arguments)                             \

@@ -3,24 +3,16 @@
 // store that cannot be read: nothing is concluded from it.
 #include "session/keychain.hpp"
 
-#include <dlfcn.h>
-
+#include "media/on_demand_library.hpp"
 #include "session/secret_store_entries.hpp"
 
 namespace tavrin_app::keychain {
 namespace {
 
-void* loadModule() {
-  if (void* module = dlopen(kSecretStoreModule, RTLD_NOW | RTLD_LOCAL)) return module;
-  // Under the sanitizers dlopen runs on behalf of their runtime, whose run
-  // path is not the program's: a program of the build tree names the path.
-  return dlopen(TAVRIN_SECRET_STORE_IN_BUILD, RTLD_NOW | RTLD_LOCAL);
-}
-
 // Loaded once for the life of the process: GIO's types cannot be unloaded.
 const SecretStoreEntries* entries() {
   static const SecretStoreEntries* const loaded = []() -> const SecretStoreEntries* {
-    void* module = loadModule();
+    void* module = on_demand::openOwnModule(kSecretStoreModule, TAVRIN_SECRET_STORE_IN_BUILD);
     if (module == nullptr) return nullptr;
     using Entry = const SecretStoreEntries* (*)();
     const auto entry = reinterpret_cast<Entry>(dlsym(module, kSecretStoreEntriesSymbol));
