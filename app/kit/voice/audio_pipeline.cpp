@@ -87,4 +87,11 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libglib-2.0.so\nleak:libsrt-gnutls.so\nleak:libpulse.so\n"
          "leak:__vasprintf_internal\nleak:libQt6Multimedia.so\n";
 }
+
+// The checker's own record of dynamic thread-local blocks goes wrong for the
+// plugins loaded at run time (a block from 0x92c2 to 0x100000a3c4 on the main
+// thread), and its check at exit then crashes reading it. Those blocks come
+// from malloc and stay reachable through the thread's own table, so nothing
+// is lost by not recording them.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
