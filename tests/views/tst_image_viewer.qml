@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Dialogs
 import QtTest
 import Tavrin.Kit
 import Tavrin.Views
@@ -52,6 +53,25 @@ TestCase {
         verify(viewer.zoom.zoom > 1.0)
         // The picture follows the zoom.
         tryCompare(part(viewer, "picture"), "scale", viewer.zoom.zoom)
+    }
+
+    // The save dialog (loaded when first asked for) writes the copy where the
+    // user chose.
+    function test_saveAsWritesACopyWhereTheUserChose() {
+        const viewer = make(Qt.resolvedUrl("bild.png"))
+        tryCompare(viewer, "status", LocalPicture.Ready)
+        mouseClick(part(viewer, "saveAs"))
+        const dialog = part(viewer, "saveDialog")
+        tryVerify(() => dialog.visible)
+        compare(dialog.fileMode, FileDialog.SaveFile)
+        compare(dialog.title, "Speichern unter…")
+        const target = ChatFixture.writeTempFile("kopie.png", "")
+        dialog.selectedFile = target
+        dialog.accepted()
+        dialog.close()
+        const copy = make(target)
+        tryCompare(copy, "status", LocalPicture.Ready)
+        compare(part(copy, "picture").pictureSize, Qt.size(64, 48))
     }
 
     function test_fileThatIsNoPictureShowsTheText_data() {

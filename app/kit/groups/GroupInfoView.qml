@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tavrin.Kit
 
@@ -181,12 +180,11 @@ SheetPopup {
         onConfirmed: groupModel.deleteGroup(sheet.finished())
     }
 
-    FileDialog {
+    FileDialogOnDemand {
         id: pictureDialog
         title: "Bild ändern"
-        fileMode: FileDialog.OpenFile
         nameFilters: ["Bilder (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff)"]
-        onAccepted: groupModel.uploadAvatarFrom(selectedFile)
+        onAccepted: file => groupModel.uploadAvatarFrom(file)
     }
 
     Loader {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Tavrin.Kit
 
 // One picture from a local file on a dark backdrop: zoom 1 to 6 by pinch,
@@ -134,11 +133,12 @@ Item {
         }
     }
 
-    FileDialog {
+    FileDialogOnDemand {
         id: saveDialog
-        fileMode: FileDialog.SaveFile
+        dialogName: "saveDialog"
+        saving: true
         title: "Speichern unter…"
         currentFolder: picture.saveFolder
-        onAccepted: picture.saveCopy(selectedFile)
+        onAccepted: file => picture.saveCopy(file)
     }
 }

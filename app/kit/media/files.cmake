@@ -14,4 +14,6 @@ list(APPEND KIT_SOURCES
   media/viewer_zoom.cpp media/viewer_zoom.hpp)
 list(APPEND VIEW_FILES
   media/AuthAsyncImage.qml
+  media/FileDialogLoaded.qml
+  media/FileDialogOnDemand.qml
   media/ImageViewer.qml)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tavrin.Kit
 
@@ -25,13 +24,13 @@ SheetPopup {
         onTriggered: sheet.frühestens = new Date(Date.now() + 60 * 1000)
     }
 
-    FileDialog {
+    FileDialogOnDemand {
         id: importer
-        objectName: "scheduleImporter"
+        dialogName: "scheduleImporter"
         title: "Anhang wählen"
         nameFilters: ["Bilder (*.png *.jpg *.jpeg *.gif *.heic *.webp)", "PDF-Dokumente (*.pdf)",
                       "Alle Dateien (*)"]
-        onAccepted: sheet.chatModel.stageScheduleAttachment(selectedFile)
+        onAccepted: file => sheet.chatModel.stageScheduleAttachment(file)
     }
 
     contentItem: ColumnLayout {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tavrin.Kit
 
@@ -143,15 +142,17 @@ Item {
         onActivated: composer.service.send()
     }
 
-    FileDialog {
+    FileDialogOnDemand {
         id: importer
-        objectName: "secureImporter"
+        dialogName: "secureImporter"
         title: "Datei verschlüsselt anhängen"
-        fileMode: FileDialog.OpenFile
         // Every file by default: videos and other files are sent from here too.
         nameFilters: ["Alle Dateien (*)",
                       "Bilder (*.png *.jpg *.jpeg *.gif *.heic *.webp *.bmp *.tif *.tiff)",
                       "PDF-Dokumente (*.pdf)"]
-        onAccepted: if (selectedFile.toString() !== "") composer.service.sendFile(selectedFile)
+        onAccepted: file => {
+            if (file.toString() !== "")
+                composer.service.sendFile(file)
+        }
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Tavrin.Kit
 
 // Above the composer: the hint while a video is prepared, the recording strip
@@ -51,10 +50,10 @@ Column {
         onSend: strip.chat.sendPendingVoice()
     }
 
-    FileDialog {
+    FileDialogOnDemand {
         id: picker
-        objectName: "uploadPicker"
+        dialogName: "uploadPicker"
         title: "Datei auswählen"
-        onAccepted: strip.chat.uploadFile(selectedFile)
+        onAccepted: file => strip.chat.uploadFile(file)
     }
 }

@@ -3,7 +3,9 @@ import QtQuick.Controls
 
 // The chat's two video sheets: the player for a video file on disk and the
 // capture sheet. Each presentation builds its content anew (a new player, a
-// new recorder) and drops it when the sheet closes.
+// new recorder) and drops it when the sheet closes. The sheets are loaded by
+// file name: naming their types here would load the media libraries with
+// every chat view, long before anyone plays or records a video.
 Item {
     id: sheets
 
@@ -16,10 +18,12 @@ Item {
 
     function play(file) {
         playing = file
+        playerLoader.setSource("VideoPlayerSheet.qml", {objectName: "videoPlayer", source: file})
         playerPopup.open()
     }
     function capture() {
         isCapturing = true
+        captureLoader.setSource("VideoCaptureSheet.qml", {objectName: "videoCapture"})
         capturePopup.open()
     }
 
@@ -33,13 +37,15 @@ Item {
         padding: 0
         modal: true
         closePolicy: Popup.CloseOnEscape
-        onClosed: sheets.playing = ""
+        onClosed: {
+            sheets.playing = ""
+            playerLoader.source = ""
+        }
         contentItem: Loader {
-            active: sheets.isPlaying
-            sourceComponent: VideoPlayerSheet {
-                objectName: "videoPlayer"
-                source: sheets.playing
-                onClose: playerPopup.close()
+            id: playerLoader
+            Connections {
+                target: playerLoader.item
+                function onClose() { playerPopup.close() }
             }
         }
     }
@@ -52,12 +58,15 @@ Item {
         padding: 0
         modal: true
         closePolicy: Popup.NoAutoClose
-        onClosed: sheets.isCapturing = false
+        onClosed: {
+            sheets.isCapturing = false
+            captureLoader.source = ""
+        }
         contentItem: Loader {
-            active: sheets.isCapturing
-            sourceComponent: VideoCaptureSheet {
-                objectName: "videoCapture"
-                onFertig: file => {
+            id: captureLoader
+            Connections {
+                target: captureLoader.item
+                function onFertig(file) {
                     if (file.toString() !== "")
                         sheets.recorded(file)
                     capturePopup.close()

@@ -1,0 +1,26 @@
+import QtQuick
+
+// A file dialog that is loaded by file name when it is first opened. Naming
+// FileDialog in a view loads Qt's dialog module with that view; most sessions
+// never open one, so the views that offer one use this in its place.
+Loader {
+    id: onDemand
+
+    property string title
+    property bool saving: false
+    property var nameFilters: []
+    property url currentFolder
+    // The dialog's object name (tests find the dialog by it).
+    property string dialogName
+
+    signal accepted(url selectedFile)
+
+    function open() {
+        if (!item)
+            setSource("FileDialogLoaded.qml", {objectName: dialogName, host: onDemand})
+        item.open()
+    }
+
+    // Holds a dialog, not an item: it takes no place in a layout.
+    visible: false
+}
