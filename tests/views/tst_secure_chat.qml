@@ -203,6 +203,8 @@ TestCase {
         verify(!send.enabled)
         const spy = createTemporaryObject(spyComponent, testCase,
                                           { target: child(holder, "voicePreview"), signalName: "discard" })
+        // The preview takes its place in the composer with the next frame.
+        waitForRendering(child(holder, "voicePreview"))
         mouseClick(child(holder, "previewDiscard"))
         compare(spy.count, 1)
         compare(view.pendingVoice, undefined)
