@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/default_handlers.hpp"
+#include "server/demo_media.hpp"
 #include "server/file_store.hpp"
 
 namespace tavrin_test {
@@ -79,8 +80,10 @@ std::string png_picture(int width, int height) {
 void seed_demo_files(ServerState& state) {
   store_file(state, "b7f2c1e0.jpg", "image/png", png_picture(1200, 900));
   store_file(state, "thumbs/b7f2c1e0_thumb.jpg", "image/png", png_picture(320, 240));
-  // The waterfall video's poster (upright, as the clip is shown).
-  store_file(state, "thumbs/9e0f11aa_poster.jpg", "image/png", png_picture(180, 320));
+  store_file(state, "thumbs/9e0f11aa_poster.jpg", "image/jpeg", demo_video_poster());
+  store_file(state, "9e0f11aa.mp4", "video/mp4", demo_video_bytes());
+  store_file(state, "5d1e9a44.m4a", "audio/mp4", demo_voice_bytes());
+  store_file(state, "4411aa02.gpx", "application/gpx+xml", demo_route_gpx());
   store_file(state, "0c9ad2f1.pdf", "application/pdf",
              "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
              "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"

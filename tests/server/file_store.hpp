@@ -24,7 +24,8 @@ void store_file(ServerState& state, std::string name, std::string content_type, 
 // A PNG picture of `width` × `height` pixels: a sky-to-meadow gradient.
 std::string png_picture(int width, int height);
 
-// The demo's attachments as bytes (its picture, thumbnail and PDF).
+// The demo's attachments as bytes (picture, thumbnail, PDF, video and its
+// poster, voice message, route).
 void seed_demo_files(ServerState& state);
 
 }  // namespace tavrin_test

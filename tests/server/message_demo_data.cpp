@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/conversation_store.hpp"
+#include "server/demo_media.hpp"
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
@@ -129,8 +130,8 @@ void seed_direct_anna_ben(Writer& w, std::int64_t chat, std::int64_t anna, std::
          {.filename = "5d1e9a44.m4a",
           .original_name = "Sprachnachricht.m4a",
           .mime_type = "audio/mp4",
-          .size = 96433,
-          .duration = 12,
+          .size = static_cast<std::int64_t>(demo_voice_bytes().size()),
+          .duration = kDemoVoiceSeconds,
           .waveform = kWaveform});
   const auto question = w.say(chat, ben, 2700, "Hast du noch eine zweite Trinkflasche?").id;
   w.say(chat, anna, 2702, "Ja, bringe ich mit.").reply_to_id = question;
@@ -182,10 +183,10 @@ void seed_group(Writer& w, std::int64_t timeline, std::optional<std::int64_t> se
           .original_name = "Wasserfall.mp4",
           .thumb_filename = "9e0f11aa_poster.jpg",
           .mime_type = "video/mp4",
-          .size = 7340032,
-          .width = 1080,
-          .height = 1920,
-          .duration = 18});
+          .size = static_cast<std::int64_t>(demo_video_bytes().size()),
+          .width = kDemoVideo.width,
+          .height = kDemoVideo.height,
+          .duration = kDemoVideo.seconds});
   auto& typo = w.say(timeline, ben, 905, "Wunderschön, da müssen wir hin!");
   typo.edited_at = w.clock.at(906);
   auto& all = w.say(timeline, anna, 2000, "@alle Abfahrt ist um 8:15 Uhr, bitte pünktlich sein!");
@@ -199,7 +200,7 @@ void seed_group(Writer& w, std::int64_t timeline, std::optional<std::int64_t> se
            {.filename = "4411aa02.gpx",
             .original_name = "Panoramaroute.gpx",
             .mime_type = "application/gpx+xml",
-            .size = 58213});
+            .size = static_cast<std::int64_t>(demo_route_gpx().size())});
   }
 }
 

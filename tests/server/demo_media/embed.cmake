@@ -1,0 +1,15 @@
+# Writes OUTPUT: a header with each INPUTS file ("symbol=path|…") as a byte
+# array, so that the demo server carries its media in its own binary.
+set(text "// Generated from tests/server/demo_media; do not edit.\n#pragma once\n\n")
+string(REPLACE "|" ";" pairs "${INPUTS}")
+foreach(pair IN LISTS pairs)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 symbol)
+  list(GET parts 1 path)
+  file(READ "${path}" hex HEX)
+  string(REGEX REPLACE "(..)" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND text "inline constexpr unsigned char ${symbol}[] = {\n${bytes}};\n\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
