@@ -12,6 +12,7 @@
 #include "conversations/conversation_list_model.hpp"
 #include "core/message_test_support.hpp"
 #include "server/activity_store.hpp"
+#include "server/conversation_store.hpp"
 #include "server/message_store.hpp"
 #include "signed_in_session.hpp"
 
@@ -422,6 +423,29 @@ class ConversationListTest : public QObject {
     QCOMPARE(removed.at(0).at(0).toLongLong(), w.group);
     QCOMPARE(removed.at(0).at(1).toString(), QStringLiteral("Wanderfreunde"));
     QTRY_VERIFY(w.requestsFor("conversations") > loads);
+  }
+
+  // The reload that drops the open group can come before the removal event,
+  // and the window lets go of a row that left the list: the event still
+  // names the group that was open.
+  void removalAfterTheReloadDroppedTheOpenGroupIsSignalled() {
+    auto& w = *world_;
+    startLive();
+    QSignalSpy removed(model_.get(), &ConversationListModel::removedFromOpenConversation);
+    model_->markOpened(w.group);
+    w.server.state().with([&](StateData& data) {
+      auto& members = data.area<ConversationData>().find(w.group)->members;
+      std::erase_if(members, [&](const auto& member) { return member.user_id == w.anna.id; });
+    });
+    model_->load();
+    QTRY_COMPARE(model_->rowOf(w.group), -1);
+    model_->clearActiveConversation();
+    w.server.emit_event(
+        "messenger-conversation-delete",
+        {{"conversation_id", w.group}, {"deleted_by", w.ben.id}, {"reason", "removed"}});
+    QTRY_COMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(0).toLongLong(), w.group);
+    QCOMPARE(removed.at(0).at(1).toString(), QStringLiteral("Wanderfreunde"));
   }
 
   // A live video keeps its richer preview across reloads while the server

@@ -59,12 +59,13 @@ class MainViewTest : public QObject {
     QTRY_COMPARE(rows(), 2);
   }
 
+  // The view goes first, also when a case failed: it reads the session.
   void cleanup() {
     const QString warnings = warnings_.take();
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
     view_.reset();
     session_.reset();
     world_.reset();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
   }
 
   void anOpenRequestSelectsTheConversationAndIsReset() {

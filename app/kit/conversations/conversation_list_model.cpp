@@ -175,6 +175,12 @@ void ConversationListModel::load(ClientPtr client) {
 
 void ConversationListModel::applyLoaded(std::vector<FfiConversation> conversations) {
   for (auto& conversation : conversations) conversation = mitVorschau(std::move(conversation));
+  if (const auto open = activeId_ ? rowOf(*activeId_) : -1; open >= 0) {
+    const auto& row = rows_[static_cast<std::size_t>(open)];
+    const bool stays = std::any_of(conversations.begin(), conversations.end(),
+                                   [&](const FfiConversation& next) { return next.id == row.id; });
+    if (!stays) vanishedOpen_ = VanishedOpenRow{row.id, row.threadId, row.title};
+  }
   replaceAll(std::move(conversations));
 }
 
@@ -270,15 +276,7 @@ void ConversationListModel::handle(const ChatEvent& event) {
             setOnline(std::move(online));
           },
           [&](const ev::ConversationDeleted& e) {
-            if (e.reason == "removed" && activeId_) {
-              // The title as it is now, before the reload drops the row.
-              const auto open = rowOf(*activeId_);
-              if (open >= 0) {
-                const auto& row = rows_[static_cast<std::size_t>(open)];
-                if (row.id == e.conversationId || row.threadId == e.conversationId)
-                  emit removedFromOpenConversation(row.id, QString::fromStdString(row.title));
-              }
-            }
+            if (e.reason == "removed") announceRemovalFromOpen(e.conversationId);
             reload();
           },
           [&](const ev::ConversationUpdated&) { reload(); },
@@ -586,8 +584,27 @@ void ConversationListModel::setErrorMessage(std::optional<QString> text) {
   emit errorMessageChanged();
 }
 
+void ConversationListModel::announceRemovalFromOpen(std::int64_t conversationId) {
+  const auto names = [conversationId](std::int64_t id, std::int64_t threadId) {
+    return id == conversationId || threadId == conversationId;
+  };
+  // The title as it is now, before the reload drops the row.
+  if (const auto open = activeId_ ? rowOf(*activeId_) : -1; open >= 0) {
+    const auto& row = rows_[static_cast<std::size_t>(open)];
+    if (names(row.id, row.threadId))
+      emit removedFromOpenConversation(row.id, QString::fromStdString(row.title));
+    return;
+  }
+  if (vanishedOpen_ && names(vanishedOpen_->id, vanishedOpen_->threadId)) {
+    const auto row = *std::exchange(vanishedOpen_, std::nullopt);
+    emit removedFromOpenConversation(row.id, QString::fromStdString(row.title));
+  }
+}
+
 void ConversationListModel::setActive(std::optional<std::int64_t> id) {
   if (activeId_ == id) return;
+  // Another conversation opened: a vanished one is no longer the open one.
+  if (id) vanishedOpen_.reset();
   activeId_ = id;
   emit activeConversationIdChanged();
 }

@@ -172,6 +172,13 @@ class ConversationListModel : public QAbstractListModel {
     std::string text;
   };
 
+  // The open conversation's row as it was when a reload dropped it.
+  struct VanishedOpenRow {
+    std::int64_t id;
+    std::int64_t threadId;
+    std::string title;
+  };
+
   QThreadPool& pool();
   std::int64_t now() const;
   ClientPtr sessionClient() const;
@@ -195,6 +202,7 @@ class ConversationListModel : public QAbstractListModel {
   void setIsLoading(bool loading);
   void setErrorMessage(std::optional<QString> text);
   void setActive(std::optional<std::int64_t> id);
+  void announceRemovalFromOpen(std::int64_t conversationId);
 
   QPointer<SessionModel> session_;
   QThreadPool ownPool_;
@@ -208,6 +216,9 @@ class ConversationListModel : public QAbstractListModel {
   qint64 activityUnread_ = 0;
   std::set<std::int64_t> online_;
   std::optional<std::int64_t> activeId_;
+  // A removal event may come after the reload that already dropped the open
+  // row (and after the window let go of it): it still names that row.
+  std::optional<VanishedOpenRow> vanishedOpen_;
   std::int64_t currentUserId_ = 0;
   bool started_ = false;
   ClientPtr liveClient_;

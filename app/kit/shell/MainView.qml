@@ -131,8 +131,14 @@ Pane {
             if (paneConversation.id !== selectedId)
                 openSelected()
         } else if (selectedId !== undefined && list.rowOf(selectedId) < 0 && list.count > 0) {
-            // The selected row left the list.
-            selectedId = undefined
+            // The selected row left the list. Let go of it once this change
+            // has settled: setting the selection inside it would re-enter the
+            // binding that reported it.
+            const gone = selectedId
+            Qt.callLater(() => {
+                if (main.selectedId === gone && list.rowOf(gone) < 0)
+                    main.selectedId = undefined
+            })
         }
     }
 
