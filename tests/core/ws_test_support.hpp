@@ -28,7 +28,7 @@ namespace ws_test {
 using namespace std::chrono_literals;
 using tavrin_core::net::ws::WsEvent;
 
-inline constexpr auto kWait = 10s;  // upper bound for things that happen at once
+inline constexpr auto kWait = 30s;  // upper bound for things that happen at once
 
 class RecordingListener final : public tavrin_core::net::ws::WsListener {
  public:

@@ -30,6 +30,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Each step signs in, restores or writes the state file through a real
+// server; under a loaded machine with the sanitizers that takes seconds. An
+// upper bound, not a measure.
+constexpr int kStepTimeoutMs = 30000;
+
 // The server of scripts/run: demo data, kept in a file, on a fixed port.
 struct DemoServer {
   DemoServer(const fs::path& path, std::uint16_t port)
@@ -53,7 +58,7 @@ std::optional<b::FfiConversation> directWith(SessionModel& session, const std::s
 // Restores the saved session the way the application does at start.
 void restore(SessionModel& session) {
   session.restoreSession();
-  QTRY_VERIFY(!session.stelltWiederHer());
+  QTRY_VERIFY_WITH_TIMEOUT(!session.stelltWiederHer(), kStepTimeoutMs);
 }
 
 }  // namespace
@@ -89,7 +94,7 @@ class DemoRestartTest : public QObject {
     QVERIFY(session.isLoggedIn());
     QVERIFY(!session.verbindungGestoert());
     QCOMPARE(session.serverURL(), demo_->url());
-    QTRY_VERIFY(session.wsConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(session.wsConnected(), kStepTimeoutMs);
     const auto ben = directWith(session, "Ben Keller");
     QVERIFY(ben);
     const auto page = session.client()->messages(ben->id, 50, std::nullopt);
@@ -128,7 +133,7 @@ class DemoRestartTest : public QObject {
   void signInAndSend(const QString& text) {
     SessionModel session;
     session.login(demo_->url(), QStringLiteral("anna"), QStringLiteral("anna-demo"));
-    QTRY_VERIFY(session.isLoggedIn());
+    QTRY_VERIFY_WITH_TIMEOUT(session.isLoggedIn(), kStepTimeoutMs);
     const auto ben = directWith(session, "Ben Keller");
     QVERIFY(ben);
     ChatModel chat(
@@ -136,8 +141,11 @@ class DemoRestartTest : public QObject {
         std::make_shared<tavrin_test::support::ManualClock>(std::chrono::system_clock::now()));
     chat.setDraft(text);
     chat.send();
-    QTRY_VERIFY(demo_->server.requests().for_action("messenger-external", "send").size() == 1);
-    QTRY_VERIFY(QFileInfo(QString::fromStdString(statePath().string())).size() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        demo_->server.requests().for_action("messenger-external", "send").size() == 1,
+        kStepTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QString::fromStdString(statePath().string())).size() > 0,
+                             kStepTimeoutMs);
   }
 
   QTemporaryDir home_;
