@@ -21,7 +21,7 @@ Item {
     // The quoted message: { messageId, userName, body }, or undefined.
     property var replyPreview
     // "none", "sent", "delivered" or "read"; only own messages show it.
-    property string deliveryState: message.tick !== undefined ? message.tick : "none"
+    property string deliveryState: message.tick ?? "none"
     property bool istVerschluesselterChat: false
     // The cloud card's thumbnail (a picture) once loaded, else undefined;
     // "Vorschau laden" is offered when the owner can load it.
@@ -41,14 +41,12 @@ Item {
     // makes a new script array.
     readonly property var reactions: message.reactions || []
     readonly property var attachments: deleted ? [] : (message.attachments || [])
-    readonly property var cloudCard: deleted || message.cloudCard === null ? undefined
-                                                                          : message.cloudCard
+    readonly property var cloudCard: deleted ? undefined : (message.cloudCard ?? undefined)
     readonly property real farSideSpace: verfuegbareBreite > 0
                                          ? Math.max(0.25 * verfuegbareBreite, 52) : 60
     readonly property real maxBubbleWidth: Math.max(40, width - farSideSpace - 6)
     readonly property color onBubble: isOwn ? ChatStyle.white : ChatStyle.primary
-    readonly property color quietOnBubble: isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.75)
-                                                 : ChatStyle.secondary
+    readonly property color quietOnBubble: isOwn ? ChatStyle.quietOnAccent : ChatStyle.secondary
 
     // The attachment's kind by its MIME type and waveform, as the core decides it.
     function attachmentKind(attachment) {
@@ -82,12 +80,13 @@ Item {
               : reactionsLoader.active ? reactionsLoader.y + reactionsLoader.height
               : body.y + body.height
 
-        // Parts most messages lack are made only for those that have them.
+        // Parts most messages lack are made only for those that have them; an
+        // absent part's place does not follow the widths of the others.
         Loader {
             id: pinLoader
             active: bubble.message.isPinned === true
             visible: active
-            x: bubble.isOwn ? messageColumn.width - width : 0
+            x: active && bubble.isOwn ? messageColumn.width - width : 0
             sourceComponent: Item {
                 objectName: "pinMark"
                 implicitWidth: pinText.x + pinText.width
@@ -114,7 +113,7 @@ Item {
             width: content.width + 20
             height: content.height + 12
             radius: 14
-            color: bubble.isOwn ? ChatStyle.accent : ChatStyle.withAlpha(ChatStyle.secondary, 0.14)
+            color: bubble.isOwn ? ChatStyle.accent : ChatStyle.otherBubble
 
             Item {
                 id: content
@@ -145,7 +144,7 @@ Item {
                     objectName: "replyQuoteLoader"
                     active: bubble.replyPreview !== undefined && bubble.replyPreview !== null
                     visible: active
-                    x: bubble.isOwn ? content.width - width : 0
+                    x: active && bubble.isOwn ? content.width - width : 0
                     y: senderLoader.active ? senderLoader.height + 3 : 0
                     sourceComponent: ReplyQuote {}
                 }
@@ -154,7 +153,7 @@ Item {
                     id: attachmentsLoader
                     active: bubble.attachments.length > 0
                     visible: active
-                    x: bubble.isOwn ? content.width - width : 0
+                    x: active && bubble.isOwn ? content.width - width : 0
                     y: replyLoader.active ? replyLoader.y + replyLoader.height + 3 : replyLoader.y
                     sourceComponent: Column {
                         spacing: 3
@@ -172,7 +171,7 @@ Item {
                     objectName: "cloudCardLoader"
                     active: bubble.cloudCard !== undefined
                     visible: active
-                    x: bubble.isOwn ? content.width - width : 0
+                    x: active && bubble.isOwn ? content.width - width : 0
                     y: attachmentsLoader.active ? attachmentsLoader.y + attachmentsLoader.height + 3
                                                 : attachmentsLoader.y
                     sourceComponent: CloudCardView {
@@ -230,9 +229,8 @@ Item {
                     objectName: "footer"
                     x: bubble.isOwn ? content.width - width : 0
                     y: bodyText.showsBody ? bodyText.y + bodyText.height + 3 : bodyText.y
-                    width: tickLoader.shown ? tickLoader.x + tickLoader.width : footerText.width
-                    height: tickLoader.shown ? Math.max(footerText.height, tickLoader.height)
-                                             : footerText.height
+                    width: tick.shown ? tick.x + tick.width : footerText.width
+                    height: tick.shown ? Math.max(footerText.height, tick.height) : footerText.height
                     // "bearbeitet" and the time in one text.
                     Text {
                         id: footerText
@@ -246,21 +244,20 @@ Item {
                         font.pixelSize: ChatStyle.caption2
                         color: bubble.quietOnBubble
                     }
-                    Loader {
-                        id: tickLoader
-                        readonly property string mark: bubble.message.isFailed === true ? "failed"
-                                                       : bubble.message.isPending === true ? "pending"
-                                                       : bubble.deliveryState
-                        readonly property bool shown: active && mark !== "none"
+                    // In every row, hidden on others' messages: a third of
+                    // the rows are own, and a reused row would make and drop
+                    // it each time the side changes.
+                    DeliveryMark {
+                        id: tick
+                        objectName: "tick"
+                        readonly property bool shown: bubble.isOwn && mark !== "none"
                         x: footerText.width + 3
                         anchors.verticalCenter: parent.verticalCenter
-                        active: bubble.isOwn
                         visible: shown
-                        sourceComponent: DeliveryMark {
-                            objectName: "tick"
-                            mark: tickLoader.mark
-                            cutOutColor: ChatStyle.accent
-                        }
+                        mark: bubble.message.isFailed === true ? "failed"
+                              : bubble.message.isPending === true ? "pending"
+                              : bubble.deliveryState
+                        cutOutColor: ChatStyle.accent
                     }
                 }
             }
@@ -271,7 +268,7 @@ Item {
             objectName: "reactionsLoader"
             active: bubble.reactions.length > 0
             visible: active
-            x: bubble.isOwn ? messageColumn.width - width : 0
+            x: active && bubble.isOwn ? messageColumn.width - width : 0
             y: body.y + body.height + 3
             sourceComponent: Row {
                 objectName: "reactions"
@@ -290,7 +287,7 @@ Item {
             objectName: "threadLineLoader"
             active: (bubble.message.threadCount || 0) >= 1
             visible: active
-            x: bubble.isOwn ? messageColumn.width - width : 0
+            x: active && bubble.isOwn ? messageColumn.width - width : 0
             y: reactionsLoader.active ? reactionsLoader.y + reactionsLoader.height + 3
                                       : reactionsLoader.y
             sourceComponent: ThreadLine {}
