@@ -75,7 +75,10 @@ Item {
         id: messageColumn
         objectName: "messageColumn"
         x: bubble.isOwn ? bubble.width - width : 0
-        width: Math.max(pinLoader.width, body.width, reactionsLoader.width, threadLineLoader.width)
+        // A loader keeps its last item's size once it lets the item go.
+        width: Math.max(pinLoader.active ? pinLoader.width : 0, body.width,
+                        reactionsLoader.active ? reactionsLoader.width : 0,
+                        threadLineLoader.active ? threadLineLoader.width : 0)
         height: threadLineLoader.active ? threadLineLoader.y + threadLineLoader.height
               : reactionsLoader.active ? reactionsLoader.y + reactionsLoader.height
               : body.y + body.height
@@ -119,9 +122,11 @@ Item {
                 id: content
                 x: 10
                 y: 6
-                width: Math.max(senderLoader.width, replyLoader.width, attachmentsLoader.width,
-                                cardLoader.width, bodyText.showsBody ? bodyText.width : 0,
-                                footer.width)
+                width: Math.max(senderLoader.active ? senderLoader.width : 0,
+                                replyLoader.active ? replyLoader.width : 0,
+                                attachmentsLoader.active ? attachmentsLoader.width : 0,
+                                cardLoader.active ? cardLoader.width : 0,
+                                bodyText.showsBody ? bodyText.width : 0, footer.width)
                 height: footer.y + footer.height
 
                 Loader {
@@ -390,7 +395,9 @@ Item {
         x: bubble.isOwn && parent ? parent.width - width : 0
         // Stacked 3 apart like the bubble's parts; one of the first four
         // always shows.
-        implicitWidth: Math.max(pictureLoader.width, voiceLoader.width, videoLoader.width,
+        implicitWidth: Math.max(pictureLoader.active ? pictureLoader.width : 0,
+                                voiceLoader.active ? voiceLoader.width : 0,
+                                videoLoader.active ? videoLoader.width : 0,
                                 fileRow.shown ? fileRow.width : 0,
                                 caption.shown ? caption.width : 0)
         implicitHeight: caption.shown ? caption.y + caption.height : caption.y - 3
