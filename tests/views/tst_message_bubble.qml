@@ -367,6 +367,12 @@ TestCase {
                 if (row.children[i].objectName === "reaction" && row.children[i].visible) ++chips
             compare(chips, isRich ? 2 : 0)
             compare(row.visible, isRich)
+            // Once laid out, sized by this message alone, as a bubble made for it.
+            const fresh = make(step)
+            waitForRendering(fresh)
+            compare(child(bubble, "bubble").width, child(fresh, "bubble").width)
+            compare(child(bubble, "messageColumn").width, child(fresh, "messageColumn").width)
+            compare(bubble.implicitHeight, fresh.implicitHeight)
         }
     }
 }

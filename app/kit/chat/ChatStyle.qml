@@ -23,6 +23,11 @@ QtObject {
     readonly property int title3: TextStyles.title3
     readonly property int title2: TextStyles.title2
 
+    // The message bubbles' tints, made once here rather than in each row a
+    // scrolling timeline hands another message.
+    readonly property color otherBubble: withAlpha(secondary, 0.14)
+    readonly property color quietOnAccent: withAlpha(white, 0.75)
+
     // Takes a colour value, not a colour name.
     function withAlpha(colour, alpha) {
         return Qt.rgba(colour.r, colour.g, colour.b, colour.a * alpha)

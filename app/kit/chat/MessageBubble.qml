@@ -21,7 +21,7 @@ Item {
     // The quoted message: { messageId, userName, body }, or undefined.
     property var replyPreview
     // "none", "sent", "delivered" or "read"; only own messages show it.
-    property string deliveryState: message.tick !== undefined ? message.tick : "none"
+    property string deliveryState: message.tick ?? "none"
     property bool istVerschluesselterChat: false
     // The cloud card's thumbnail (a picture) once loaded, else undefined;
     // "Vorschau laden" is offered when the owner can load it.
@@ -41,14 +41,12 @@ Item {
     // makes a new script array.
     readonly property var reactions: message.reactions || []
     readonly property var attachments: deleted ? [] : (message.attachments || [])
-    readonly property var cloudCard: deleted || message.cloudCard === null ? undefined
-                                                                          : message.cloudCard
+    readonly property var cloudCard: deleted ? undefined : (message.cloudCard ?? undefined)
     readonly property real farSideSpace: verfuegbareBreite > 0
                                          ? Math.max(0.25 * verfuegbareBreite, 52) : 60
     readonly property real maxBubbleWidth: Math.max(40, width - farSideSpace - 6)
     readonly property color onBubble: isOwn ? ChatStyle.white : ChatStyle.primary
-    readonly property color quietOnBubble: isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.75)
-                                                 : ChatStyle.secondary
+    readonly property color quietOnBubble: isOwn ? ChatStyle.quietOnAccent : ChatStyle.secondary
 
     // The attachment's kind by its MIME type and waveform, as the core decides it.
     function attachmentKind(attachment) {
@@ -67,26 +65,42 @@ Item {
     }
 
     // The owner gives the width (the row's); the height follows the content.
+    // Parts are stacked by bindings, not by Column and Row: a positioner sizes
+    // itself only at the next polish, so a reused row would first report a
+    // stale height and the list would lay itself out again. Each part's y is
+    // the previous part's end (its y when it is absent), 3 apart.
     implicitHeight: messageColumn.height
 
-    Column {
+    Item {
         id: messageColumn
         objectName: "messageColumn"
         x: bubble.isOwn ? bubble.width - width : 0
-        spacing: 3
+        // A loader keeps its last item's size once it lets the item go.
+        width: Math.max(pinLoader.active ? pinLoader.width : 0, body.width,
+                        reactionsLoader.active ? reactionsLoader.width : 0,
+                        threadLineLoader.active ? threadLineLoader.width : 0)
+        height: threadLineLoader.active ? threadLineLoader.y + threadLineLoader.height
+              : reactionsLoader.active ? reactionsLoader.y + reactionsLoader.height
+              : body.y + body.height
 
-        // Parts most messages lack are made only for those that have them.
+        // Parts most messages lack are made only for those that have them; an
+        // absent part's place does not follow the widths of the others.
         Loader {
+            id: pinLoader
             active: bubble.message.isPinned === true
             visible: active
-            x: bubble.isOwn ? messageColumn.width - width : 0
-            sourceComponent: Row {
+            x: active && bubble.isOwn ? messageColumn.width - width : 0
+            sourceComponent: Item {
                 objectName: "pinMark"
-                spacing: 3
+                implicitWidth: pinText.x + pinText.width
+                implicitHeight: Math.max(11, pinText.height)
                 PinGlyph {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    id: pinText
+                    x: 11
+                    anchors.verticalCenter: parent.verticalCenter
                     text: "Angepinnt"
                     font.pixelSize: ChatStyle.caption2
                     color: ChatStyle.orange
@@ -98,18 +112,25 @@ Item {
             id: body
             objectName: "bubble"
             x: bubble.isOwn ? messageColumn.width - width : 0
+            y: pinLoader.active ? pinLoader.height + 3 : 0
             width: content.width + 20
             height: content.height + 12
             radius: 14
-            color: bubble.isOwn ? ChatStyle.accent : ChatStyle.withAlpha(ChatStyle.secondary, 0.14)
+            color: bubble.isOwn ? ChatStyle.accent : ChatStyle.otherBubble
 
-            Column {
+            Item {
                 id: content
                 x: 10
                 y: 6
-                spacing: 3
+                width: Math.max(senderLoader.active ? senderLoader.width : 0,
+                                replyLoader.active ? replyLoader.width : 0,
+                                attachmentsLoader.active ? attachmentsLoader.width : 0,
+                                cardLoader.active ? cardLoader.width : 0,
+                                bodyText.showsBody ? bodyText.width : 0, footer.width)
+                height: footer.y + footer.height
 
                 Loader {
+                    id: senderLoader
                     active: !bubble.isOwn && bubble.showsHeader
                     visible: active
                     sourceComponent: Text {
@@ -124,31 +145,40 @@ Item {
                 }
 
                 Loader {
+                    id: replyLoader
                     objectName: "replyQuoteLoader"
                     active: bubble.replyPreview !== undefined && bubble.replyPreview !== null
                     visible: active
-                    x: bubble.isOwn ? content.width - width : 0
+                    x: active && bubble.isOwn ? content.width - width : 0
+                    y: senderLoader.active ? senderLoader.height + 3 : 0
                     sourceComponent: ReplyQuote {}
                 }
 
                 Loader {
+                    id: attachmentsLoader
                     active: bubble.attachments.length > 0
                     visible: active
-                    x: bubble.isOwn ? content.width - width : 0
+                    x: active && bubble.isOwn ? content.width - width : 0
+                    y: replyLoader.active ? replyLoader.y + replyLoader.height + 3 : replyLoader.y
                     sourceComponent: Column {
                         spacing: 3
                         Repeater {
                             model: bubble.attachments
                             delegate: AttachmentRow {}
                         }
+                        // Sized now rather than at the next polish (see above).
+                        Component.onCompleted: forceLayout()
                     }
                 }
 
                 Loader {
+                    id: cardLoader
                     objectName: "cloudCardLoader"
                     active: bubble.cloudCard !== undefined
                     visible: active
-                    x: bubble.isOwn ? content.width - width : 0
+                    x: active && bubble.isOwn ? content.width - width : 0
+                    y: attachmentsLoader.active ? attachmentsLoader.y + attachmentsLoader.height + 3
+                                                : attachmentsLoader.y
                     sourceComponent: CloudCardView {
                         width: Math.min(implicitWidth, 300, bubble.maxBubbleWidth - 20)
                         karte: bubble.cloudCard
@@ -171,6 +201,7 @@ Item {
                             && bubble.cloudCard === undefined)
                     visible: showsBody
                     x: bubble.isOwn ? content.width - width : 0
+                    y: cardLoader.active ? cardLoader.y + cardLoader.height + 3 : cardLoader.y
                     width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
@@ -198,13 +229,16 @@ Item {
                     }
                 }
 
-                Row {
+                Item {
                     id: footer
                     objectName: "footer"
                     x: bubble.isOwn ? content.width - width : 0
-                    spacing: 3
+                    y: bodyText.showsBody ? bodyText.y + bodyText.height + 3 : bodyText.y
+                    width: tick.shown ? tick.x + tick.width : footerText.width
+                    height: tick.shown ? Math.max(footerText.height, tick.height) : footerText.height
                     // "bearbeitet" and the time in one text.
                     Text {
+                        id: footerText
                         objectName: "footerText"
                         readonly property bool edited: bubble.message.editedAt !== undefined
                                                        && bubble.message.editedAt !== null
@@ -215,29 +249,32 @@ Item {
                         font.pixelSize: ChatStyle.caption2
                         color: bubble.quietOnBubble
                     }
-                    Loader {
-                        id: tickLoader
-                        readonly property string mark: bubble.message.isFailed === true ? "failed"
-                                                       : bubble.message.isPending === true ? "pending"
-                                                       : bubble.deliveryState
+                    // In every row, hidden on others' messages: a third of
+                    // the rows are own, and a reused row would make and drop
+                    // it each time the side changes.
+                    DeliveryMark {
+                        id: tick
+                        objectName: "tick"
+                        readonly property bool shown: bubble.isOwn && mark !== "none"
+                        x: footerText.width + 3
                         anchors.verticalCenter: parent.verticalCenter
-                        active: bubble.isOwn
-                        visible: active && mark !== "none"
-                        sourceComponent: DeliveryMark {
-                            objectName: "tick"
-                            mark: tickLoader.mark
-                            cutOutColor: ChatStyle.accent
-                        }
+                        visible: shown
+                        mark: bubble.message.isFailed === true ? "failed"
+                              : bubble.message.isPending === true ? "pending"
+                              : bubble.deliveryState
+                        cutOutColor: ChatStyle.accent
                     }
                 }
             }
         }
 
         Loader {
+            id: reactionsLoader
             objectName: "reactionsLoader"
             active: bubble.reactions.length > 0
             visible: active
-            x: bubble.isOwn ? messageColumn.width - width : 0
+            x: active && bubble.isOwn ? messageColumn.width - width : 0
+            y: body.y + body.height + 3
             sourceComponent: Row {
                 objectName: "reactions"
                 spacing: 4
@@ -246,14 +283,18 @@ Item {
                     model: bubble.reactions
                     delegate: ReactionChip {}
                 }
+                Component.onCompleted: forceLayout()
             }
         }
 
         Loader {
+            id: threadLineLoader
             objectName: "threadLineLoader"
             active: (bubble.message.threadCount || 0) >= 1
             visible: active
-            x: bubble.isOwn ? messageColumn.width - width : 0
+            x: active && bubble.isOwn ? messageColumn.width - width : 0
+            y: reactionsLoader.active ? reactionsLoader.y + reactionsLoader.height + 3
+                                      : reactionsLoader.y
             sourceComponent: ThreadLine {}
         }
     }
@@ -294,8 +335,8 @@ Item {
         readonly property var preview: bubble.replyPreview
         objectName: "replyQuote"
         readonly property real textWidth: bubble.maxBubbleWidth - 20 - 8
-        implicitWidth: quoteColumn.implicitWidth + 8
-        implicitHeight: quoteColumn.implicitHeight + 4
+        implicitWidth: Math.max(quoteAuthor.width, quoteBody.width) + 8
+        implicitHeight: quoteAuthor.height + quoteBody.height + 4
         Accessible.role: Accessible.Button
         Accessible.name: preview ? preview.userName : ""
         Accessible.onPressAction: bubble.tapReply(quote.preview.messageId)
@@ -307,29 +348,30 @@ Item {
             height: parent.height - 4
             color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.7) : ChatStyle.accent
         }
-        Column {
-            id: quoteColumn
+        Text {
+            id: quoteAuthor
+            objectName: "quoteAuthor"
             x: 8
             y: 2
-            Text {
-                objectName: "quoteAuthor"
-                width: Math.min(implicitWidth, parent.parent.textWidth)
-                elide: Text.ElideRight
-                text: quote.preview ? quote.preview.userName : ""
-                font.pixelSize: ChatStyle.caption2
-                font.bold: true
-                color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.9) : ChatStyle.accent
-            }
-            Text {
-                objectName: "quoteBody"
-                width: Math.min(implicitWidth, parent.parent.textWidth)
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                textFormat: Text.PlainText
-                text: quote.preview ? quote.preview.body : ""
-                font.pixelSize: ChatStyle.caption2
-                color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
-            }
+            width: Math.min(implicitWidth, quote.textWidth)
+            elide: Text.ElideRight
+            text: quote.preview ? quote.preview.userName : ""
+            font.pixelSize: ChatStyle.caption2
+            font.bold: true
+            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.9) : ChatStyle.accent
+        }
+        Text {
+            id: quoteBody
+            objectName: "quoteBody"
+            x: 8
+            y: quoteAuthor.y + quoteAuthor.height
+            width: Math.min(implicitWidth, quote.textWidth)
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            textFormat: Text.PlainText
+            text: quote.preview ? quote.preview.body : ""
+            font.pixelSize: ChatStyle.caption2
+            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
         }
         MouseArea {
             anchors.fill: parent
@@ -342,7 +384,7 @@ Item {
     // an empty one, else the file); every other attachment shows as a row
     // with its name and its kind (and size for files). Images and videos keep
     // their caption below.
-    component AttachmentRow: Column {
+    component AttachmentRow: Item {
         id: attachmentRow
         required property var modelData
         readonly property string kind: bubble.attachmentKind(modelData)
@@ -351,9 +393,17 @@ Item {
                                               && modelData.caption ? modelData.caption : ""
         objectName: "attachment"
         x: bubble.isOwn && parent ? parent.width - width : 0
-        spacing: 3
+        // Stacked 3 apart like the bubble's parts; one of the first four
+        // always shows.
+        implicitWidth: Math.max(pictureLoader.active ? pictureLoader.width : 0,
+                                voiceLoader.active ? voiceLoader.width : 0,
+                                videoLoader.active ? videoLoader.width : 0,
+                                fileRow.shown ? fileRow.width : 0,
+                                caption.shown ? caption.width : 0)
+        implicitHeight: caption.shown ? caption.y + caption.height : caption.y - 3
 
         Loader {
+            id: pictureLoader
             active: attachmentRow.isPicture
             visible: active
             sourceComponent: AuthAsyncImage {
@@ -378,8 +428,10 @@ Item {
         }
 
         Loader {
+            id: voiceLoader
             active: attachmentRow.kind === "voice"
             visible: active
+            y: pictureLoader.active ? pictureLoader.height + 3 : 0
             sourceComponent: VoiceMessageBubble {
                 onAccent: bubble.isOwn
                 session: bubble.session
@@ -389,8 +441,10 @@ Item {
         }
 
         Loader {
+            id: videoLoader
             active: attachmentRow.kind === "video"
             visible: active
+            y: voiceLoader.active ? voiceLoader.y + voiceLoader.height + 3 : voiceLoader.y
             sourceComponent: VideoBubble {
                 objectName: "videoBubble"
                 session: bubble.session
@@ -402,9 +456,15 @@ Item {
         }
 
         Rectangle {
+            id: fileRow
             objectName: "attachmentRow"
-            visible: !attachmentRow.isPicture && attachmentRow.kind !== "voice"
-                     && attachmentRow.kind !== "video"
+            readonly property bool shown: !attachmentRow.isPicture && attachmentRow.kind !== "voice"
+                                          && attachmentRow.kind !== "video"
+            readonly property real shownY: videoLoader.active ? videoLoader.y + videoLoader.height + 3
+                                                           : videoLoader.y
+            visible: shown
+            // Where a hidden part stays when a column skips it.
+            y: shown ? shownY : 0
             width: Math.min(rowContent.implicitWidth + 16, bubble.maxBubbleWidth - 20)
             height: rowContent.implicitHeight + 16
             radius: 8
@@ -414,19 +474,25 @@ Item {
                                                               : Accessible.Button
             Accessible.name: bubble.attachmentName(attachmentRow.modelData)
 
-            Row {
+            // Glyph, name over kind, arrow: 8 apart, centred on one line.
+            Item {
                 id: rowContent
                 x: 8
                 y: 8
-                spacing: 8
+                implicitWidth: arrow.visible ? arrow.x + arrow.width : texts.x + texts.width
+                implicitHeight: Math.max(20, texts.height, arrow.visible ? arrow.height : 0)
                 DocumentGlyph {
                     anchors.verticalCenter: parent.verticalCenter
                     colour: bubble.isOwn ? ChatStyle.white : ChatStyle.accent
                 }
-                Column {
+                Item {
+                    id: texts
+                    x: 24
+                    width: Math.max(nameText.width, kindText.width)
+                    height: nameText.height + 1 + kindText.height
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 1
                     Text {
+                        id: nameText
                         objectName: "attachmentName"
                         width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20 - 16 - 56)
                         elide: Text.ElideMiddle
@@ -435,6 +501,8 @@ Item {
                         color: bubble.onBubble
                     }
                     Text {
+                        id: kindText
+                        y: nameText.height + 1
                         objectName: "attachmentKind"
                         text: attachmentRow.kind === "file"
                               ? Qt.locale().formattedDataSize(attachmentRow.modelData.size || 0, 1,
@@ -445,6 +513,8 @@ Item {
                     }
                 }
                 Text {
+                    id: arrow
+                    x: texts.x + texts.width + 8
                     anchors.verticalCenter: parent.verticalCenter
                     visible: attachmentRow.kind !== "voice"
                     text: "↓"
@@ -460,8 +530,11 @@ Item {
             }
         }
         Text {
+            id: caption
             objectName: "attachmentCaption"
-            visible: attachmentRow.captionText.length > 0
+            readonly property bool shown: attachmentRow.captionText.length > 0
+            visible: shown
+            y: fileRow.shown ? fileRow.y + fileRow.height + 3 : fileRow.shownY
             width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
@@ -476,8 +549,8 @@ Item {
         required property var modelData
         readonly property bool mine: (modelData.userIds || []).some(id => id == bubble.currentUserId)
         objectName: "reaction"
-        width: chipRow.implicitWidth + 12
-        height: chipRow.implicitHeight + 4
+        width: reactionCount.x + reactionCount.width + 6
+        height: Math.max(emoji.height, reactionCount.height) + 4
         radius: height / 2
         color: mine ? ChatStyle.withAlpha(ChatStyle.accent, 0.35)
                     : ChatStyle.withAlpha(ChatStyle.secondary, 0.15)
@@ -485,24 +558,22 @@ Item {
         Accessible.name: modelData.emoji
         Accessible.onPressAction: bubble.toggleReaction(chip.modelData.emoji)
 
-        Row {
-            id: chipRow
+        Text {
+            id: emoji
             x: 6
-            y: 2
-            spacing: 2
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: chip.modelData.emoji
-                font.pixelSize: ChatStyle.body
-                color: ChatStyle.primary
-            }
-            Text {
-                objectName: "reactionCount"
-                anchors.verticalCenter: parent.verticalCenter
-                text: String((chip.modelData.userIds || []).length)
-                font.pixelSize: ChatStyle.caption2
-                color: ChatStyle.primary
-            }
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.modelData.emoji
+            font.pixelSize: ChatStyle.body
+            color: ChatStyle.primary
+        }
+        Text {
+            id: reactionCount
+            objectName: "reactionCount"
+            x: emoji.x + emoji.width + 2
+            anchors.verticalCenter: parent.verticalCenter
+            text: String((chip.modelData.userIds || []).length)
+            font.pixelSize: ChatStyle.caption2
+            color: ChatStyle.primary
         }
         MouseArea {
             anchors.fill: parent
@@ -513,25 +584,22 @@ Item {
 
     component ThreadLine: Item {
         objectName: "threadLine"
-        implicitWidth: threadRow.implicitWidth
-        implicitHeight: threadRow.implicitHeight
+        implicitWidth: threadLabel.x + threadLabel.width
+        implicitHeight: Math.max(11, threadLabel.height)
         Accessible.role: Accessible.Button
         Accessible.name: threadLabel.text
         Accessible.onPressAction: bubble.openThread()
-        Row {
-            id: threadRow
-            spacing: 4
-            ThreadGlyph {
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                id: threadLabel
-                objectName: "threadLabel"
-                anchors.verticalCenter: parent.verticalCenter
-                text: String(bubble.message.threadCount) + " Antworten"
-                font.pixelSize: ChatStyle.caption
-                color: ChatStyle.accent
-            }
+        ThreadGlyph {
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            id: threadLabel
+            objectName: "threadLabel"
+            x: 19
+            anchors.verticalCenter: parent.verticalCenter
+            text: String(bubble.message.threadCount) + " Antworten"
+            font.pixelSize: ChatStyle.caption
+            color: ChatStyle.accent
         }
         MouseArea {
             anchors.fill: parent
