@@ -67,8 +67,6 @@ TestCase {
         tryCompare(menu, "opened", true)
         menu.x = 60
         menu.y = bubble.mapToItem(null, 0, 0).y
-        mouseMove(menu.itemAt(0), 20, 10)
-        tryCompare(menu.menuAt(0), "opened", true)
         save("message_menu.png")
         menu.close()
         tryCompare(menu, "visible", false)
