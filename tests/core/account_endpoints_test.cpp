@@ -15,6 +15,7 @@
 #include "server/account_store.hpp"
 #include "server/pairing_store.hpp"
 
+namespace account_endpoints_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -132,7 +133,8 @@ TEST_F(AccountEndpointsTest, ProfilePictureIsUploadedAsOneFilePart) {
   const auto sent = last_request("profile_avatar");
   EXPECT_EQ(sent.method, "POST");
   EXPECT_EQ(sent.raw_query, std::string("mod=") + kModule + "/profile_avatar&area=frontend");
-  EXPECT_EQ(sent.header("Authorization"), std::string("Bearer ") + tavrin_test::support::kAnnaToken);
+  EXPECT_EQ(sent.header("Authorization"),
+            std::string("Bearer ") + tavrin_test::support::kAnnaToken);
   EXPECT_TRUE(
       std::regex_match(sent.header("Content-Type").value_or(""),
                        std::regex("multipart/form-data; boundary=----tavrboundary[0-9a-f]{24}")));
@@ -271,3 +273,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, AccountEndpointErrors, testing::ValuesIn(common_
                          CaseName{});
 
 }  // namespace
+}  // namespace account_endpoints_test

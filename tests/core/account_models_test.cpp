@@ -12,6 +12,7 @@
 #include "api/responses/theme_responses.hpp"
 #include "core/wire_case.hpp"
 
+namespace account_models_test {
 namespace {
 
 using namespace tavrin_core::api::responses;
@@ -160,3 +161,4 @@ const std::vector<WireCase<PushPreferences>> kPushPreferencesCases{
 TAVRIN_WIRE_SUITE(PushPreferencesWire, PushPreferences, kPushPreferencesCases);
 
 }  // namespace
+}  // namespace account_models_test

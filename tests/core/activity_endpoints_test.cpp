@@ -18,6 +18,7 @@
 #include "server/message_store.hpp"
 #include "server/stand_in_server.hpp"
 
+namespace activity_endpoints_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -440,3 +441,4 @@ TEST(DemoAccount, DecodesThroughTheClient) {
 }
 
 }  // namespace
+}  // namespace activity_endpoints_test

@@ -9,6 +9,7 @@
 #include "models/activity.hpp"
 #include "models/scheduled.hpp"
 
+namespace activity_models_test {
 namespace {
 
 using tavrin_core::api::responses::ActivityMarkReadResponse;
@@ -303,3 +304,4 @@ TEST(StagedAttachmentWriting, RoundTripsUnchanged) {
 }
 
 }  // namespace
+}  // namespace activity_models_test

@@ -13,6 +13,7 @@
 #include "server/stand_in_server.hpp"
 #include "server/test_pki.hpp"
 
+namespace api_client_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -445,3 +446,4 @@ TEST_F(TlsTest, PrivateCaIsRefusedUnlessTrustedLikeAnyTool) {
 }
 
 }  // namespace
+}  // namespace api_client_test

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+namespace base64_test {
 namespace {
 
 using tavrin_core::base64::Bytes;
@@ -62,3 +63,4 @@ TEST(Base64Encode, RoundTripsEveryLengthInEveryForm) {
 }
 
 }  // namespace
+}  // namespace base64_test

@@ -11,6 +11,7 @@
 #include "endpoint_test_support.hpp"
 #include "server/theme_store.hpp"
 
+namespace branding_endpoints_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -44,7 +45,8 @@ TEST_F(BrandingEndpointsTest, ThemeIsReadWithTheToken) {
   EXPECT_EQ(sent.method, "GET");
   EXPECT_EQ(sent.raw_query, std::string("mod=") + kModule + "/theme&area=frontend");
   EXPECT_EQ(sent.body, "");
-  EXPECT_EQ(sent.header("Authorization"), std::string("Bearer ") + tavrin_test::support::kAnnaToken);
+  EXPECT_EQ(sent.header("Authorization"),
+            std::string("Bearer ") + tavrin_test::support::kAnnaToken);
 }
 
 TEST_F(BrandingEndpointsTest, ThemeAnswersDecodeOrFail) {
@@ -144,3 +146,4 @@ TEST_F(BrandingEndpointsTest, ThemeErrorsPassThrough) {
 }
 
 }  // namespace
+}  // namespace branding_endpoints_test

@@ -9,6 +9,7 @@
 #include "core/wire_case.hpp"
 #include "models/cloud_card.hpp"
 
+namespace cloud_card_test {
 namespace {
 
 using tavrin_core::models::CloudCard;
@@ -146,3 +147,4 @@ TEST(CloudCardReader, NamesWhyADocumentIsUnreadable) {
 }
 
 }  // namespace
+}  // namespace cloud_card_test

@@ -12,6 +12,7 @@
 #include "api/cloud.hpp"
 #include "endpoint_test_support.hpp"
 
+namespace cloud_endpoints_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -352,3 +353,4 @@ TEST_F(CloudEndpointsTest, ThumbnailWithoutTokenSendsNoAuthorization) {
 }
 
 }  // namespace
+}  // namespace cloud_endpoints_test

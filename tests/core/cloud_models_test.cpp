@@ -12,6 +12,7 @@
 #include "models/cloud_item.hpp"
 #include "models/cloud_status.hpp"
 
+namespace cloud_models_test {
 namespace {
 
 using tavrin_core::api::responses::CloudFolderResult;
@@ -282,3 +283,4 @@ TEST(CloudShareDecoding, NeedsTheMessage) {
 }
 
 }  // namespace
+}  // namespace cloud_models_test

@@ -17,6 +17,7 @@
 #include "server/cloud_store.hpp"
 #include "server/conversation_store.hpp"
 
+namespace cloud_scenario_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -424,3 +425,4 @@ TEST_F(CloudScenarioTest, SaveRefusesBeyondTheQuotaAndForStrangers) {
 }
 
 }  // namespace
+}  // namespace cloud_scenario_test

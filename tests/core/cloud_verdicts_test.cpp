@@ -11,6 +11,7 @@
 #include "cloud/verdicts.hpp"
 #include "core/wire_case.hpp"
 
+namespace cloud_verdicts_test {
 namespace {
 
 using namespace tavrin_core::cloud;
@@ -279,3 +280,4 @@ INSTANTIATE_TEST_SUITE_P(
     tavrin_test::WireCaseName{});
 
 }  // namespace
+}  // namespace cloud_verdicts_test

@@ -15,6 +15,7 @@
 #include "server/conversation_store.hpp"
 #include "server/stand_in_server.hpp"
 
+namespace conversation_endpoints_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -484,3 +485,4 @@ TEST_F(ConversationEndpointsTest, OutsidersGetNoConversation) {
 }
 
 }  // namespace
+}  // namespace conversation_endpoints_test

@@ -7,6 +7,7 @@
 #include "core/wire_case.hpp"
 #include "models/conversation.hpp"
 
+namespace conversation_models_test {
 namespace {
 
 using tavrin_core::api::responses::AdminUsersResponse;
@@ -244,3 +245,4 @@ TEST(ConversationType, WireNamesFollowDeclarationOrder) {
 }
 
 }  // namespace
+}  // namespace conversation_models_test

@@ -5,6 +5,7 @@
 #include "crypto/crypto.hpp"
 #include "crypto/p256.hpp"
 
+namespace crypto_p256_test {
 namespace {
 
 using namespace tavrin_core::crypto;
@@ -242,3 +243,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
+}  // namespace crypto_p256_test

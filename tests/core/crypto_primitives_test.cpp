@@ -4,6 +4,7 @@
 #include "crypto/primitives.hpp"
 #include "crypto/secure_buffer.hpp"
 
+namespace crypto_primitives_test {
 namespace {
 
 using namespace tavrin_core::crypto;
@@ -85,3 +86,4 @@ TEST(CryptoSecretBytes, ShrinkKeepsThePrefix) {
 }
 
 }  // namespace
+}  // namespace crypto_primitives_test

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+namespace diag_test {
 namespace {
 
 using tavrin_core::diag::erste_zeichen;
@@ -199,3 +200,4 @@ TEST(DiagUhr, VorNeunzehnhundertsiebzigIstNull) {
 }
 
 }  // namespace
+}  // namespace diag_test

@@ -14,6 +14,7 @@
 #include "server/discovery_document.hpp"
 #include "server/stand_in_server.hpp"
 
+namespace discovery_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -261,3 +262,4 @@ TEST_F(DiscoveryLoopback, UnreachableServerIsNetwork) {
 }
 
 }  // namespace
+}  // namespace discovery_test

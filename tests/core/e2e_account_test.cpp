@@ -6,6 +6,7 @@
 
 #include "e2e_test_support.hpp"
 
+namespace e2e_account_test {
 namespace {
 
 using namespace tavrin_core::e2e;
@@ -363,3 +364,4 @@ TEST(E2eWire, TypeAndBytesRoundTrip) {
 }
 
 }  // namespace
+}  // namespace e2e_account_test

@@ -10,6 +10,7 @@
 #include "api/responses/e2e_relay_responses.hpp"
 #include "core/wire_case.hpp"
 
+namespace e2e_directory_models_test {
 namespace {
 
 using namespace tavrin_core::api::responses;
@@ -130,3 +131,4 @@ const std::vector<WireCase<E2eAckResponse>> kAckCases = {
 TAVRIN_WIRE_SUITE(E2eAckWire, E2eAckResponse, kAckCases);
 
 }  // namespace
+}  // namespace e2e_directory_models_test

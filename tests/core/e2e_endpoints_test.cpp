@@ -13,6 +13,7 @@
 #include "endpoint_test_support.hpp"
 #include "server/e2e_store.hpp"
 
+namespace e2e_endpoints_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -363,3 +364,4 @@ TEST_F(E2eEndpointsTest, TheRelayKeepsAMessageUntilItsRecipientAcknowledgesIt) {
 }
 
 }  // namespace
+}  // namespace e2e_endpoints_test

@@ -15,6 +15,7 @@
 #include "message_test_support.hpp"
 #include "net/api_client.hpp"
 
+namespace e2e_relay_scenario_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -172,3 +173,4 @@ TEST_F(E2eRelayScenario, KeysThatAreNotStrictBase64OfTheRightLengthAreRefused) {
 }
 
 }  // namespace
+}  // namespace e2e_relay_scenario_test

@@ -4,6 +4,7 @@
 
 #include "e2e/safety_number.hpp"
 
+namespace e2e_safety_number_test {
 namespace {
 
 using tavrin_core::e2e::safety_number;
@@ -79,3 +80,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
+}  // namespace e2e_safety_number_test

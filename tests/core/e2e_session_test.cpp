@@ -8,6 +8,7 @@
 #include "e2e/e2e_testing.hpp"
 #include "e2e_test_support.hpp"
 
+namespace e2e_session_test {
 namespace {
 
 using namespace tavrin_core::e2e;
@@ -231,3 +232,4 @@ TEST_F(Conversation, FailuresNeverCarrySecretsInTheirText) {
 }
 
 }  // namespace
+}  // namespace e2e_session_test

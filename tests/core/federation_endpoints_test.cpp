@@ -15,6 +15,7 @@
 #include "server/federation_store.hpp"
 #include "server/message_store.hpp"
 
+namespace federation_endpoints_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -329,3 +330,4 @@ TEST_F(FederationEndpointsTest, BlockingAndReportingAContact) {
 }
 
 }  // namespace
+}  // namespace federation_endpoints_test

@@ -12,6 +12,7 @@
 #include "api/responses/federation_responses.hpp"
 #include "core/wire_case.hpp"
 
+namespace federation_models_test {
 namespace {
 
 using namespace tavrin_core::api::responses;
@@ -194,3 +195,4 @@ const std::vector<WireCase<FederationContactsResponse>> kContactsCases = {
 TAVRIN_WIRE_SUITE(FederationContactsWire, FederationContactsResponse, kContactsCases);
 
 }  // namespace
+}  // namespace federation_models_test

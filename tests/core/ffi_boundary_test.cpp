@@ -14,6 +14,7 @@
 #include "xbind/core_listener.hpp"
 #include "xbind/tavrin_core_entries.h"
 
+namespace ffi_boundary_test {
 namespace {
 
 using namespace tavrin_core::ffi;
@@ -241,3 +242,4 @@ TEST(FfiCoreListener, AFailedCallbackBecomesTheSpecifiedInternalFailure) {
 }
 
 }  // namespace
+}  // namespace ffi_boundary_test

@@ -9,6 +9,7 @@
 #include "ffi/record_lists.hpp"
 #include "json/record.hpp"
 
+namespace ffi_records_test {
 namespace {
 
 using namespace tavrin_core;
@@ -241,3 +242,4 @@ TEST(FfiMessageRecord, CloudCardComesFromTheContextOrNotAtAll) {
 }
 
 }  // namespace
+}  // namespace ffi_records_test

@@ -17,6 +17,7 @@
 #include "server/stand_in_server.hpp"
 #include "server/test_pki.hpp"
 
+namespace http_agent_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -232,3 +233,4 @@ TEST(AgentTls, NoRedirectLeadsFromHttpsToHttp) {
 }
 
 }  // namespace
+}  // namespace http_agent_test

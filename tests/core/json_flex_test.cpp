@@ -6,6 +6,7 @@
 
 #include "json/flex.hpp"
 
+namespace json_flex_test {
 namespace {
 
 using namespace tavrin_core::json;
@@ -120,3 +121,4 @@ TEST(FieldReaders, Base64BytesOnlyInCanonicalPaddedForm) {
 }
 
 }  // namespace
+}  // namespace json_flex_test

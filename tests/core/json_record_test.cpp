@@ -54,6 +54,7 @@ struct Record<fixture::Note> {
 
 }  // namespace tavrin_core::json
 
+namespace json_record_test {
 namespace {
 
 using fixture::Note;
@@ -142,3 +143,4 @@ TEST(RecordDecoding, SingleFieldRecordSaysElement) {
 }
 
 }  // namespace
+}  // namespace json_record_test

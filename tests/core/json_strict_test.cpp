@@ -8,6 +8,7 @@
 #include "core/wire_case.hpp"
 #include "json/strict.hpp"
 
+namespace json_strict_test {
 namespace {
 
 using tavrin_core::json::parse_strict;
@@ -77,3 +78,4 @@ TEST(StrictReading, RefusesNestingBeyondTheBound) {
 }
 
 }  // namespace
+}  // namespace json_strict_test

@@ -15,6 +15,7 @@
 #include "server/message_store.hpp"
 #include "server/stand_in_server.hpp"
 
+namespace message_endpoints_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -359,3 +360,4 @@ TEST_F(MessageEndpointsTest, ServerRefusalsReachTheCallerTranslated) {
 }
 
 }  // namespace
+}  // namespace message_endpoints_test

@@ -13,6 +13,7 @@
 #include "models/online_user.hpp"
 #include "models/search_result.hpp"
 
+namespace message_models_test {
 namespace {
 
 using namespace tavrin_core::models;
@@ -612,3 +613,4 @@ INSTANTIATE_TEST_SUITE_P(
     case_name<LinkPreviewResponse>);
 
 }  // namespace
+}  // namespace message_models_test

@@ -12,6 +12,7 @@
 #include "net/api_client.hpp"
 #include "server/message_store.hpp"
 
+namespace messaging_scenario_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -156,3 +157,4 @@ TEST_F(MessagingScenario, AnnaWorksThroughHerGroupChat) {
 }
 
 }  // namespace
+}  // namespace messaging_scenario_test

@@ -8,6 +8,7 @@
 
 #include "net/multipart.hpp"
 
+namespace multipart_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -157,3 +158,4 @@ TEST(MakeMultipartBody, RefusesAContentTypeWithALineBreak) {
 }
 
 }  // namespace
+}  // namespace multipart_test

@@ -13,6 +13,7 @@
 #include "e2e/e2e_testing.hpp"
 #include "e2e_test_support.hpp"
 
+namespace olm_interop_test {
 namespace {
 
 using namespace tavrin_core::e2e;
@@ -261,3 +262,4 @@ TEST(OlmInterop, LongExchangeWithOurOutboundSide) {
 }
 
 }  // namespace
+}  // namespace olm_interop_test

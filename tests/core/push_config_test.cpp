@@ -8,6 +8,7 @@
 #include "endpoint_test_support.hpp"
 #include "wire_case.hpp"
 
+namespace push_config_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -81,3 +82,4 @@ TEST_F(PushConfigEndpoint, PassesErrorsThrough) {
 }
 
 }  // namespace
+}  // namespace push_config_test

@@ -11,6 +11,7 @@
 #include "endpoint_test_support.hpp"
 #include "server/push_registration_store.hpp"
 
+namespace push_registration_endpoints_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -61,7 +62,8 @@ TEST_P(PushRegistrationKeys, SendsTheKeysInOrder) {
   EXPECT_EQ(sent.method, c.method);
   EXPECT_EQ(sent.raw_query, std::string("mod=push_service/") + c.action + "&area=frontend");
   EXPECT_EQ(sent.body, c.body);
-  EXPECT_EQ(sent.header("Authorization"), std::string("Bearer ") + tavrin_test::support::kAnnaToken);
+  EXPECT_EQ(sent.header("Authorization"),
+            std::string("Bearer ") + tavrin_test::support::kAnnaToken);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,3 +214,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, PushRegistrationErrors, testing::ValuesIn(common
                          CaseName{});
 
 }  // namespace
+}  // namespace push_registration_endpoints_test

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+namespace server_msg_test {
 namespace {
 
 using tavrin_core::catalogue::server_msg::ERSATZ_DE;
@@ -345,3 +346,4 @@ TEST(ServerMsg, TrimmtUnicodeLeerraumAberKeineAnderenZeichen) {
 }
 
 }  // namespace
+}  // namespace server_msg_test

@@ -5,6 +5,7 @@
 
 #include "net/server_url.hpp"
 
+namespace server_url_test {
 namespace {
 
 using tavrin_core::net::api_client::normalize_server_url;
@@ -124,3 +125,4 @@ TEST(NormalizeServerUrl, KeepsInvalidUtf8AsIs) {
 }
 
 }  // namespace
+}  // namespace server_url_test

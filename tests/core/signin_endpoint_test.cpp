@@ -21,6 +21,7 @@
 #include "server/totp.hpp"
 #include "signin_platform.hpp"
 
+namespace signin_endpoint_test {
 namespace {
 
 using namespace tavrin_core::net::api_client;
@@ -448,3 +449,4 @@ TEST_F(SigninTest, MalformedSecondFactorStateIsUnauthorized) {
 }
 
 }  // namespace
+}  // namespace signin_endpoint_test

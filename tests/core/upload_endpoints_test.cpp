@@ -18,7 +18,7 @@
 #include "server/upload_store.hpp"
 #include "uploads/chunk_plan.hpp"
 
-namespace tavrin_test::endpoints {
+namespace tavrin_test::endpoints::upload_endpoints_test {
 namespace {
 
 using tavrin_core::models::MessageType;
@@ -503,4 +503,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadActionErrors, testing::ValuesIn(common_err
                          CaseName{});
 
 }  // namespace
-}  // namespace tavrin_test::endpoints
+}  // namespace tavrin_test::endpoints::upload_endpoints_test

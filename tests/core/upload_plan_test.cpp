@@ -13,6 +13,7 @@
 #include "uploads/chunk_plan.hpp"
 #include "wire_case.hpp"
 
+namespace upload_plan_test {
 namespace {
 
 using namespace tavrin_core::uploads;
@@ -142,3 +143,4 @@ const std::vector<WireCase<UploadResponse>> kFinishCases = {
 TAVRIN_WIRE_SUITE(UploadFinishDecoding, UploadResponse, kFinishCases);
 
 }  // namespace
+}  // namespace upload_plan_test

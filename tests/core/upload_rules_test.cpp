@@ -8,6 +8,7 @@
 #include "uploads/size_rules.hpp"
 #include "wire_case.hpp"
 
+namespace upload_rules_test {
 namespace {
 
 using namespace tavrin_core::uploads;
@@ -113,3 +114,4 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeTextCase{9'223'372'036'854'775'807, "9223372,04 TB"}));
 
 }  // namespace
+}  // namespace upload_rules_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace utf8_test {
 namespace {
 
 using tavrin_core::utf8::to_valid_lossy;
@@ -38,3 +39,4 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{std::string("a\0b", 3), std::string("a\0b", 3)}));
 
 }  // namespace
+}  // namespace utf8_test

@@ -8,6 +8,7 @@
 #include "audio/waveform.hpp"
 #include "wire_case.hpp"
 
+namespace waveform_test {
 namespace {
 
 using tavrin_core::audio::reduce_peaks;
@@ -60,3 +61,4 @@ TEST(Waveform, CapsAtSixtyFourBarsCoveringAllSamples) {
 }
 
 }  // namespace
+}  // namespace waveform_test

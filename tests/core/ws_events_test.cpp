@@ -6,6 +6,7 @@
 
 #include "net/ws/events.hpp"
 
+namespace ws_events_test {
 namespace {
 
 using tavrin_core::net::ws::decode_event;
@@ -437,3 +438,4 @@ TEST(ChangeList, MergesChangesAndChange) {
 }
 
 }  // namespace
+}  // namespace ws_events_test

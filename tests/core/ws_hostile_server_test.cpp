@@ -14,6 +14,7 @@
 #include "server/test_pki.hpp"
 #include "ws_test_support.hpp"
 
+namespace ws_hostile_server_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -155,3 +156,4 @@ INSTANTIATE_TEST_SUITE_P(LiveHostileServer, Hostile,
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
+}  // namespace ws_hostile_server_test

@@ -14,6 +14,7 @@
 #include "server/test_pki.hpp"
 #include "ws_test_support.hpp"
 
+namespace ws_loopback_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -273,3 +274,4 @@ TEST(LiveResume, NoEventLostThroughDropsRefusalsAndRestarts) {
 }
 
 }  // namespace
+}  // namespace ws_loopback_test

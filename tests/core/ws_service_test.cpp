@@ -11,6 +11,7 @@
 #include "server/stand_in_server.hpp"
 #include "ws_test_support.hpp"
 
+namespace ws_service_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -398,3 +399,4 @@ TEST_F(LiveEngine, UnusableUrlIsAFailedAttempt) {
 }
 
 }  // namespace
+}  // namespace ws_service_test
