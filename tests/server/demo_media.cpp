@@ -6,17 +6,17 @@ namespace tavrin_test {
 namespace {
 
 template <std::size_t N>
-std::string bytes_of(const unsigned char (&bytes)[N]) {
+std::string_view bytes_of(const unsigned char (&bytes)[N]) {
   return {reinterpret_cast<const char*>(bytes), N};
 }
 
 }  // namespace
 
-std::string demo_video_bytes() { return bytes_of(kDemoVideoBytes); }
-std::string demo_video_poster() { return bytes_of(kDemoPosterBytes); }
-std::string demo_voice_bytes() { return bytes_of(kDemoVoiceBytes); }
+std::string_view demo_video_bytes() { return bytes_of(kDemoVideoBytes); }
+std::string_view demo_video_poster() { return bytes_of(kDemoPosterBytes); }
+std::string_view demo_voice_bytes() { return bytes_of(kDemoVoiceBytes); }
 
-std::string demo_route_gpx() {
+std::string_view demo_route_gpx() {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <gpx version="1.1" creator="Wanderfreunde" xmlns="http://www.topografix.com/GPX/1/1">
   <trk>

@@ -1,7 +1,8 @@
 #pragma once
 // The demo's media: a short portrait video clip with its poster and a voice
-// message, real files the application plays, and the group's route file.
-#include <string>
+// message, real files the application plays, and the group's route file;
+// views of bytes the program carries, so reading a size copies nothing.
+#include <string_view>
 
 namespace tavrin_test {
 
@@ -13,10 +14,10 @@ struct DemoVideo {
 inline constexpr DemoVideo kDemoVideo{};
 inline constexpr int kDemoVoiceSeconds = 12;
 
-std::string demo_video_bytes();
+std::string_view demo_video_bytes();
 // The clip's first frame, as JPEG.
-std::string demo_video_poster();
-std::string demo_voice_bytes();
-std::string demo_route_gpx();
+std::string_view demo_video_poster();
+std::string_view demo_voice_bytes();
+std::string_view demo_route_gpx();
 
 }  // namespace tavrin_test

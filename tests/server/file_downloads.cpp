@@ -80,10 +80,10 @@ std::string png_picture(int width, int height) {
 void seed_demo_files(ServerState& state) {
   store_file(state, "b7f2c1e0.jpg", "image/png", png_picture(1200, 900));
   store_file(state, "thumbs/b7f2c1e0_thumb.jpg", "image/png", png_picture(320, 240));
-  store_file(state, "thumbs/9e0f11aa_poster.jpg", "image/jpeg", demo_video_poster());
-  store_file(state, "9e0f11aa.mp4", "video/mp4", demo_video_bytes());
-  store_file(state, "5d1e9a44.m4a", "audio/mp4", demo_voice_bytes());
-  store_file(state, "4411aa02.gpx", "application/gpx+xml", demo_route_gpx());
+  store_file(state, "thumbs/9e0f11aa_poster.jpg", "image/jpeg", std::string(demo_video_poster()));
+  store_file(state, "9e0f11aa.mp4", "video/mp4", std::string(demo_video_bytes()));
+  store_file(state, "5d1e9a44.m4a", "audio/mp4", std::string(demo_voice_bytes()));
+  store_file(state, "4411aa02.gpx", "application/gpx+xml", std::string(demo_route_gpx()));
   store_file(state, "0c9ad2f1.pdf", "application/pdf",
              "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
              "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
