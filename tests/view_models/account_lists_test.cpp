@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "registered_test.hpp"
 #include "server/account_store.hpp"
 #include "server/activity_store.hpp"
 #include "server/conversation_store.hpp"
@@ -233,5 +234,5 @@ class AccountListsTest : public QObject {
   std::unique_ptr<ListWorld> world_;
 };
 
-QTEST_MAIN(AccountListsTest)
+TAVRIN_TEST_MAIN(AccountListsTest)
 #include "account_lists_test.moc"

@@ -3,6 +3,7 @@
 // "Anmelden" is enabled, when the sheet closes and what its going resets.
 // glib's headers first: they use `signals` as a name, which Qt defines away.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -262,5 +263,5 @@ class AddServerFormTest : public QObject {
   std::unique_ptr<Session> session_;
 };
 
-QTEST_MAIN(AddServerFormTest)
+TAVRIN_TEST_MAIN(AddServerFormTest)
 #include "add_server_form_test.moc"

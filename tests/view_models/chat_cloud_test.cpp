@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "cloud_test_support.hpp"
+#include "registered_test.hpp"
 
 using namespace tavrin_test;
 using namespace tavrin_test::support;
@@ -307,5 +308,5 @@ class ChatCloudTest : public QObject {
   QTemporaryDir config_;
 };
 
-QTEST_MAIN(ChatCloudTest)
+TAVRIN_TEST_MAIN(ChatCloudTest)
 #include "chat_cloud_test.moc"

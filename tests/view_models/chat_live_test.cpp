@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "chat_test_support.hpp"
+#include "registered_test.hpp"
 
 using namespace tavrin_test;
 using namespace tavrin_test::support;
@@ -388,5 +389,5 @@ class ChatLiveTest : public QObject {
   QTemporaryDir config_;
 };
 
-QTEST_GUILESS_MAIN(ChatLiveTest)
+TAVRIN_TEST_GUILESS_MAIN(ChatLiveTest)
 #include "chat_live_test.moc"

@@ -8,6 +8,7 @@
 #include "chat/chat_dates.hpp"
 #include "chat/chat_values.hpp"
 #include "chat_test_support.hpp"
+#include "registered_test.hpp"
 
 using namespace tavrin_test;
 using namespace tavrin_test::support;
@@ -507,5 +508,5 @@ class ChatModelTest : public QObject {
   QTemporaryDir config_;
 };
 
-QTEST_GUILESS_MAIN(ChatModelTest)
+TAVRIN_TEST_GUILESS_MAIN(ChatModelTest)
 #include "chat_model_test.moc"

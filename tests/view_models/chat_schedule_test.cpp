@@ -9,6 +9,7 @@
 
 #include "chat/schedule_texts.hpp"
 #include "chat_test_support.hpp"
+#include "registered_test.hpp"
 #include "server/activity_store.hpp"
 #include "server/schedule_delivery.hpp"
 
@@ -257,5 +258,5 @@ class ChatScheduleTest : public QObject {
   QTemporaryDir files_;
 };
 
-QTEST_MAIN(ChatScheduleTest)
+TAVRIN_TEST_MAIN(ChatScheduleTest)
 #include "chat_schedule_test.moc"

@@ -13,6 +13,7 @@
 
 #include "chat_test_support.hpp"
 #include "media/private_folder.hpp"
+#include "registered_test.hpp"
 #include "video/upload_texts.hpp"
 #include "video/video_prep.hpp"
 #include "video_clips.hpp"
@@ -353,5 +354,5 @@ class ChatUploadsTest : public QObject {
   QTemporaryDir files_;
 };
 
-QTEST_MAIN(ChatUploadsTest)
+TAVRIN_TEST_MAIN(ChatUploadsTest)
 #include "chat_uploads_test.moc"

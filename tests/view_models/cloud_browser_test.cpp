@@ -9,6 +9,7 @@
 #include "cloud/cloud_browser_model.hpp"
 #include "cloud/cloud_texts.hpp"
 #include "cloud_test_support.hpp"
+#include "registered_test.hpp"
 
 using namespace tavrin_test;
 using namespace tavrin_test::support;
@@ -321,5 +322,5 @@ class CloudBrowserTest : public QObject {
   QTemporaryDir config_;
 };
 
-QTEST_MAIN(CloudBrowserTest)
+TAVRIN_TEST_MAIN(CloudBrowserTest)
 #include "cloud_browser_test.moc"

@@ -11,6 +11,7 @@
 
 #include "conversations/conversation_list_model.hpp"
 #include "core/message_test_support.hpp"
+#include "registered_test.hpp"
 #include "server/activity_store.hpp"
 #include "server/conversation_store.hpp"
 #include "server/message_store.hpp"
@@ -547,5 +548,5 @@ class ConversationListTest : public QObject {
   std::int64_t nowMs_ = 1'700'000'000'000;
 };
 
-QTEST_GUILESS_MAIN(ConversationListTest)
+TAVRIN_TEST_GUILESS_MAIN(ConversationListTest)
 #include "conversation_list_test.moc"

@@ -12,6 +12,7 @@
 #include "conversations/list_time.hpp"
 #include "core/message_test_support.hpp"
 #include "media/server_picture.hpp"
+#include "registered_test.hpp"
 #include "signed_in_session.hpp"
 
 using tavrin_app::ServerPicture;
@@ -245,5 +246,5 @@ class ConversationRowsTest : public QObject {
   QTemporaryDir config_;
 };
 
-QTEST_MAIN(ConversationRowsTest)
+TAVRIN_TEST_MAIN(ConversationRowsTest)
 #include "conversation_rows_test.moc"

@@ -7,6 +7,7 @@
 
 // GLib names a struct member "signals": its headers come before Qt's.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -154,5 +155,5 @@ class DemoRestartTest : public QObject {
   std::unique_ptr<DemoServer> demo_;
 };
 
-QTEST_MAIN(DemoRestartTest)
+TAVRIN_TEST_MAIN(DemoRestartTest)
 #include "demo_restart_test.moc"

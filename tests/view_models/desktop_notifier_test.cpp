@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "registered_test.hpp"
 #include "session/session_model.hpp"
 #include "session/ws_bridge.hpp"
 #include "shell/desktop_notifier.hpp"
@@ -242,5 +243,5 @@ class DesktopNotifierTest : public QObject {
   LauncherListener launcher_;
 };
 
-QTEST_GUILESS_MAIN(DesktopNotifierTest)
+TAVRIN_TEST_GUILESS_MAIN(DesktopNotifierTest)
 #include "desktop_notifier_test.moc"

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "media/private_folder.hpp"
+#include "registered_test.hpp"
 #include "secure/e2e_ablegen.hpp"
 #include "secure/e2e_payload.hpp"
 
@@ -142,5 +143,5 @@ class E2EAblegenTest : public QObject {
   }
 };
 
-QTEST_MAIN(E2EAblegenTest)
+TAVRIN_TEST_MAIN(E2EAblegenTest)
 #include "e2e_ablegen_test.moc"

@@ -3,6 +3,7 @@
 // account and the one-time keys.
 // glib names a field "signals": its headers come before Qt's.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -403,5 +404,5 @@ class E2EChatServiceTest : public QObject {
   }
 };
 
-QTEST_MAIN(E2EChatServiceTest)
+TAVRIN_TEST_MAIN(E2EChatServiceTest)
 #include "e2e_chat_service_test.moc"

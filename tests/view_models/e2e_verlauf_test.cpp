@@ -3,6 +3,7 @@
 // as it is; and no message text is ever found in the clear on the disk.
 // glib names a field "signals": its headers come before Qt's.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <sys/stat.h>
 
@@ -194,5 +195,5 @@ class E2EVerlaufTest : public QObject {
   }
 };
 
-QTEST_MAIN(E2EVerlaufTest)
+TAVRIN_TEST_MAIN(E2EVerlaufTest)
 #include "e2e_verlauf_test.moc"

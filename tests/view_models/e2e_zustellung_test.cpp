@@ -8,6 +8,7 @@
 #include <gst/gst.h>
 
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -634,5 +635,5 @@ class E2EZustellungTest : public QObject {
   }
 };
 
-QTEST_MAIN(E2EZustellungTest)
+TAVRIN_TEST_MAIN(E2EZustellungTest)
 #include "e2e_zustellung_test.moc"

@@ -3,6 +3,7 @@
 // taken out again when the server refuses), invites, acceptance and contacts.
 // glib's headers first: they use `signals` as a name, which Qt defines away.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -320,5 +321,5 @@ class FederationModelTest : public QObject {
   std::unique_ptr<FedWorld> world_;
 };
 
-QTEST_MAIN(FederationModelTest)
+TAVRIN_TEST_MAIN(FederationModelTest)
 #include "federation_model_test.moc"

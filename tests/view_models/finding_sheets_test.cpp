@@ -15,6 +15,7 @@
 #include "groups/activity_model.hpp"
 #include "groups/channels_model.hpp"
 #include "groups/search_model.hpp"
+#include "registered_test.hpp"
 #include "server/activity_store.hpp"
 #include "server/conversation_store.hpp"
 
@@ -381,5 +382,5 @@ class FindingSheetsTest : public QObject {
   QTemporaryDir config_;
 };
 
-QTEST_MAIN(FindingSheetsTest)
+TAVRIN_TEST_MAIN(FindingSheetsTest)
 #include "finding_sheets_test.moc"

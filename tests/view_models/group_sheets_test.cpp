@@ -12,6 +12,7 @@
 #include "groups/group_info_model.hpp"
 #include "groups/new_chat_model.hpp"
 #include "groups/user_picker_model.hpp"
+#include "registered_test.hpp"
 #include "server/conversation_store.hpp"
 
 using namespace tavrin_test;
@@ -408,5 +409,5 @@ class GroupSheetsTest : public QObject {
   QTemporaryDir config_;
 };
 
-QTEST_MAIN(GroupSheetsTest)
+TAVRIN_TEST_MAIN(GroupSheetsTest)
 #include "group_sheets_test.moc"

@@ -3,6 +3,7 @@
 // it, so that no row, event or request of the first server remains.
 // glib's headers first: they use `signals` as a name, which Qt defines away.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QPointer>
@@ -123,5 +124,5 @@ class MainViewIdentityTest : public QObject {
   std::unique_ptr<tavrin_test::keyring::KeyringDaemon> keyring_;
 };
 
-QTEST_MAIN(MainViewIdentityTest)
+TAVRIN_TEST_MAIN(MainViewIdentityTest)
 #include "main_view_identity_test.moc"

@@ -3,6 +3,7 @@
 // removed from the open group closes the pane at once and tells the user.
 // The keyring's GLib headers first: Qt's "signals" keyword breaks them.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QAbstractItemModel>
@@ -193,5 +194,5 @@ class MainViewTest : public QObject {
   QQuickItem* main_ = nullptr;
 };
 
-QTEST_MAIN(MainViewTest)
+TAVRIN_TEST_MAIN(MainViewTest)
 #include "main_view_test.moc"

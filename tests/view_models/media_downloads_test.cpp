@@ -19,6 +19,7 @@
 #include "media/private_folder.hpp"
 #include "media/server_picture.hpp"
 #include "private_home.hpp"
+#include "registered_test.hpp"
 #include "server/file_store.hpp"
 #include "signed_in_session.hpp"
 
@@ -366,5 +367,5 @@ class MediaDownloadsTest : public QObject {
   std::unique_ptr<SignedInSession> session_;
 };
 
-QTEST_MAIN(MediaDownloadsTest)
+TAVRIN_TEST_MAIN(MediaDownloadsTest)
 #include "media_downloads_test.moc"

@@ -23,6 +23,7 @@
 #include "media/picture_decoding.hpp"
 #include "media/private_folder.hpp"
 #include "media/viewer_zoom.hpp"
+#include "registered_test.hpp"
 
 using tavrin_app::PickedFileError;
 using tavrin_app::PrivateFolder;
@@ -410,5 +411,5 @@ class MediaFilesTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(MediaFilesTest)
+TAVRIN_TEST_GUILESS_MAIN(MediaFilesTest)
 #include "media_files_test.moc"

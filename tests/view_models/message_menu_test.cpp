@@ -6,6 +6,7 @@
 
 #include "chat/message_menu.hpp"
 #include "chat_test_support.hpp"
+#include "registered_test.hpp"
 
 using namespace tavrin_test;
 using namespace tavrin_test::support;
@@ -108,9 +109,10 @@ class MessageMenuTest : public QObject {
     QTest::newRow("send in flight") << message(kMe) << static_cast<int>(menu::SendState::pending)
                                     << true << 1 << true << QString();
     // Sheets a build lacks are not offered at all.
-    QTest::newRow("without the sheets") << message(kMe) << server << true << -1 << false
-                                        << "Reaktion[👍, ❤️, 😂, 😮, 😢, 🙏], Kopieren, Antworten, "
-                                           "Anpinnen, Bearbeiten, Löschen!";
+    QTest::newRow("without the sheets")
+        << message(kMe) << server << true << -1 << false
+        << "Reaktion[👍, ❤️, 😂, 😮, 😢, 🙏], Kopieren, Antworten, "
+           "Anpinnen, Bearbeiten, Löschen!";
   }
 
   void theChatMenuOffersWhatTheMessageAndUserAllow() {
@@ -226,5 +228,5 @@ class MessageMenuTest : public QObject {
   QTemporaryDir config_;
 };
 
-QTEST_MAIN(MessageMenuTest)
+TAVRIN_TEST_MAIN(MessageMenuTest)
 #include "message_menu_test.moc"

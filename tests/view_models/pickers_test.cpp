@@ -10,6 +10,7 @@
 #include "chat_test_support.hpp"
 #include "pickers/emoji_catalog.hpp"
 #include "pickers/forward_model.hpp"
+#include "registered_test.hpp"
 
 using namespace std::chrono_literals;
 using namespace tavrin_test;
@@ -175,5 +176,5 @@ class PickersTest : public QObject {
   QTemporaryDir config_;
 };
 
-QTEST_MAIN(PickersTest)
+TAVRIN_TEST_MAIN(PickersTest)
 #include "pickers_test.moc"

@@ -4,6 +4,7 @@
 // signed in; a tapped notification becomes the main window's open request.
 // glib's headers first: they use `signals` as a name, which Qt defines away.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QtTest>
 #include <memory>
@@ -160,5 +161,5 @@ class PushHandoverTest : public QObject {
   std::int64_t anna_ = 0;
 };
 
-QTEST_GUILESS_MAIN(PushHandoverTest)
+TAVRIN_TEST_GUILESS_MAIN(PushHandoverTest)
 #include "push_handover_test.moc"

@@ -4,6 +4,7 @@
 
 // GLib names a struct member "signals": its headers come before Qt's.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -388,5 +389,5 @@ class RevocationQueueTest : public QObject {
   std::optional<tavrin_test::keyring::KeyringDaemon> daemon_;
 };
 
-QTEST_GUILESS_MAIN(RevocationQueueTest)
+TAVRIN_TEST_GUILESS_MAIN(RevocationQueueTest)
 #include "revocation_queue_test.moc"

@@ -3,6 +3,7 @@
 // and a picture of the sheet for two devices.
 // glib names a field "signals": its headers come before Qt's.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
@@ -164,5 +165,5 @@ class SafetyNumberTest : public QObject {
   }
 };
 
-QTEST_MAIN(SafetyNumberTest)
+TAVRIN_TEST_MAIN(SafetyNumberTest)
 #include "safety_number_test.moc"

@@ -3,6 +3,7 @@
 // message, stopping, the microphone's error, and what tapping a file does.
 // Before Qt: glib names a member "signals".
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -333,5 +334,5 @@ class SecureChatModelTest : public QObject {
   }
 };
 
-QTEST_MAIN(SecureChatModelTest)
+TAVRIN_TEST_MAIN(SecureChatModelTest)
 #include "secure_chat_model_test.moc"

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "chat/server_dates.hpp"
+#include "registered_test.hpp"
 
 using tavrin_app::parseServerDate;
 
@@ -284,5 +285,5 @@ class ServerDatesTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(ServerDatesTest)
+TAVRIN_TEST_GUILESS_MAIN(ServerDatesTest)
 #include "server_dates_test.moc"

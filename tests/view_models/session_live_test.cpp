@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/message_test_support.hpp"
+#include "registered_test.hpp"
 #include "server/stand_in_server.hpp"
 #include "server/test_pki.hpp"
 #include "session/session_model.hpp"
@@ -379,5 +380,5 @@ class SessionLiveTest : public QObject {
   std::unique_ptr<Received> received_;
 };
 
-QTEST_GUILESS_MAIN(SessionLiveTest)
+TAVRIN_TEST_GUILESS_MAIN(SessionLiveTest)
 #include "session_live_test.moc"

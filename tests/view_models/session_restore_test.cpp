@@ -4,6 +4,7 @@
 
 // GLib names a struct member "signals": its headers come before Qt's.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -464,5 +465,5 @@ class SessionRestoreTest : public QObject {
   std::optional<MessagingWorld> b_;
 };
 
-QTEST_GUILESS_MAIN(SessionRestoreTest)
+TAVRIN_TEST_GUILESS_MAIN(SessionRestoreTest)
 #include "session_restore_test.moc"

@@ -4,6 +4,7 @@
 // only when the test says so.
 // glib's headers first: they use `signals` as a name, which Qt defines away.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -454,5 +455,5 @@ class SessionSigninTest : public QObject {
   std::unique_ptr<SessionModel> session_;
 };
 
-QTEST_GUILESS_MAIN(SessionSigninTest)
+TAVRIN_TEST_GUILESS_MAIN(SessionSigninTest)
 #include "session_signin_test.moc"

@@ -3,6 +3,7 @@
 
 // GLib names a struct member "signals": its headers come before Qt's.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -232,5 +233,5 @@ class SessionStateTest : public QObject {
   std::optional<tavrin_test::keyring::KeyringDaemon> daemon_;
 };
 
-QTEST_GUILESS_MAIN(SessionStateTest)
+TAVRIN_TEST_GUILESS_MAIN(SessionStateTest)
 #include "session_state_test.moc"

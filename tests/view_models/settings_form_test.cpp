@@ -3,6 +3,7 @@
 // the saved servers with switching and removal, and sign-out.
 // glib's headers first: they use `signals` as a name, which Qt defines away.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -265,5 +266,5 @@ class SettingsFormTest : public QObject {
   QTemporaryDir dir_;
 };
 
-QTEST_MAIN(SettingsFormTest)
+TAVRIN_TEST_MAIN(SettingsFormTest)
 #include "settings_form_test.moc"

@@ -8,6 +8,7 @@
 
 #include "chat/thread_model.hpp"
 #include "chat_test_support.hpp"
+#include "registered_test.hpp"
 
 using namespace tavrin_test;
 using namespace tavrin_test::support;
@@ -373,5 +374,5 @@ class ThreadModelTest : public QObject {
   QTemporaryDir config_;
 };
 
-QTEST_MAIN(ThreadModelTest)
+TAVRIN_TEST_MAIN(ThreadModelTest)
 #include "thread_model_test.moc"

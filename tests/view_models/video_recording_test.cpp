@@ -20,6 +20,7 @@
 #include "chat_test_support.hpp"
 #include "media/attachment_opener.hpp"
 #include "media/private_folder.hpp"
+#include "registered_test.hpp"
 #include "video/video_prep.hpp"
 #include "video/video_recorder.hpp"
 #include "xbind/app_proxies.hpp"
@@ -515,5 +516,5 @@ class VideoRecordingTest : public QObject {
   QTemporaryDir files_;
 };
 
-QTEST_MAIN(VideoRecordingTest)
+TAVRIN_TEST_MAIN(VideoRecordingTest)
 #include "video_recording_test.moc"

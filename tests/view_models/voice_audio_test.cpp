@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "registered_test.hpp"
 #include "voice/voice_coordinator.hpp"
 #include "voice/voice_format.hpp"
 #include "voice/voice_player.hpp"
@@ -271,5 +272,5 @@ class VoiceAudioTest : public QObject {
   VoiceRecording tone_;
 };
 
-QTEST_GUILESS_MAIN(VoiceAudioTest)
+TAVRIN_TEST_GUILESS_MAIN(VoiceAudioTest)
 #include "voice_audio_test.moc"

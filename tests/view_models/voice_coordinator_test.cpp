@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "registered_test.hpp"
 #include "voice/mpris_service.hpp"
 #include "voice/voice_coordinator.hpp"
 #include "voice/voice_player.hpp"
@@ -236,5 +237,5 @@ class VoiceCoordinatorTest : public QObject {
   tavrin_app::VoiceRecording longTone_;
 };
 
-QTEST_GUILESS_MAIN(VoiceCoordinatorTest)
+TAVRIN_TEST_GUILESS_MAIN(VoiceCoordinatorTest)
 #include "voice_coordinator_test.moc"

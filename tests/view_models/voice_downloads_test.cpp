@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "core/message_test_support.hpp"
+#include "registered_test.hpp"
 #include "server/file_store.hpp"
 #include "signed_in_session.hpp"
 #include "voice/voice_bubble_model.hpp"
@@ -304,5 +305,5 @@ class VoiceDownloadsTest : public QObject {
   std::string m4a_;
 };
 
-QTEST_GUILESS_MAIN(VoiceDownloadsTest)
+TAVRIN_TEST_GUILESS_MAIN(VoiceDownloadsTest)
 #include "voice_downloads_test.moc"

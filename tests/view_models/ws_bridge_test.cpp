@@ -4,6 +4,7 @@
 
 // GLib names a struct member "signals": its headers come before Qt's.
 #include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -142,5 +143,5 @@ class WsBridgeTest : public QObject {
   std::optional<tavrin_test::keyring::KeyringDaemon> daemon_;
 };
 
-QTEST_GUILESS_MAIN(WsBridgeTest)
+TAVRIN_TEST_GUILESS_MAIN(WsBridgeTest)
 #include "ws_bridge_test.moc"
