@@ -117,13 +117,16 @@ struct EnvelopeCase {
   std::optional<Json> data;  // none: an error of `kind`
   std::size_t kind = 0;      // index into ApiError
   std::string message;       // checked for Server
+  // The largest bodies are built when their case runs: the program evaluates
+  // every case table at start, and it starts once per suite.
+  std::string (*build_body)() = nullptr;
 };
 
 class EnvelopeTest : public ApiClientTest, public testing::WithParamInterface<EnvelopeCase> {};
 
 TEST_P(EnvelopeTest, ClassifiesAcceptedBodies) {
   const auto& c = GetParam();
-  script({.body = c.body});
+  script({.body = c.build_body ? c.build_body() : c.body});
   auto result = call_echo(client());
   if (c.data) {
     ASSERT_TRUE(result) << error_text(result);
@@ -184,7 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"NestedPastTheLimit",
                      nested_envelope(tavrin_core::json::kServerJsonDepthLimit + 1), std::nullopt,
                      kDecoding},
-        EnvelopeCase{"NestedAMillionDeep", nested_envelope(1'000'000), std::nullopt, kDecoding}),
+        EnvelopeCase{"NestedAMillionDeep",
+                     {},
+                     std::nullopt,
+                     kDecoding,
+                     {},
+                     [] { return nested_envelope(1'000'000); }}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ApiClientTest, RejectedEnvelopeLogsRawTextButNeverReturnsIt) {

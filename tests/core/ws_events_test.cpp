@@ -304,10 +304,13 @@ TEST(WsEventOrder, AlternativesKeepTheirPositions) {
 
 // ---- frames ----
 
+// The largest frames are built when their case runs: the program evaluates
+// every case table at start, and it starts once per suite.
 struct FrameCase {
   const char* name;
   std::string text;
   ServerFrame expected;
+  std::string (*build_text)() = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const FrameCase& c) { return out << c.name; }
@@ -316,7 +319,7 @@ class ParseFrame : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(ParseFrame, ClassifiesTheFrame) {
   const auto& c = GetParam();
-  EXPECT_EQ(parse_server_frame(c.text), c.expected);
+  EXPECT_EQ(parse_server_frame(c.build_text ? c.build_text() : c.text), c.expected);
 }
 
 ServerFrame welcome(std::int64_t seq) { return {ServerFrame::Welcome{seq}}; }
@@ -398,17 +401,25 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"trailing_space", "{\"events\":[]}  \n", events(std::nullopt)},
         FrameCase{"invalid_utf8", "{\"type\":\"welcome\",\"x\":\"\xff\"}", kOther},
         FrameCase{"truncated", R"({"events":[{"type":"messenger-message","data":{)", kOther},
-        FrameCase{"nested_to_the_limit", nested_batch(kFrameDepthLimit), events(1)},
-        FrameCase{"nested_past_the_limit", nested_batch(kFrameDepthLimit + 1), kOther},
-        FrameCase{"nested_objects_past_the_limit", nested_batch(kFrameDepthLimit + 1, true),
-                  kOther},
+        FrameCase{
+            "nested_to_the_limit", {}, events(1), [] { return nested_batch(kFrameDepthLimit); }},
+        FrameCase{
+            "nested_past_the_limit", {}, kOther, [] { return nested_batch(kFrameDepthLimit + 1); }},
+        FrameCase{"nested_objects_past_the_limit",
+                  {},
+                  kOther,
+                  [] { return nested_batch(kFrameDepthLimit + 1, true); }},
         // Each level would cost a heap allocation: half a million of them must
         // not be built at all.
-        FrameCase{"nested_half_a_million", nested_batch(500000), kOther},
+        FrameCase{"nested_half_a_million", {}, kOther, [] { return nested_batch(500000); }},
         // Wide rather than deep: bounded by the count of values.
-        FrameCase{"wide_to_the_limit", wide_batch(kFrameValueLimit), events(1)},
-        FrameCase{"wide_past_the_limit", wide_batch(kFrameValueLimit + 1), kOther},
-        FrameCase{"typing_events_past_the_limit", typing_batch(kFrameValueLimit / 4), kOther}),
+        FrameCase{"wide_to_the_limit", {}, events(1), [] { return wide_batch(kFrameValueLimit); }},
+        FrameCase{
+            "wide_past_the_limit", {}, kOther, [] { return wide_batch(kFrameValueLimit + 1); }},
+        FrameCase{"typing_events_past_the_limit",
+                  {},
+                  kOther,
+                  [] { return typing_batch(kFrameValueLimit / 4); }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // ---- change_list ----
