@@ -83,3 +83,4 @@ void TestSession::record(QVariantList call) {
 }
 
 }  // namespace tavrin_app::testing
+#include "moc_test_session.cpp"

@@ -106,3 +106,9 @@ int main(int argc, char** argv) {
   return failures != 0 ? failures : setup.warningsAsFailure();
 }
 #include "views_test.moc"
+// The fixtures' meta-objects are compiled here: a separate file would parse
+// the fixtures' headers, and everything they include, a second time.
+#include "moc_chat_fixture.cpp"
+#include "moc_conversation_fixture.cpp"
+#include "moc_pointer_input.cpp"
+#include "moc_secure_fixture.cpp"
