@@ -15,6 +15,8 @@
 #include "settings/account_list_model.hpp"
 #include "signed_in_session.hpp"
 
+namespace account_lists_test {
+
 using tavrin_app::AccountListModel;
 using Art = AccountListModel::Art;
 
@@ -81,8 +83,6 @@ void loaded(AccountListModel& list) {
   QVERIFY(list.loading());
   QTRY_VERIFY(!list.loading());
 }
-
-}  // namespace
 
 class AccountListsTest : public QObject {
   Q_OBJECT
@@ -234,5 +234,10 @@ class AccountListsTest : public QObject {
   std::unique_ptr<ListWorld> world_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(AccountListsTest)
+
+}  // namespace account_lists_test
+
 #include "account_lists_test.moc"

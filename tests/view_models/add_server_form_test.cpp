@@ -16,6 +16,8 @@
 #include "session_test_support.hpp"
 #include "settings/add_server_form.hpp"
 
+namespace add_server_form_test {
+
 using tavrin_app::AddServerForm;
 using tavrin_app::SessionModel;
 using State = tavrin_app::binding::FfiTwoFactorState;
@@ -53,8 +55,6 @@ void fill(AddServerForm& form, const QString& server, const QString& user, const
   form.setUsername(user);
   form.setPassword(pw);
 }
-
-}  // namespace
 
 class AddServerFormTest : public QObject {
   Q_OBJECT
@@ -263,5 +263,10 @@ class AddServerFormTest : public QObject {
   std::unique_ptr<Session> session_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(AddServerFormTest)
+
+}  // namespace add_server_form_test
+
 #include "add_server_form_test.moc"

@@ -9,6 +9,8 @@
 #include "cloud_test_support.hpp"
 #include "registered_test.hpp"
 
+namespace chat_cloud_test {
+
 using namespace tavrin_test;
 using namespace tavrin_test::support;
 namespace b = tavrin_app::binding;
@@ -59,8 +61,6 @@ struct CloudChat : CloudChatWorld {
 
   std::int64_t report = 0;
 };
-
-}  // namespace
 
 class ChatCloudTest : public QObject {
   Q_OBJECT
@@ -308,5 +308,10 @@ class ChatCloudTest : public QObject {
   QTemporaryDir config_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(ChatCloudTest)
+
+}  // namespace chat_cloud_test
+
 #include "chat_cloud_test.moc"

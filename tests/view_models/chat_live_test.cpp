@@ -9,6 +9,8 @@
 #include "chat_test_support.hpp"
 #include "registered_test.hpp"
 
+namespace chat_live_test {
+
 using namespace tavrin_test;
 using namespace tavrin_test::support;
 using tavrin_app::ChatEvent;
@@ -29,8 +31,6 @@ tavrin_app::binding::FfiWsMessage liveMessage(std::int64_t thread, std::int64_t 
       thread,           id,          from.id, from.display_name, std::move(body), std::move(kind),
       serverTime(kTen), std::nullopt};
 }
-
-}  // namespace
 
 class ChatLiveTest : public QObject {
   Q_OBJECT
@@ -389,5 +389,10 @@ class ChatLiveTest : public QObject {
   QTemporaryDir config_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(ChatLiveTest)
+
+}  // namespace chat_live_test
+
 #include "chat_live_test.moc"

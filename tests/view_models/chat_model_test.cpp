@@ -10,6 +10,8 @@
 #include "chat_test_support.hpp"
 #include "registered_test.hpp"
 
+namespace chat_model_test {
+
 using namespace tavrin_test;
 using namespace tavrin_test::support;
 using tavrin_app::ChatTimeline;
@@ -18,8 +20,6 @@ namespace {
 
 // 2024-05-07 09:00:00 UTC, the day before kNoon.
 constexpr std::time_t kMay7 = 1715072400;
-
-}  // namespace
 
 class ChatModelTest : public QObject {
   Q_OBJECT
@@ -508,5 +508,10 @@ class ChatModelTest : public QObject {
   QTemporaryDir config_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(ChatModelTest)
+
+}  // namespace chat_model_test
+
 #include "chat_model_test.moc"

@@ -13,6 +13,8 @@
 #include "server/activity_store.hpp"
 #include "server/schedule_delivery.hpp"
 
+namespace chat_schedule_test {
+
 using namespace tavrin_test;
 using namespace tavrin_test::support;
 namespace b = tavrin_app::binding;
@@ -53,8 +55,6 @@ std::vector<std::int64_t> ids(const ChatModel& model) {
 }
 
 QDateTime atMs(std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
-
-}  // namespace
 
 class ChatScheduleTest : public QObject {
   Q_OBJECT
@@ -258,5 +258,10 @@ class ChatScheduleTest : public QObject {
   QTemporaryDir files_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(ChatScheduleTest)
+
+}  // namespace chat_schedule_test
+
 #include "chat_schedule_test.moc"

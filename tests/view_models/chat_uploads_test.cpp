@@ -19,6 +19,8 @@
 #include "video_clips.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace chat_uploads_test {
+
 using namespace tavrin_test::support;
 using nlohmann::json;
 using tavrin_app::PrivateFolder;
@@ -36,8 +38,6 @@ json initBody(ChatWorld& chat) {
   const auto sent = chat.server().requests().for_action("messenger-external", "upload_init");
   return sent.empty() ? json() : json::parse(sent.back().body, nullptr, false);
 }
-
-}  // namespace
 
 class ChatUploadsTest : public QObject {
   Q_OBJECT
@@ -354,5 +354,10 @@ class ChatUploadsTest : public QObject {
   QTemporaryDir files_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(ChatUploadsTest)
+
+}  // namespace chat_uploads_test
+
 #include "chat_uploads_test.moc"

@@ -11,6 +11,8 @@
 #include "cloud_test_support.hpp"
 #include "registered_test.hpp"
 
+namespace cloud_browser_test {
+
 using namespace tavrin_test;
 using namespace tavrin_test::support;
 using tavrin_app::CloudBrowserModel;
@@ -60,8 +62,6 @@ struct CloudWorld : CloudChatWorld {
 QVariant role(CloudFileRows& rows, int row, CloudFileRows::Role role) {
   return rows.data(rows.index(row), role);
 }
-
-}  // namespace
 
 class CloudBrowserTest : public QObject {
   Q_OBJECT
@@ -322,5 +322,10 @@ class CloudBrowserTest : public QObject {
   QTemporaryDir config_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(CloudBrowserTest)
+
+}  // namespace cloud_browser_test
+
 #include "cloud_browser_test.moc"

@@ -17,6 +17,8 @@
 #include "server/message_store.hpp"
 #include "signed_in_session.hpp"
 
+namespace conversation_list_test {
+
 using tavrin_app::ChatEvent;
 using tavrin_app::ConversationListModel;
 using tavrin_app::binding::FfiClient;
@@ -112,8 +114,6 @@ FfiConversation record(std::int64_t id, std::optional<std::string> at, bool pinn
   row.pinned = pinned;
   return row;
 }
-
-}  // namespace
 
 class ConversationListTest : public QObject {
   Q_OBJECT
@@ -548,5 +548,10 @@ class ConversationListTest : public QObject {
   std::int64_t nowMs_ = 1'700'000'000'000;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(ConversationListTest)
+
+}  // namespace conversation_list_test
+
 #include "conversation_list_test.moc"

@@ -15,14 +15,16 @@
 #include "registered_test.hpp"
 #include "signed_in_session.hpp"
 
+Q_DECLARE_METATYPE(tavrin_app::binding::FfiWsMessage)
+
+namespace conversation_rows_test {
+
 using tavrin_app::ServerPicture;
 using tavrin_app::binding::FfiWsAttachment;
 using tavrin_app::binding::FfiWsMessage;
 using tavrin_test::support::MessagingWorld;
 using tavrin_test::support::SignedInSession;
 namespace vorschau = tavrin_app::vorschau;
-
-Q_DECLARE_METATYPE(FfiWsMessage)
 
 namespace {
 
@@ -54,8 +56,6 @@ FfiWsMessage withAttachment(std::string mime, std::string original, std::string 
   attachment.waveform = std::move(waveform);
   return {1, 2, 3, "Ben", "bild.png", "file", "2024-05-01 10:00:00", attachment};
 }
-
-}  // namespace
 
 class ConversationRowsTest : public QObject {
   Q_OBJECT
@@ -246,5 +246,10 @@ class ConversationRowsTest : public QObject {
   QTemporaryDir config_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(ConversationRowsTest)
+
+}  // namespace conversation_rows_test
+
 #include "conversation_rows_test.moc"

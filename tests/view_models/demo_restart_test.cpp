@@ -24,6 +24,8 @@
 #include "view_models/manual_clock.hpp"
 #include "view_models/private_home.hpp"
 
+namespace demo_restart_test {
+
 using tavrin_app::ChatModel;
 using tavrin_app::SessionModel;
 namespace b = tavrin_app::binding;
@@ -61,8 +63,6 @@ void restore(SessionModel& session) {
   session.restoreSession();
   QTRY_VERIFY_WITH_TIMEOUT(!session.stelltWiederHer(), kStepTimeoutMs);
 }
-
-}  // namespace
 
 class DemoRestartTest : public QObject {
   Q_OBJECT
@@ -155,5 +155,10 @@ class DemoRestartTest : public QObject {
   std::unique_ptr<DemoServer> demo_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(DemoRestartTest)
+
+}  // namespace demo_restart_test
+
 #include "demo_restart_test.moc"

@@ -14,6 +14,8 @@
 #include "session/ws_bridge.hpp"
 #include "shell/desktop_notifier.hpp"
 
+namespace desktop_notifier_test {
+
 using tavrin_app::DesktopNotifier;
 using tavrin_app::SessionModel;
 using tavrin_app::binding::FfiWsAttachment;
@@ -28,8 +30,6 @@ struct Notified {
   QStringList actions;
   QVariantMap hints;
 };
-
-}  // namespace
 
 // What a desktop's notification server offers, reduced to recording.
 class NotificationServer : public QObject {
@@ -243,5 +243,10 @@ class DesktopNotifierTest : public QObject {
   LauncherListener launcher_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(DesktopNotifierTest)
+
+}  // namespace desktop_notifier_test
+
 #include "desktop_notifier_test.moc"

@@ -10,6 +10,8 @@
 #include "secure/e2e_ablegen.hpp"
 #include "secure/e2e_payload.hpp"
 
+namespace e2e_ablegen_test {
+
 using Msg = tavrin_app::E2EChatService::Msg;
 namespace e2e = tavrin_app::e2e;
 
@@ -20,8 +22,6 @@ std::string b64(const std::string& daten) {
 }
 
 std::string payload(e2e::E2EPayload p) { return *e2e::kodiere(p); }
-
-}  // namespace
 
 class E2EAblegenTest : public QObject {
   Q_OBJECT
@@ -143,5 +143,10 @@ class E2EAblegenTest : public QObject {
   }
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(E2EAblegenTest)
+
+}  // namespace e2e_ablegen_test
+
 #include "e2e_ablegen_test.moc"

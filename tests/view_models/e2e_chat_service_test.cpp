@@ -18,6 +18,8 @@
 #include "server/e2e_store.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace e2e_chat_service_test {
+
 using namespace std::chrono_literals;
 using tavrin_app::E2EChatService;
 using Phase = E2EChatService::Phase;
@@ -35,8 +37,6 @@ QString hex(const std::vector<std::uint8_t>& bytes) {
   return e2e::hexString(QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                    static_cast<qsizetype>(bytes.size())));
 }
-
-}  // namespace
 
 class E2EChatServiceTest : public QObject {
   Q_OBJECT
@@ -404,5 +404,10 @@ class E2EChatServiceTest : public QObject {
   }
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(E2EChatServiceTest)
+
+}  // namespace e2e_chat_service_test
+
 #include "e2e_chat_service_test.moc"

@@ -20,6 +20,8 @@
 #include "secure/e2e_verlauf.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace e2e_verlauf_test {
+
 using tavrin_app::E2EChatService;
 using Msg = E2EChatService::Msg;
 using Phase = E2EChatService::Phase;
@@ -47,8 +49,6 @@ ino_t inode(const QString& pfad) {
   ::stat(QFile::encodeName(pfad).constData(), &info);
   return info.st_ino;
 }
-
-}  // namespace
 
 class E2EVerlaufTest : public QObject {
   Q_OBJECT
@@ -195,5 +195,10 @@ class E2EVerlaufTest : public QObject {
   }
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(E2EVerlaufTest)
+
+}  // namespace e2e_verlauf_test
+
 #include "e2e_verlauf_test.moc"

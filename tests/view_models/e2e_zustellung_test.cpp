@@ -26,6 +26,8 @@
 #include "server_refusal.hpp"
 #include "video_clips.hpp"
 
+namespace e2e_zustellung_test {
+
 using tavrin_app::E2EChatService;
 using Phase = E2EChatService::Phase;
 using Msg = E2EChatService::Msg;
@@ -44,8 +46,6 @@ QStringList texte(const E2EChatService& s) {
     if (const auto* t = std::get_if<Msg::Text>(&m.kind)) liste << t->text;
   return liste;
 }
-
-}  // namespace
 
 class E2EZustellungTest : public QObject {
   Q_OBJECT
@@ -635,5 +635,10 @@ class E2EZustellungTest : public QObject {
   }
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(E2EZustellungTest)
+
+}  // namespace e2e_zustellung_test
+
 #include "e2e_zustellung_test.moc"

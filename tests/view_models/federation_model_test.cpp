@@ -19,6 +19,8 @@
 #include "session_test_support.hpp"
 #include "signed_in_session.hpp"
 
+namespace federation_model_test {
+
 using tavrin_app::FederationModel;
 namespace keychain = tavrin_app::keychain;
 namespace b = tavrin_app::binding;
@@ -79,8 +81,6 @@ void loaded(FederationModel& model) {
   QVERIFY(model.isLoading());
   QTRY_VERIFY(!model.isLoading());
 }
-
-}  // namespace
 
 class FederationModelTest : public QObject {
   Q_OBJECT
@@ -321,5 +321,10 @@ class FederationModelTest : public QObject {
   std::unique_ptr<FedWorld> world_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(FederationModelTest)
+
+}  // namespace federation_model_test
+
 #include "federation_model_test.moc"

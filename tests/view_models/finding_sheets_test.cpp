@@ -19,6 +19,8 @@
 #include "server/activity_store.hpp"
 #include "server/conversation_store.hpp"
 
+namespace finding_sheets_test {
+
 using namespace std::chrono_literals;
 using namespace tavrin_test;
 using namespace tavrin_test::support;
@@ -70,8 +72,6 @@ struct ChannelWorld {
   ChatWorld chat;
   std::int64_t channelGroup = 0, master = 0, proben = 0;
 };
-
-}  // namespace
 
 class FindingSheetsTest : public QObject {
   Q_OBJECT
@@ -382,5 +382,10 @@ class FindingSheetsTest : public QObject {
   QTemporaryDir config_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(FindingSheetsTest)
+
+}  // namespace finding_sheets_test
+
 #include "finding_sheets_test.moc"

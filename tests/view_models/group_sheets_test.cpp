@@ -15,6 +15,8 @@
 #include "registered_test.hpp"
 #include "server/conversation_store.hpp"
 
+namespace group_sheets_test {
+
 using namespace tavrin_test;
 using namespace tavrin_test::support;
 using tavrin_app::AddParticipantModel;
@@ -52,8 +54,6 @@ struct PickerWorld {
   ChatWorld chat;
   User dora, emil, fritz;
 };
-
-}  // namespace
 
 class GroupSheetsTest : public QObject {
   Q_OBJECT
@@ -409,5 +409,10 @@ class GroupSheetsTest : public QObject {
   QTemporaryDir config_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(GroupSheetsTest)
+
+}  // namespace group_sheets_test
+
 #include "group_sheets_test.moc"

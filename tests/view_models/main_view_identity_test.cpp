@@ -5,7 +5,6 @@
 #include "keychain/keyring_daemon.hpp"
 #include "registered_test.hpp"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "conversations/conversation_list_model.hpp"
+#include "qml_plugins.hpp"
 #include "server/conversation_store.hpp"
 #include "server/signin_store.hpp"
 #include "server/stand_in_server.hpp"
@@ -22,8 +22,7 @@
 #include "settings/add_server_form.hpp"
 #include "views/qml_warnings.hpp"
 
-Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
+namespace main_view_identity_test {
 
 using tavrin_app::ConversationListModel;
 using tavrin_app::SessionModel;
@@ -55,8 +54,6 @@ QStringList titles(const ConversationListModel& list) {
     found << QString::fromStdString(conversation.title);
   return found;
 }
-
-}  // namespace
 
 class MainViewIdentityTest : public QObject {
   Q_OBJECT
@@ -124,5 +121,10 @@ class MainViewIdentityTest : public QObject {
   std::unique_ptr<tavrin_test::keyring::KeyringDaemon> keyring_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(MainViewIdentityTest)
+
+}  // namespace main_view_identity_test
+
 #include "main_view_identity_test.moc"

@@ -5,7 +5,6 @@
 #include "keychain/keyring_daemon.hpp"
 #include "registered_test.hpp"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QAbstractItemModel>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -15,12 +14,12 @@
 #include <optional>
 
 #include "core/message_test_support.hpp"
+#include "qml_plugins.hpp"
 #include "view_models/signed_in_session.hpp"
 #include "views/qml_warnings.hpp"
 #include "xbind/app_proxies.hpp"
 
-Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
+namespace main_view_test {
 
 using tavrin_test::support::kAnnaToken;
 using tavrin_test::support::kBenToken;
@@ -195,4 +194,7 @@ class MainViewTest : public QObject {
 };
 
 TAVRIN_TEST_MAIN(MainViewTest)
+
+}  // namespace main_view_test
+
 #include "main_view_test.moc"

@@ -23,6 +23,8 @@
 #include "server/file_store.hpp"
 #include "signed_in_session.hpp"
 
+namespace media_downloads_test {
+
 using tavrin_app::AttachmentOpener;
 using tavrin_app::AuthenticatedFetcher;
 using tavrin_app::FetchJob;
@@ -53,8 +55,6 @@ long peakKiB() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
-
-}  // namespace
 
 class MediaDownloadsTest : public QObject {
   Q_OBJECT
@@ -367,5 +367,10 @@ class MediaDownloadsTest : public QObject {
   std::unique_ptr<SignedInSession> session_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(MediaDownloadsTest)
+
+}  // namespace media_downloads_test
+
 #include "media_downloads_test.moc"

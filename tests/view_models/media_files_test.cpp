@@ -25,6 +25,8 @@
 #include "media/viewer_zoom.hpp"
 #include "registered_test.hpp"
 
+namespace media_files_test {
+
 using tavrin_app::PickedFileError;
 using tavrin_app::PrivateFolder;
 using tavrin_app::ViewerZoom;
@@ -81,8 +83,6 @@ QByteArray pngBomb(quint32 side) {
   return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
          pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + pngChunk("IEND", {});
 }
-
-}  // namespace
 
 class MediaFilesTest : public QObject {
   Q_OBJECT
@@ -411,5 +411,10 @@ class MediaFilesTest : public QObject {
   }
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(MediaFilesTest)
+
+}  // namespace media_files_test
+
 #include "media_files_test.moc"

@@ -8,6 +8,8 @@
 #include "chat_test_support.hpp"
 #include "registered_test.hpp"
 
+namespace message_menu_test {
+
 using namespace tavrin_test;
 using namespace tavrin_test::support;
 using tavrin_app::ChatSheet;
@@ -53,8 +55,6 @@ const QString kReactions =
     QStringLiteral("Reaktion[👍, ❤️, 😂, 😮, 😢, 🙏, —, Mehr …]");
 const QString kCommon =
     kReactions + QStringLiteral(", Kopieren, Antworten, Im Thread antworten, Weiterleiten");
-
-}  // namespace
 
 class MessageMenuTest : public QObject {
   Q_OBJECT
@@ -228,5 +228,10 @@ class MessageMenuTest : public QObject {
   QTemporaryDir config_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(MessageMenuTest)
+
+}  // namespace message_menu_test
+
 #include "message_menu_test.moc"

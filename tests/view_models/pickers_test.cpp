@@ -12,6 +12,8 @@
 #include "pickers/forward_model.hpp"
 #include "registered_test.hpp"
 
+namespace pickers_test {
+
 using namespace std::chrono_literals;
 using namespace tavrin_test;
 using namespace tavrin_test::support;
@@ -29,8 +31,6 @@ QString codePoints(const QStringList& emoji) {
   }
   return all.join(QStringLiteral(", "));
 }
-
-}  // namespace
 
 class PickersTest : public QObject {
   Q_OBJECT
@@ -176,5 +176,10 @@ class PickersTest : public QObject {
   QTemporaryDir config_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(PickersTest)
+
+}  // namespace pickers_test
+
 #include "pickers_test.moc"

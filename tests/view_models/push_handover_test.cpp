@@ -17,6 +17,8 @@
 #include "session/session_model.hpp"
 #include "session_test_support.hpp"
 
+namespace push_handover_test {
+
 using tavrin_app::PushRegistrar;
 using tavrin_app::SessionModel;
 using tavrin_test::PushRegistrationData;
@@ -29,8 +31,6 @@ template <class Call>
 void fromAnotherThread(Call call) {
   std::thread(call).join();
 }
-
-}  // namespace
 
 class PushHandoverTest : public QObject {
   Q_OBJECT
@@ -161,5 +161,10 @@ class PushHandoverTest : public QObject {
   std::int64_t anna_ = 0;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(PushHandoverTest)
+
+}  // namespace push_handover_test
+
 #include "push_handover_test.moc"

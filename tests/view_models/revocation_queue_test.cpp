@@ -20,8 +20,15 @@
 #include "core/message_test_support.hpp"
 #include "session/keychain.hpp"
 #include "session/revocation_queue.hpp"
+#include "test_metatypes.hpp"
 #include "view_models/private_home.hpp"
 #include "xbind/app_types.hpp"
+
+Q_DECLARE_METATYPE(std::vector<tavrin_app::OffenerWiderruf>)
+Q_DECLARE_METATYPE(tavrin_app::widerrufs_ablauf::Ergebnis)
+Q_DECLARE_METATYPE(std::optional<tavrin_test::Override>)
+
+namespace revocation_queue_test {
 
 using tavrin_app::OffenerWiderruf;
 using tavrin_app::WiderrufsWarteschlange;
@@ -30,11 +37,6 @@ namespace ablauf = tavrin_app::widerrufs_ablauf;
 namespace binding = tavrin_app::binding;
 namespace keychain = tavrin_app::keychain;
 using Liste = std::vector<OffenerWiderruf>;
-
-Q_DECLARE_METATYPE(std::optional<std::string>)
-Q_DECLARE_METATYPE(Liste)
-Q_DECLARE_METATYPE(ablauf::Ergebnis)
-Q_DECLARE_METATYPE(std::optional<tavrin_test::Override>)
 
 namespace {
 
@@ -57,8 +59,6 @@ template <class Error>
 std::exception_ptr fehler(Error error) {
   return std::make_exception_ptr(binding::FfiApiError(std::move(error)));
 }
-
-}  // namespace
 
 class RevocationQueueTest : public QObject {
   Q_OBJECT
@@ -389,5 +389,10 @@ class RevocationQueueTest : public QObject {
   std::optional<tavrin_test::keyring::KeyringDaemon> daemon_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(RevocationQueueTest)
+
+}  // namespace revocation_queue_test
+
 #include "revocation_queue_test.moc"

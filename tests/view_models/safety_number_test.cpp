@@ -5,7 +5,6 @@
 #include "keychain/keyring_daemon.hpp"
 #include "registered_test.hpp"
 
-#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickView>
@@ -17,12 +16,12 @@
 
 #include "e2e_welt.hpp"
 #include "private_home.hpp"
+#include "qml_plugins.hpp"
 #include "secure/safety_number_model.hpp"
 #include "server/e2e_store.hpp"
 #include "xbind/app_proxies.hpp"
 
-Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
+namespace safety_number_test {
 
 using tavrin_app::E2EChatService;
 using tavrin_app::SafetyNumberModel;
@@ -166,4 +165,7 @@ class SafetyNumberTest : public QObject {
 };
 
 TAVRIN_TEST_MAIN(SafetyNumberTest)
+
+}  // namespace safety_number_test
+
 #include "safety_number_test.moc"

@@ -21,6 +21,8 @@
 #include "secure/secure_chat_model.hpp"
 #include "server/e2e_store.hpp"
 
+namespace secure_chat_model_test {
+
 using tavrin_app::E2EChatService;
 using tavrin_app::EndeImBlick;
 using tavrin_app::SecureChatModel;
@@ -39,8 +41,6 @@ QStringList arten(const SecureChatModel& m) {
   for (int i = 0; i < m.rowCount(); ++i) liste << rolle(m, i, SecureChatModel::KindRole).toString();
   return liste;
 }
-
-}  // namespace
 
 class SecureChatModelTest : public QObject {
   Q_OBJECT
@@ -334,5 +334,10 @@ class SecureChatModelTest : public QObject {
   }
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(SecureChatModelTest)
+
+}  // namespace secure_chat_model_test
+
 #include "secure_chat_model_test.moc"

@@ -8,6 +8,8 @@
 #include "chat/server_dates.hpp"
 #include "registered_test.hpp"
 
+namespace server_dates_test {
+
 using tavrin_app::parseServerDate;
 
 namespace {
@@ -30,8 +32,6 @@ struct DefaultLocale {
   ~DefaultLocale() { QLocale::setDefault(previous); }
   QLocale previous;
 };
-
-}  // namespace
 
 class ServerDatesTest : public QObject {
   Q_OBJECT
@@ -133,7 +133,7 @@ class ServerDatesTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QByteArray, zone);
     QFETCH(QString, expected);
-    QCOMPARE(tavrin_app::shortTime(text, ::zone(zone)), expected);
+    QCOMPARE(tavrin_app::shortTime(text, server_dates_test::zone(zone)), expected);
   }
 
   void listTimeByDay_data() {
@@ -183,7 +183,7 @@ class ServerDatesTest : public QObject {
     QFETCH(QDateTime, now);
     QFETCH(QByteArray, zone);
     QFETCH(QString, expected);
-    QCOMPARE(tavrin_app::listenZeitLang(text, now, ::zone(zone)), expected);
+    QCOMPARE(tavrin_app::listenZeitLang(text, now, server_dates_test::zone(zone)), expected);
   }
 
   void dayDividerText_data() {
@@ -213,7 +213,7 @@ class ServerDatesTest : public QObject {
     QFETCH(QDateTime, now);
     QFETCH(QByteArray, zone);
     QFETCH(QString, expected);
-    QCOMPARE(tavrin_app::dayLabel(date, now, ::zone(zone)), expected);
+    QCOMPARE(tavrin_app::dayLabel(date, now, server_dates_test::zone(zone)), expected);
   }
 
   void sameDayOnTheWallClock_data() {
@@ -237,7 +237,7 @@ class ServerDatesTest : public QObject {
     QFETCH(QDateTime, b);
     QFETCH(QByteArray, zone);
     QFETCH(bool, same);
-    QCOMPARE(tavrin_app::isSameDay(a, b, ::zone(zone)), same);
+    QCOMPARE(tavrin_app::isSameDay(a, b, server_dates_test::zone(zone)), same);
   }
 
   // The divider and the list's dates are German whatever the user's language;
@@ -285,5 +285,10 @@ class ServerDatesTest : public QObject {
   }
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(ServerDatesTest)
+
+}  // namespace server_dates_test
+
 #include "server_dates_test.moc"

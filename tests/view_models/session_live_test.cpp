@@ -19,6 +19,8 @@
 #include "session/ws_bridge.hpp"
 #include "session_test_support.hpp"
 
+namespace session_live_test {
+
 using tavrin_app::ChatEvent;
 using tavrin_app::SessionModel;
 using tavrin_test::ActionContext;
@@ -85,8 +87,6 @@ void answerPushConfig(tavrin_test::StandInServer& server, nlohmann::json config)
 std::size_t pushConfigRequests(tavrin_test::StandInServer& server) {
   return server.requests().for_action("messenger-external", "push_config").size();
 }
-
-}  // namespace
 
 class SessionLiveTest : public QObject {
   Q_OBJECT
@@ -380,5 +380,10 @@ class SessionLiveTest : public QObject {
   std::unique_ptr<Received> received_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(SessionLiveTest)
+
+}  // namespace session_live_test
+
 #include "session_live_test.moc"

@@ -20,6 +20,8 @@
 #include "session/session_model.hpp"
 #include "view_models/private_home.hpp"
 
+namespace session_restore_test {
+
 using tavrin_app::SessionModel;
 using tavrin_app::WiderrufsWarteschlange;
 using tavrin_test::support::MessagingWorld;
@@ -46,8 +48,6 @@ void storeSettings(const QString& current, const QStringList& servers) {
   settings.setValue("tavr.serverURL", current);
   settings.setValue("tavr.servers", servers);
 }
-
-}  // namespace
 
 class SessionRestoreTest : public QObject {
   Q_OBJECT
@@ -465,5 +465,10 @@ class SessionRestoreTest : public QObject {
   std::optional<MessagingWorld> b_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(SessionRestoreTest)
+
+}  // namespace session_restore_test
+
 #include "session_restore_test.moc"

@@ -20,6 +20,8 @@
 #include "session/session_model.hpp"
 #include "session_test_support.hpp"
 
+namespace session_signin_test {
+
 using tavrin_app::SessionModel;
 using tavrin_test::ApprovalAnswer;
 using tavrin_test::PhoneApproval;
@@ -68,8 +70,6 @@ struct SigninWorld {
 
   mutable tavrin_test::StandInServer server;
 };
-
-}  // namespace
 
 class SessionSigninTest : public QObject {
   Q_OBJECT
@@ -455,5 +455,10 @@ class SessionSigninTest : public QObject {
   std::unique_ptr<SessionModel> session_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(SessionSigninTest)
+
+}  // namespace session_signin_test
+
 #include "session_signin_test.moc"

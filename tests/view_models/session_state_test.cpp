@@ -15,17 +15,19 @@
 
 #include "session/friendly_message.hpp"
 #include "session/session_model.hpp"
+#include "test_metatypes.hpp"
 #include "view_models/private_home.hpp"
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(tavrin_app::binding::FfiTwoFactorState)
+
+namespace session_state_test {
 
 using tavrin_app::SessionModel;
 namespace binding = tavrin_app::binding;
 using Api = binding::FfiApiError;
 using State = binding::FfiTwoFactorState;
 using OptText = std::optional<std::string>;
-
-Q_DECLARE_METATYPE(OptText)
-Q_DECLARE_METATYPE(std::exception_ptr)
-Q_DECLARE_METATYPE(binding::FfiTwoFactorState)
 
 namespace {
 
@@ -38,8 +40,6 @@ binding::FfiServerInfo serverInfo(const std::string& company, OptText light, Opt
   info.colorsDark.primary = std::move(dark);
   return info;
 }
-
-}  // namespace
 
 class SessionStateTest : public QObject {
   Q_OBJECT
@@ -233,5 +233,10 @@ class SessionStateTest : public QObject {
   std::optional<tavrin_test::keyring::KeyringDaemon> daemon_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(SessionStateTest)
+
+}  // namespace session_state_test
+
 #include "session_state_test.moc"

@@ -22,6 +22,8 @@
 #include "settings/settings_form.hpp"
 #include "signed_in_session.hpp"
 
+namespace settings_form_test {
+
 using tavrin_app::SessionModel;
 using tavrin_app::SettingsForm;
 
@@ -60,8 +62,6 @@ QSize jpegSize(const std::string& bytes) {
   QImageReader reader(&buffer, "jpeg");
   return reader.size();
 }
-
-}  // namespace
 
 class SettingsFormTest : public QObject {
   Q_OBJECT
@@ -266,5 +266,10 @@ class SettingsFormTest : public QObject {
   QTemporaryDir dir_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(SettingsFormTest)
+
+}  // namespace settings_form_test
+
 #include "settings_form_test.moc"

@@ -10,6 +10,8 @@
 #include "chat_test_support.hpp"
 #include "registered_test.hpp"
 
+namespace thread_model_test {
+
 using namespace tavrin_test;
 using namespace tavrin_test::support;
 using tavrin_app::ThreadModel;
@@ -75,8 +77,6 @@ std::string reactionsOf(const FfiMessage& m) {
   }
   return out;
 }
-
-}  // namespace
 
 class ThreadModelTest : public QObject {
   Q_OBJECT
@@ -374,5 +374,10 @@ class ThreadModelTest : public QObject {
   QTemporaryDir config_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(ThreadModelTest)
+
+}  // namespace thread_model_test
+
 #include "thread_model_test.moc"

@@ -25,6 +25,8 @@
 #include "video/video_recorder.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace video_recording_test {
+
 using namespace tavrin_test::support;
 using nlohmann::json;
 using tavrin_app::AttachmentOpener;
@@ -177,8 +179,6 @@ bool recording(Rig& rig) {
   const int before = rig.frames();
   return QTest::qWaitFor([&] { return rig.frames() >= before + 5; }, 20'000);
 }
-
-}  // namespace
 
 class VideoRecordingTest : public QObject {
   Q_OBJECT
@@ -516,5 +516,10 @@ class VideoRecordingTest : public QObject {
   QTemporaryDir files_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_MAIN(VideoRecordingTest)
+
+}  // namespace video_recording_test
+
 #include "video_recording_test.moc"

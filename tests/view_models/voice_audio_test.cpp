@@ -15,6 +15,8 @@
 #include "voice/voice_recorder.hpp"
 #include "voice_audio_support.hpp"
 
+namespace voice_audio_test {
+
 using tavrin_app::VoicePlaybackCoordinator;
 using tavrin_app::VoicePlayer;
 using tavrin_app::VoiceRecorder;
@@ -273,4 +275,7 @@ class VoiceAudioTest : public QObject {
 };
 
 TAVRIN_TEST_GUILESS_MAIN(VoiceAudioTest)
+
+}  // namespace voice_audio_test
+
 #include "voice_audio_test.moc"

@@ -16,6 +16,8 @@
 #include "voice/voice_player.hpp"
 #include "voice_audio_support.hpp"
 
+namespace voice_coordinator_test {
+
 using tavrin_app::RemoteCommandStatus;
 using tavrin_app::VoiceListEntry;
 using tavrin_app::VoicePlaybackCoordinator;
@@ -50,8 +52,6 @@ QString playerProperty(const QString& name) {
 QString command(const QString& name) {
   return gdbus({QStringLiteral("org.mpris.MediaPlayer2.Player.") + name});
 }
-
-}  // namespace
 
 class VoiceCoordinatorTest : public QObject {
   Q_OBJECT
@@ -237,5 +237,10 @@ class VoiceCoordinatorTest : public QObject {
   tavrin_app::VoiceRecording longTone_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(VoiceCoordinatorTest)
+
+}  // namespace voice_coordinator_test
+
 #include "voice_coordinator_test.moc"

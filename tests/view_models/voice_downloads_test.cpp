@@ -17,6 +17,8 @@
 #include "voice/voice_coordinator.hpp"
 #include "voice_audio_support.hpp"
 
+namespace voice_downloads_test {
+
 using tavrin_app::VoiceAttachment;
 using tavrin_app::VoiceBubbleModel;
 using tavrin_app::VoiceCache;
@@ -306,4 +308,7 @@ class VoiceDownloadsTest : public QObject {
 };
 
 TAVRIN_TEST_GUILESS_MAIN(VoiceDownloadsTest)
+
+}  // namespace voice_downloads_test
+
 #include "voice_downloads_test.moc"

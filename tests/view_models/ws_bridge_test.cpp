@@ -16,6 +16,8 @@
 #include "session/session_model.hpp"
 #include "session/ws_bridge.hpp"
 
+namespace ws_bridge_test {
+
 using tavrin_app::ChatEvent;
 using tavrin_app::SessionModel;
 using tavrin_app::WsBridge;
@@ -47,8 +49,6 @@ void callEveryCallback(WsBridge& bridge) {
   bridge.onAdminTransferred(1, 3, 4, "Ben");
   bridge.onDisconnected();
 }
-
-}  // namespace
 
 class WsBridgeTest : public QObject {
   Q_OBJECT
@@ -143,5 +143,10 @@ class WsBridgeTest : public QObject {
   std::optional<tavrin_test::keyring::KeyringDaemon> daemon_;
 };
 
+}  // namespace
+
 TAVRIN_TEST_GUILESS_MAIN(WsBridgeTest)
+
+}  // namespace ws_bridge_test
+
 #include "ws_bridge_test.moc"
