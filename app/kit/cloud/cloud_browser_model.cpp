@@ -1,11 +1,11 @@
 #include "cloud/cloud_browser_model.hpp"
 
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 #include "cloud/cloud_texts.hpp"
 #include "cloud/cloud_thumbnail.hpp"
 #include "cloud/cloud_values.hpp"
+#include "groups/sheet_text.hpp"
 #include "session/friendly_message.hpp"
 #include "tasks/core_task.hpp"
 
@@ -23,14 +23,6 @@ QString trimmedOfBlanks(const QString& text) {
   while (first < last && blank(text[first])) ++first;
   while (last > first && blank(text[last - 1])) --last;
   return text.mid(first, last - first);
-}
-
-// Characters as the user sees them: "é" written with a combining accent is one.
-int graphemeCount(const QString& text) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  int count = 0;
-  while (finder.toNextBoundary() > 0) ++count;
-  return count;
 }
 
 struct StartResult {

@@ -13,6 +13,7 @@
 #include "session/friendly_message.hpp"
 #include "session/session_model.hpp"
 #include "tasks/core_task.hpp"
+#include "tasks/overloaded.hpp"
 
 namespace tavrin_app {
 namespace {
@@ -24,13 +25,6 @@ constexpr std::int64_t kDistantFuture = std::numeric_limits<std::int64_t>::max()
 // A conversation that a live message fetched in vain is not asked for again
 // before this is over.
 constexpr std::int64_t kFetchLockMs = 60'000;
-
-template <class... Cases>
-struct Overloaded : Cases... {
-  using Cases::operator()...;
-};
-template <class... Cases>
-Overloaded(Cases...) -> Overloaded<Cases...>;
 
 QVariant optionalText(const std::optional<std::string>& text) {
   return text ? QVariant(QString::fromStdString(*text)) : QVariant();

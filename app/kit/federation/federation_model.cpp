@@ -10,14 +10,13 @@
 #include "session/keychain.hpp"
 #include "settings/typed_text.hpp"
 #include "tasks/core_task.hpp"
+#include "tasks/core_text.hpp"
 
 namespace tavrin_app {
 
 namespace b = binding;
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 QString joined(const std::vector<std::string>& words) {
   QStringList list;

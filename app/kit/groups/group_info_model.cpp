@@ -17,7 +17,6 @@ namespace {
 // A chosen picture larger than this is no photo worth reading.
 constexpr qint64 kLargestPicture = 64LL * 1024 * 1024;
 constexpr double kAvatarSide = 1024;
-constexpr double kAvatarQuality = 0.8;
 
 bool isAdmin(const std::optional<std::string>& role) { return role && *role == "admin"; }
 

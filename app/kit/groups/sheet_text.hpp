@@ -14,6 +14,8 @@
 namespace tavrin_app {
 
 // trimSpaces comes from the sign-in texts: the same rule.
+
+// Characters as the user sees them: "é" written with a combining accent is one.
 int graphemeCount(const QString& text);
 
 // A user as the pickers match them, converted once per load so that a

@@ -31,6 +31,9 @@ QImage decodePicture(QIODevice& device, const DecodeLimits& limits);
 QImage decodePictureBytes(const QByteArray& bytes, const DecodeLimits& limits);
 QImage decodePictureFile(const QString& path, const DecodeLimits& limits);
 
+// The quality avatars are encoded with.
+inline constexpr double kAvatarQuality = 0.8;
+
 // Picture bytes of any readable format as a JPEG whose longer side is at most
 // `maxDim`, never enlarged, at `quality` (0 to 1). Re-encoding leaves every
 // piece of metadata behind. Nothing when any step fails.

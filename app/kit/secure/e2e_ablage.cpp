@@ -17,10 +17,6 @@ QString normalisiert(const QString& server) {
   return QString::fromStdString(binding::normalizeServerUrl(server.toStdString()));
 }
 
-const keychain::Wert* alsWert(const keychain::Lesung& lesung) {
-  return std::get_if<keychain::Wert>(&lesung);
-}
-
 QString entkommen(const QString& text) {
   QString aus = text;
   aus.replace('%', QLatin1String("%25"));

@@ -10,13 +10,13 @@ namespace {
 
 const QString kSchreibFehler = QStringLiteral("Die Datei ließ sich nicht schreiben");
 
-QByteArray alsBytes(const Bytes& bytes) {
+QByteArray alsByteArray(const Bytes& bytes) {
   return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                     static_cast<qsizetype>(bytes.size()));
 }
 
 std::optional<QUrl> schreibe(PrivateFolder& ordner, const QString& name, const Bytes& bytes) {
-  const auto pfad = ordner.storeInNewFolder(sichererName(name), alsBytes(bytes));
+  const auto pfad = ordner.storeInNewFolder(sichererName(name), alsByteArray(bytes));
   if (!pfad) return std::nullopt;
   return QUrl::fromLocalFile(*pfad);
 }
@@ -38,7 +38,7 @@ Ablegung ablegen(std::string_view bytes, std::int64_t messageId, PrivateFolder& 
         } else if constexpr (std::is_same_v<T, gelesen::Sprache>) {
           const auto url = schreibe(ordner, dateiName(messageId, g.filename), g.daten);
           if (!url) return Platte{kSchreibFehler};
-          return Abgelegt{Kind(Msg::Voice{*url, alsBytes(g.waveform), g.durationSecs})};
+          return Abgelegt{Kind(Msg::Voice{*url, alsByteArray(g.waveform), g.durationSecs})};
         } else if constexpr (std::is_same_v<T, gelesen::Datei>) {
           const auto url = schreibe(ordner, dateiName(messageId, g.filename), g.daten);
           if (!url) return Platte{kSchreibFehler};

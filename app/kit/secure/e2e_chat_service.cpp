@@ -25,10 +25,6 @@ QString normalisiert(const QString& server) {
   return QString::fromStdString(binding::normalizeServerUrl(server.toStdString()));
 }
 
-const keychain::Wert* alsWert(const keychain::Lesung& lesung) {
-  return std::get_if<keychain::Wert>(&lesung);
-}
-
 }  // namespace
 
 E2EChatService::Belegung::Belegung(std::shared_ptr<e2e::KryptoStand> stand)

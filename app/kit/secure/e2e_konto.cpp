@@ -22,10 +22,6 @@ constexpr std::uint32_t kSchluesselJeGeneration = 50;
 constexpr std::int64_t kNachfuellSchwelle = 19;
 constexpr std::size_t kHoechstensJeAnfrage = 200;
 
-const keychain::Wert* alsWert(const keychain::Lesung& lesung) {
-  return std::get_if<keychain::Wert>(&lesung);
-}
-
 Bytes zufallsSchluessel() {
   if (sodium_init() < 0) throw std::runtime_error("Der Zufallsgenerator ist nicht verfügbar.");
   Bytes key(kPickleKeyLaenge);

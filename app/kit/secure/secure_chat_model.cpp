@@ -17,7 +17,7 @@ namespace {
 
 using Msg = E2EChatService::Msg;
 
-constexpr qint64 kSniffBytes = 4096;
+constexpr qint64 kKopfLaenge = 4096;
 
 template <class... F>
 struct Je : F... {
@@ -50,7 +50,7 @@ QUrl lesbaresPoster(const std::optional<QUrl>& poster) {
 QByteArray kopfVon(const QString& pfad) {
   QFile file(pfad);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.read(kSniffBytes);
+  return file.read(kKopfLaenge);
 }
 
 }  // namespace

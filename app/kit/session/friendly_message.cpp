@@ -1,4 +1,6 @@
 #include "session/friendly_message.hpp"
+#include "tasks/core_text.hpp"
+#include "tasks/overloaded.hpp"
 
 #include <optional>
 #include <string>
@@ -10,19 +12,10 @@ namespace {
 
 namespace b = binding;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 // A present detail wins even when it is empty: the core already translated it.
 QString detailOr(const std::optional<std::string>& detail, const QString& fallback) {
   return detail ? qt(*detail) : fallback;
 }
-
-template <class... Cases>
-struct Overloaded : Cases... {
-  using Cases::operator()...;
-};
-template <class... Cases>
-Overloaded(Cases...) -> Overloaded<Cases...>;
 
 }  // namespace
 

@@ -32,6 +32,9 @@ struct Gesperrt {  // the store refused: locked, unavailable, any other error
 };
 using Lesung = std::variant<Wert, Fehlt, Gesperrt>;
 
+// The value of a read, or null when there is none.
+inline const Wert* alsWert(const Lesung& lesung) { return std::get_if<Wert>(&lesung); }
+
 // Outcome of a presence check.
 enum class Auskunft { vorhanden, fehlt, fehler };
 

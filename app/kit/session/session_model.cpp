@@ -10,12 +10,11 @@
 #include "shell/owner_check.hpp"
 #include "shell/platform_color.hpp"
 #include "tasks/core_task.hpp"
+#include "tasks/core_text.hpp"
 
 namespace tavrin_app {
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 std::optional<QString> qtOptional(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "session/friendly_message.hpp"
 #include "tasks/core_task.hpp"
+#include "tasks/core_text.hpp"
 
 namespace tavrin_app {
 
@@ -13,8 +14,6 @@ namespace b = binding;
 using Row = AccountListModel::Row;
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 Row deviceRow(const b::FfiTokenInfo& token) {
   return {.id = token.id,

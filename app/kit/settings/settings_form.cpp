@@ -7,6 +7,7 @@
 #include "media/bounded_file.hpp"
 #include "media/picture_decoding.hpp"
 #include "tasks/core_task.hpp"
+#include "tasks/core_text.hpp"
 
 namespace tavrin_app {
 
@@ -15,11 +16,8 @@ namespace b = binding;
 namespace {
 
 constexpr double kAvatarMaxSide = 1024;
-constexpr double kAvatarQuality = 0.8;
 // A picked photo larger than this is no profile picture.
 constexpr qint64 kPickedPictureLimit = 64ll << 20;
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // Reading and scaling both run away from the main thread: a large photo takes
 // noticeable time to decode.

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "session/session_model.hpp"
+#include "tasks/core_text.hpp"
 #include "xbind/app_proxies.hpp"
 
 namespace tavrin_app {
@@ -18,8 +19,6 @@ constexpr auto kPath = "/org/freedesktop/Notifications";
 constexpr auto kInterface = "org.freedesktop.Notifications";
 constexpr auto kLauncherPath = "/de/tavrin/messenger";
 constexpr auto kLauncherInterface = "com.canonical.Unity.LauncherEntry";
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 bool applicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 

@@ -22,7 +22,7 @@ struct PlaybackRelay {
   quint64 generation;
 };
 
-double seconds(gint64 nanoseconds) { return static_cast<double>(nanoseconds) / GST_SECOND; }
+double asSeconds(gint64 nanoseconds) { return static_cast<double>(nanoseconds) / GST_SECOND; }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ bool VoicePlayer::ensureLoaded() {
   }
   gint64 length = 0;
   duration_ = gst_element_query_duration(playbin.get(), GST_FORMAT_TIME, &length) && length > 0
-                  ? seconds(length)
+                  ? asSeconds(length)
                   : 0;
   pipeline_ = std::move(playbin);
   if (rate_ != 1.0F) seekTo(0);
@@ -175,7 +175,7 @@ double VoicePlayer::position() const {
   if (!pipeline_ || !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &at) || at < 0) {
     return elapsed_;
   }
-  return seconds(at);
+  return asSeconds(at);
 }
 
 bool VoicePlayer::seekTo(double secondsFromStart) {
