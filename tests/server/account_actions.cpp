@@ -41,6 +41,7 @@ std::vector<StoredDevice> devices_of(StateData& data, const User& user) {
   return found;
 }
 
+namespace account_actions {
 namespace {
 
 const std::string kAvatarPrefix = "/avatars/";
@@ -139,12 +140,15 @@ RawResponse download_avatar(ActionContext& ctx) {
 }
 
 }  // namespace
+}  // namespace account_actions
 
 void register_avatar_downloads(PathRegistry& paths) {
+  using namespace account_actions;
   paths.add_prefix(kAvatarPrefix, {true, download_avatar});
 }
 
 void register_account_actions(ActionRegistry& actions) {
+  using namespace account_actions;
   const std::string module = "messenger-external";
   actions.add(module, "auth_tokens", {true, list_devices});
   actions.add(module, "auth_revoke", {true, revoke_device});

@@ -13,6 +13,7 @@
 #include "server/schedule_delivery.hpp"
 
 namespace tavrin_test {
+namespace activity_actions {
 namespace {
 
 using nlohmann::json;
@@ -251,8 +252,10 @@ void add(ActionRegistry& actions, const char* action, ActionResult (*handler)(Ac
 }
 
 }  // namespace
+}  // namespace activity_actions
 
 void register_activity_actions(ActionRegistry& actions) {
+  using namespace activity_actions;
   add(actions, "search", search);
   add(actions, "online_users", online_users);
   add(actions, "users", users);

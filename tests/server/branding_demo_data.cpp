@@ -1,7 +1,5 @@
 // The demo server's logo: a blue tile with a white speech bubble, drawn here
 // and served as a PNG (the client decodes PNG out of the box).
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,23 +8,12 @@
 
 #include "server/demo_data.hpp"
 #include "server/discovery_document.hpp"
+#include "server/png_image.hpp"
 
 namespace tavrin_test {
 namespace {
 
 constexpr int kSize = 96;
-
-void put_u32(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
-}
-
-void put_chunk(std::string& out, const char* type, const std::string& data) {
-  put_u32(out, static_cast<std::uint32_t>(data.size()));
-  const std::string typed = std::string(type, 4) + data;
-  out += typed;
-  put_u32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
-                                                static_cast<uInt>(typed.size()))));
-}
 
 // Inside a rounded square of the whole picture, inside the bubble (an ellipse
 // with a tail at its lower left)?
@@ -59,22 +46,7 @@ std::string logo_png() {
       rows.append(reinterpret_cast<const char*>(pixel.data()), pixel.size());
     }
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
-  std::string packed(packed_size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-           reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()));
-  packed.resize(packed_size);
-
-  std::string header;
-  put_u32(header, kSize);
-  put_u32(header, kSize);
-  header +=
-      std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  put_chunk(png, "IHDR", header);
-  put_chunk(png, "IDAT", packed);
-  put_chunk(png, "IEND", {});
-  return png;
+  return encode_png(kSize, kSize, PngColour::rgba, rows);
 }
 
 }  // namespace

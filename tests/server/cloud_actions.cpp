@@ -15,6 +15,7 @@
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
+namespace cloud_actions {
 namespace {
 
 using nlohmann::json;
@@ -412,8 +413,10 @@ ActionResult cloud_save(ActionContext& ctx) {
 }
 
 }  // namespace
+}  // namespace cloud_actions
 
 void register_cloud_actions(ActionRegistry& actions) {
+  using namespace cloud_actions;
   const auto add = [&](const char* action, ActionResult (*handler)(ActionContext&)) {
     actions.add(kModule, action, {true, handler});
   };

@@ -14,6 +14,7 @@
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
+namespace conversation_actions {
 namespace {
 
 using nlohmann::json;
@@ -465,8 +466,10 @@ void add(ActionRegistry& actions, const char* action, ActionResult (*handler)(Ac
 }
 
 }  // namespace
+}  // namespace conversation_actions
 
 void register_conversation_actions(ActionRegistry& actions) {
+  using namespace conversation_actions;
   actions.add(kModule, "conversations",
               {true, [](ActionContext& ctx) { return list_conversations(ctx, false); }});
   actions.add(kModule, "archived_conversations",

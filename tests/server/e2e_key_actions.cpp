@@ -13,6 +13,7 @@
 #include "server/json_values.hpp"
 
 namespace tavrin_test {
+namespace e2e_key_actions {
 namespace {
 
 using nlohmann::json;
@@ -162,8 +163,10 @@ void add(ActionRegistry& actions, const char* action, ActionResult (*handler)(Ac
 }
 
 }  // namespace
+}  // namespace e2e_key_actions
 
 void register_e2e_key_actions(ActionRegistry& actions) {
+  using namespace e2e_key_actions;
   add(actions, "e2e_account_status", account_status);
   add(actions, "e2e_publish_keys", publish_keys);
   add(actions, "e2e_refill_otks", refill_otks);

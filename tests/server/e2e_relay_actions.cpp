@@ -11,6 +11,7 @@
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
+namespace e2e_relay_actions {
 namespace {
 
 using nlohmann::json;
@@ -101,8 +102,10 @@ void add(ActionRegistry& actions, const char* action, ActionResult (*handler)(Ac
 }
 
 }  // namespace
+}  // namespace e2e_relay_actions
 
 void register_e2e_relay_actions(ActionRegistry& actions) {
+  using namespace e2e_relay_actions;
   add(actions, "e2e_send", send);
   add(actions, "e2e_messages", messages);
   add(actions, "e2e_ack", ack);

@@ -8,6 +8,7 @@
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
+namespace federation_actions {
 namespace {
 
 using nlohmann::json;
@@ -102,8 +103,10 @@ void add(ActionRegistry& actions, const char* action, ActionResult (*handler)(Ac
 }
 
 }  // namespace
+}  // namespace federation_actions
 
 void register_federation_actions(ActionRegistry& actions) {
+  using namespace federation_actions;
   add(actions, "fed_status", status);
   add(actions, "fed_identity_register", identity_register);
   add(actions, "fed_identity_rotate", identity_rotate);

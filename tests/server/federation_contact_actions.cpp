@@ -8,6 +8,7 @@
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
+namespace federation_contact_actions {
 namespace {
 
 using nlohmann::json;
@@ -77,8 +78,10 @@ void add(ActionRegistry& actions, const char* action, ActionResult (*handler)(Ac
 }
 
 }  // namespace
+}  // namespace federation_contact_actions
 
 void register_federation_contact_actions(ActionRegistry& actions) {
+  using namespace federation_contact_actions;
   add(actions, "fed_contacts", contacts);
   add(actions, "fed_contact_block", block);
   add(actions, "fed_contact_unblock", unblock);

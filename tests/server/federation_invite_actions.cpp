@@ -10,6 +10,7 @@
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
+namespace federation_invite_actions {
 namespace {
 
 using nlohmann::json;
@@ -122,8 +123,10 @@ void add(ActionRegistry& actions, const char* action, ActionResult (*handler)(Ac
 }
 
 }  // namespace
+}  // namespace federation_invite_actions
 
 void register_federation_invite_actions(ActionRegistry& actions) {
+  using namespace federation_invite_actions;
   add(actions, "fed_invite_create", create);
   add(actions, "fed_invite_list", list);
   add(actions, "fed_invite_burn", burn);

@@ -1,7 +1,5 @@
 // Raw downloads of stored files under "/files/": the bytes with their type,
 // 401 without a valid token, 404 for a name nobody stored.
-#include <zlib.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,24 +7,12 @@
 #include "server/default_handlers.hpp"
 #include "server/demo_media.hpp"
 #include "server/file_store.hpp"
+#include "server/png_image.hpp"
 
 namespace tavrin_test {
 namespace {
 
 constexpr std::string_view kPrefix = "/files/";
-
-void put_u32(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xff);
-}
-
-void put_chunk(std::string& out, std::string_view type, const std::string& data) {
-  put_u32(out, static_cast<std::uint32_t>(data.size()));
-  std::string body(type);
-  body += data;
-  out += body;
-  put_u32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                                static_cast<uInt>(body.size()))));
-}
 
 RawResponse download(ActionContext& ctx) {
   const std::string name = ctx.request.path.substr(kPrefix.size());
@@ -59,22 +45,8 @@ std::string png_picture(int width, int height) {
       raw += static_cast<char>(meadow ? 70 : 230);
     }
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packed_size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-           reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
-  packed.resize(packed_size);
-
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  std::string header;
-  put_u32(header, static_cast<std::uint32_t>(width));
-  put_u32(header, static_cast<std::uint32_t>(height));
-  header +=
-      std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
-  put_chunk(png, "IHDR", header);
-  put_chunk(png, "IDAT", packed);
-  put_chunk(png, "IEND", "");
-  return png;
+  return encode_png(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                    PngColour::rgb, raw);
 }
 
 void seed_demo_files(ServerState& state) {

@@ -13,6 +13,7 @@
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
+namespace message_actions {
 namespace {
 
 using nlohmann::json;
@@ -370,8 +371,10 @@ ActionResult typing(ActionContext& ctx) {
 }
 
 }  // namespace
+}  // namespace message_actions
 
 void register_message_actions(ActionRegistry& actions) {
+  using namespace message_actions;
   const auto add = [&](const char* action, ActionResult (*handler)(ActionContext&)) {
     actions.add(kModule, action, {true, handler});
   };

@@ -12,6 +12,7 @@ namespace tavrin_test {
 
 using nlohmann::json;
 
+namespace pairing_actions {
 namespace {
 
 // The base64 text of 32 fixed bytes: the client passes the key on unread.
@@ -57,9 +58,11 @@ ActionResult pairing_status(ActionContext& ctx) {
 }
 
 }  // namespace
+}  // namespace pairing_actions
 
 bool redeem_pairing(ServerState& state, const std::string& pairing_id, std::string device,
                     std::string platform) {
+  using namespace pairing_actions;
   return state.with([&](StateData& data) {
     StoredPairing* pairing = find_pairing(data, pairing_id);
     if (!pairing || pairing->redeemed || expired(*pairing)) return false;
@@ -71,6 +74,7 @@ bool redeem_pairing(ServerState& state, const std::string& pairing_id, std::stri
 }
 
 void register_pairing_actions(ActionRegistry& actions) {
+  using namespace pairing_actions;
   actions.add("messenger-external", "pair_create", {true, create_pairing});
   actions.add("messenger-external", "pair_status", {true, pairing_status});
 }

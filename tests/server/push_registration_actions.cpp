@@ -9,6 +9,7 @@
 
 namespace tavrin_test {
 
+namespace push_registration_actions {
 namespace {
 
 constexpr const char* kModule = "push_service";
@@ -94,8 +95,10 @@ ActionResult reset_badge(ActionContext& ctx) {
 }
 
 }  // namespace
+}  // namespace push_registration_actions
 
 void register_push_registration_actions(ActionRegistry& actions) {
+  using namespace push_registration_actions;
   actions.add(kModule, "push_register", {true, register_token});
   actions.add(kModule, "push_update", {true, update_token});
   actions.add(kModule, "push_unregister", {true, unregister_token});

@@ -13,6 +13,7 @@
 #include "server/totp.hpp"
 
 namespace tavrin_test {
+namespace signin_actions {
 namespace {
 
 using nlohmann::json;
@@ -173,8 +174,10 @@ ActionResult sign_in(StateData& data, const std::string& username, const std::st
 }
 
 }  // namespace
+}  // namespace signin_actions
 
 void register_signin_actions(ActionRegistry& actions) {
+  using namespace signin_actions;
   actions.add("messenger-external", "auth_login",
               {false, [](ActionContext& context) {
                  const auto username = body_text(context, "username");

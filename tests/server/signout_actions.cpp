@@ -9,6 +9,7 @@
 
 namespace tavrin_test {
 
+namespace signout_actions {
 namespace {
 
 ActionResult sign_out(ActionContext& ctx) {
@@ -24,8 +25,10 @@ ActionResult sign_out(ActionContext& ctx) {
 }
 
 }  // namespace
+}  // namespace signout_actions
 
 void register_signout_actions(ActionRegistry& actions) {
+  using namespace signout_actions;
   actions.add("messenger-external", "auth_logout", {true, sign_out});
 }
 

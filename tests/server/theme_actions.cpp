@@ -17,6 +17,7 @@ std::string default_logo_png() {
   return std::string(kPng, sizeof kPng - 1);
 }
 
+namespace theme_actions {
 namespace {
 
 ActionResult theme(ActionContext& ctx) {
@@ -39,8 +40,10 @@ RawResponse brand_logo(ActionContext& ctx) {
 }
 
 }  // namespace
+}  // namespace theme_actions
 
 void register_theme_actions(ActionRegistry& actions) {
+  using namespace theme_actions;
   actions.add("messenger-external", "theme", {false, theme});
   actions.add("messenger-external", "brand_logo",
               {.needs_auth = false, .handler = nullptr, .raw_handler = brand_logo});

@@ -34,6 +34,7 @@ std::string sha256_hex(const std::string& bytes) {
   return text;
 }
 
+namespace upload_actions {
 namespace {
 
 using nlohmann::json;
@@ -288,8 +289,10 @@ ActionResult upload_abort(ActionContext& ctx) {
 }
 
 }  // namespace
+}  // namespace upload_actions
 
 void register_upload_actions(ActionRegistry& actions) {
+  using namespace upload_actions;
   actions.add(kModule, "upload_init", {true, upload_init});
   actions.add(kModule, "upload_chunk", {true, upload_chunk});
   actions.add(kModule, "upload_finalize", {true, upload_finalize});
