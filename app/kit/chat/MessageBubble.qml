@@ -126,7 +126,7 @@ Item {
                                 replyLoader.active ? replyLoader.width : 0,
                                 attachmentsLoader.active ? attachmentsLoader.width : 0,
                                 cardLoader.active ? cardLoader.width : 0,
-                                bodyText.showsBody ? bodyText.width : 0, footer.width)
+                                bodyText.showsBody ? bodyText.shownWidth : 0, footer.width)
                 height: footer.y + footer.height
 
                 Loader {
@@ -192,17 +192,26 @@ Item {
 
                 // Plain text; a TextEdit for selecting and copying is laid
                 // over it only while the pointer is on it: an edit in every
-                // row would cost each scrolled frame.
+                // row would cost each scrolled frame. The text is laid out at
+                // the widest width a body may take, the same in every row, and
+                // shows as wide as it needs: a width that followed the text
+                // would lay a reused row's new text out again (at first
+                // wrapped into the previous message's width).
                 Text {
                     id: bodyText
                     objectName: "bodyText"
                     readonly property bool showsBody: bubble.deleted
                         || (bubble.message.body !== undefined && bubble.message.body.length > 0
                             && bubble.cloudCard === undefined)
+                    readonly property real shownWidth: Math.min(implicitWidth, width)
+                    // Where the shown text starts: right-to-left text aligns
+                    // itself to the right.
+                    readonly property real shownX: effectiveHorizontalAlignment === Text.AlignRight
+                                                   ? width - shownWidth : 0
                     visible: showsBody
-                    x: bubble.isOwn ? content.width - width : 0
+                    x: (bubble.isOwn ? content.width - shownWidth : 0) - shownX
                     y: cardLoader.active ? cardLoader.y + cardLoader.height + 3 : cardLoader.y
-                    width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
+                    width: bubble.maxBubbleWidth - 20
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     text: bubble.deleted ? "Nachricht gelöscht" : (showsBody ? bubble.message.body : "")
@@ -210,21 +219,26 @@ Item {
                     font.italic: bubble.deleted
                     color: bubble.deleted ? bubble.quietOnBubble : bubble.onBubble
 
-                    HoverHandler {
-                        cursorShape: Qt.IBeamCursor
-                        onHoveredChanged: if (hovered) selectableBody.active = true
-                    }
-                    Loader {
-                        id: selectableBody
-                        active: false
-                        anchors.fill: parent
-                        sourceComponent: SelectableBody {}
+                    Item {
+                        x: bodyText.shownX
+                        width: bodyText.shownWidth
+                        height: bodyText.height
+                        HoverHandler {
+                            cursorShape: Qt.IBeamCursor
+                            onHoveredChanged: if (hovered) selectableBody.active = true
+                        }
+                        Loader {
+                            id: selectableBody
+                            active: false
+                            anchors.fill: parent
+                            sourceComponent: SelectableBody {}
 
-                        function releaseWhenIdle() {
-                            const edit = item
-                            if (edit && !edit.pointerOn && edit.selectedText.length === 0
-                                    && !edit.activeFocus)
-                                active = false
+                            function releaseWhenIdle() {
+                                const edit = item
+                                if (edit && !edit.pointerOn && edit.selectedText.length === 0
+                                        && !edit.activeFocus)
+                                    active = false
+                            }
                         }
                     }
                 }
