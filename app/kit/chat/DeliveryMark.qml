@@ -9,7 +9,7 @@ Item {
     // The colour the filled read mark's check is cut out in.
     property color cutOutColor: ChatStyle.accent
 
-    readonly property color quiet: ChatStyle.withAlpha(ChatStyle.white, 0.8)
+    readonly property color quiet: ChatStyle.softOnAccent
 
     implicitWidth: mark === "none" ? 0 : 12
     implicitHeight: 12

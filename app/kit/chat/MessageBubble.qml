@@ -360,7 +360,7 @@ Item {
             y: 2
             width: 2
             height: parent.height - 4
-            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.7) : ChatStyle.accent
+            color: bubble.isOwn ? ChatStyle.faintOnAccent : ChatStyle.accent
         }
         Text {
             id: quoteAuthor
@@ -372,7 +372,7 @@ Item {
             text: quote.preview ? quote.preview.userName : ""
             font.pixelSize: ChatStyle.caption2
             font.bold: true
-            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.9) : ChatStyle.accent
+            color: bubble.isOwn ? ChatStyle.strongOnAccent : ChatStyle.accent
         }
         Text {
             id: quoteBody
@@ -385,7 +385,7 @@ Item {
             textFormat: Text.PlainText
             text: quote.preview ? quote.preview.body : ""
             font.pixelSize: ChatStyle.caption2
-            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
+            color: bubble.isOwn ? ChatStyle.softOnAccent : ChatStyle.secondary
         }
         MouseArea {
             anchors.fill: parent
@@ -482,8 +482,7 @@ Item {
             width: Math.min(rowContent.implicitWidth + 16, bubble.maxBubbleWidth - 20)
             height: rowContent.implicitHeight + 16
             radius: 8
-            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.18)
-                                : ChatStyle.withAlpha(ChatStyle.secondary, 0.12)
+            color: bubble.isOwn ? ChatStyle.fileOnAccent : ChatStyle.fileOnOther
             Accessible.role: attachmentRow.kind === "voice" ? Accessible.StaticText
                                                               : Accessible.Button
             Accessible.name: bubble.attachmentName(attachmentRow.modelData)
@@ -533,7 +532,7 @@ Item {
                     visible: attachmentRow.kind !== "voice"
                     text: "↓"
                     font.pixelSize: ChatStyle.caption
-                    color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
+                    color: bubble.isOwn ? ChatStyle.softOnAccent : ChatStyle.secondary
                 }
             }
             MouseArea {
@@ -554,7 +553,7 @@ Item {
             textFormat: Text.PlainText
             text: attachmentRow.captionText
             font.pixelSize: ChatStyle.caption
-            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.85) : ChatStyle.secondary
+            color: bubble.isOwn ? ChatStyle.captionOnAccent : ChatStyle.secondary
         }
     }
 
@@ -566,8 +565,7 @@ Item {
         width: reactionCount.x + reactionCount.width + 6
         height: Math.max(emoji.height, reactionCount.height) + 4
         radius: height / 2
-        color: mine ? ChatStyle.withAlpha(ChatStyle.accent, 0.35)
-                    : ChatStyle.withAlpha(ChatStyle.secondary, 0.15)
+        color: mine ? ChatStyle.ownReaction : ChatStyle.otherReaction
         Accessible.role: Accessible.Button
         Accessible.name: modelData.emoji
         Accessible.onPressAction: bubble.toggleReaction(chip.modelData.emoji)
