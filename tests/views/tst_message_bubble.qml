@@ -303,6 +303,30 @@ TestCase {
         verify(child(bubble, "bodyText").lineCount > 1)
     }
 
+    // The body is laid out at the widest width a body may take and shows as
+    // wide as its text: the text sits inside its bubble on either side and in
+    // either direction, whether it fits one line or wraps.
+    function test_bodySitsInsideItsBubble_data() {
+        const sentence = "Ein sehr langer Text, der mehrere Zeilen braucht, weil er viel zu breit ist. "
+        return [
+            { tag: "someone else's", own: false, body: "Hallo zusammen, wie geht es euch?", wraps: false },
+            { tag: "own", own: true, body: "Hallo zusammen, wie geht es euch?", wraps: false },
+            { tag: "right-to-left", own: false, body: "שלום לכולם, מה שלומכם?", wraps: false },
+            { tag: "own right-to-left", own: true, body: "שלום לכולם, מה שלומכם?", wraps: false },
+            { tag: "own, wrapped", own: true, body: sentence + sentence + sentence, wraps: true },
+        ]
+    }
+    function test_bodySitsInsideItsBubble(data) {
+        const bubble = make({ body: data.body, isOwn: data.own, userId: data.own ? 7 : 3 })
+        const body = child(bubble, "bodyText")
+        const frame = child(bubble, "bubble")
+        compare(body.lineCount > 1, data.wraps)
+        compare(body.shownWidth, data.wraps ? body.width : body.implicitWidth)
+        compare(frame.width, body.shownWidth + 20)
+        compare(body.mapToItem(frame, body.shownX, 0).x, 10)
+        compare(frame.mapToItem(bubble, 0, 0).x, data.own ? bubble.width - frame.width : 0)
+    }
+
     // The body is plain text until the pointer comes onto it; then part of it
     // can be selected by dragging or double-clicking and copied with Ctrl+C,
     // and the selectable copy goes again once the pointer, the selection and
@@ -320,7 +344,7 @@ TestCase {
         mouseMove(body, 3, body.height / 2)
         const edit = child(bubble, "selectableBody")
         compare(edit.text, body.text)
-        compare(edit.width, body.width)
+        compare(edit.width, body.shownWidth)
 
         const y = edit.height / 2
         mousePress(edit, 1, y)

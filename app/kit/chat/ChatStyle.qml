@@ -27,6 +27,15 @@ QtObject {
     // scrolling timeline hands another message.
     readonly property color otherBubble: withAlpha(secondary, 0.14)
     readonly property color quietOnAccent: withAlpha(white, 0.75)
+    // The tints of the bubbles' parts, made once for the same reason.
+    readonly property color faintOnAccent: withAlpha(white, 0.7)
+    readonly property color softOnAccent: withAlpha(white, 0.8)
+    readonly property color captionOnAccent: withAlpha(white, 0.85)
+    readonly property color strongOnAccent: withAlpha(white, 0.9)
+    readonly property color fileOnAccent: withAlpha(white, 0.18)
+    readonly property color fileOnOther: withAlpha(secondary, 0.12)
+    readonly property color ownReaction: withAlpha(accent, 0.35)
+    readonly property color otherReaction: withAlpha(secondary, 0.15)
 
     // Takes a colour value, not a colour name.
     function withAlpha(colour, alpha) {

@@ -9,13 +9,35 @@ Item {
     // The colour the filled read mark's check is cut out in.
     property color cutOutColor: ChatStyle.accent
 
-    readonly property color quiet: ChatStyle.withAlpha(ChatStyle.white, 0.8)
+    readonly property color quiet: ChatStyle.softOnAccent
 
     implicitWidth: mark === "none" ? 0 : 12
     implicitHeight: 12
     Accessible.role: Accessible.Graphic
-    Accessible.name: ({ "sent": "gesendet", "delivered": "zugestellt", "read": "gelesen",
-                        "pending": "wird gesendet", "failed": "nicht gesendet" })[mark] || ""
+    Accessible.name: spokenName(mark)
+
+    // Switches rather than object literals: a reused timeline row changes its
+    // mark often, and each literal would be a new script object.
+    function spokenName(mark) {
+        switch (mark) {
+        case "sent": return "gesendet"
+        case "delivered": return "zugestellt"
+        case "read": return "gelesen"
+        case "pending": return "wird gesendet"
+        case "failed": return "nicht gesendet"
+        default: return ""
+        }
+    }
+    function glyph(mark) {
+        switch (mark) {
+        case "sent":
+        case "delivered":
+        case "read": return "✓"
+        case "pending": return "◷"
+        case "failed": return "!"
+        default: return ""
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -29,7 +51,7 @@ Item {
     Text {
         anchors.centerIn: parent
         visible: tick.mark !== "none"
-        text: ({ "sent": "✓", "delivered": "✓", "read": "✓", "pending": "◷", "failed": "!" })[tick.mark] || ""
+        text: tick.glyph(tick.mark)
         font.pixelSize: tick.mark === "sent" || tick.mark === "pending" ? 12 : 9
         font.bold: tick.mark === "read" || tick.mark === "failed"
         color: tick.mark === "read" ? tick.cutOutColor : tick.mark === "failed" ? ChatStyle.white : tick.quiet

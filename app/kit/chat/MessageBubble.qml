@@ -126,7 +126,7 @@ Item {
                                 replyLoader.active ? replyLoader.width : 0,
                                 attachmentsLoader.active ? attachmentsLoader.width : 0,
                                 cardLoader.active ? cardLoader.width : 0,
-                                bodyText.showsBody ? bodyText.width : 0, footer.width)
+                                bodyText.showsBody ? bodyText.shownWidth : 0, footer.width)
                 height: footer.y + footer.height
 
                 Loader {
@@ -192,17 +192,26 @@ Item {
 
                 // Plain text; a TextEdit for selecting and copying is laid
                 // over it only while the pointer is on it: an edit in every
-                // row would cost each scrolled frame.
+                // row would cost each scrolled frame. The text is laid out at
+                // the widest width a body may take, the same in every row, and
+                // shows as wide as it needs: a width that followed the text
+                // would lay a reused row's new text out again (at first
+                // wrapped into the previous message's width).
                 Text {
                     id: bodyText
                     objectName: "bodyText"
                     readonly property bool showsBody: bubble.deleted
                         || (bubble.message.body !== undefined && bubble.message.body.length > 0
                             && bubble.cloudCard === undefined)
+                    readonly property real shownWidth: Math.min(implicitWidth, width)
+                    // Where the shown text starts: right-to-left text aligns
+                    // itself to the right.
+                    readonly property real shownX: effectiveHorizontalAlignment === Text.AlignRight
+                                                   ? width - shownWidth : 0
                     visible: showsBody
-                    x: bubble.isOwn ? content.width - width : 0
+                    x: (bubble.isOwn ? content.width - shownWidth : 0) - shownX
                     y: cardLoader.active ? cardLoader.y + cardLoader.height + 3 : cardLoader.y
-                    width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
+                    width: bubble.maxBubbleWidth - 20
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     text: bubble.deleted ? "Nachricht gelöscht" : (showsBody ? bubble.message.body : "")
@@ -210,21 +219,26 @@ Item {
                     font.italic: bubble.deleted
                     color: bubble.deleted ? bubble.quietOnBubble : bubble.onBubble
 
-                    HoverHandler {
-                        cursorShape: Qt.IBeamCursor
-                        onHoveredChanged: if (hovered) selectableBody.active = true
-                    }
-                    Loader {
-                        id: selectableBody
-                        active: false
-                        anchors.fill: parent
-                        sourceComponent: SelectableBody {}
+                    Item {
+                        x: bodyText.shownX
+                        width: bodyText.shownWidth
+                        height: bodyText.height
+                        HoverHandler {
+                            cursorShape: Qt.IBeamCursor
+                            onHoveredChanged: if (hovered) selectableBody.active = true
+                        }
+                        Loader {
+                            id: selectableBody
+                            active: false
+                            anchors.fill: parent
+                            sourceComponent: SelectableBody {}
 
-                        function releaseWhenIdle() {
-                            const edit = item
-                            if (edit && !edit.pointerOn && edit.selectedText.length === 0
-                                    && !edit.activeFocus)
-                                active = false
+                            function releaseWhenIdle() {
+                                const edit = item
+                                if (edit && !edit.pointerOn && edit.selectedText.length === 0
+                                        && !edit.activeFocus)
+                                    active = false
+                            }
                         }
                     }
                 }
@@ -346,7 +360,7 @@ Item {
             y: 2
             width: 2
             height: parent.height - 4
-            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.7) : ChatStyle.accent
+            color: bubble.isOwn ? ChatStyle.faintOnAccent : ChatStyle.accent
         }
         Text {
             id: quoteAuthor
@@ -358,7 +372,7 @@ Item {
             text: quote.preview ? quote.preview.userName : ""
             font.pixelSize: ChatStyle.caption2
             font.bold: true
-            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.9) : ChatStyle.accent
+            color: bubble.isOwn ? ChatStyle.strongOnAccent : ChatStyle.accent
         }
         Text {
             id: quoteBody
@@ -371,7 +385,7 @@ Item {
             textFormat: Text.PlainText
             text: quote.preview ? quote.preview.body : ""
             font.pixelSize: ChatStyle.caption2
-            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
+            color: bubble.isOwn ? ChatStyle.softOnAccent : ChatStyle.secondary
         }
         MouseArea {
             anchors.fill: parent
@@ -468,8 +482,7 @@ Item {
             width: Math.min(rowContent.implicitWidth + 16, bubble.maxBubbleWidth - 20)
             height: rowContent.implicitHeight + 16
             radius: 8
-            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.18)
-                                : ChatStyle.withAlpha(ChatStyle.secondary, 0.12)
+            color: bubble.isOwn ? ChatStyle.fileOnAccent : ChatStyle.fileOnOther
             Accessible.role: attachmentRow.kind === "voice" ? Accessible.StaticText
                                                               : Accessible.Button
             Accessible.name: bubble.attachmentName(attachmentRow.modelData)
@@ -519,7 +532,7 @@ Item {
                     visible: attachmentRow.kind !== "voice"
                     text: "↓"
                     font.pixelSize: ChatStyle.caption
-                    color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
+                    color: bubble.isOwn ? ChatStyle.softOnAccent : ChatStyle.secondary
                 }
             }
             MouseArea {
@@ -540,7 +553,7 @@ Item {
             textFormat: Text.PlainText
             text: attachmentRow.captionText
             font.pixelSize: ChatStyle.caption
-            color: bubble.isOwn ? ChatStyle.withAlpha(ChatStyle.white, 0.85) : ChatStyle.secondary
+            color: bubble.isOwn ? ChatStyle.captionOnAccent : ChatStyle.secondary
         }
     }
 
@@ -552,8 +565,7 @@ Item {
         width: reactionCount.x + reactionCount.width + 6
         height: Math.max(emoji.height, reactionCount.height) + 4
         radius: height / 2
-        color: mine ? ChatStyle.withAlpha(ChatStyle.accent, 0.35)
-                    : ChatStyle.withAlpha(ChatStyle.secondary, 0.15)
+        color: mine ? ChatStyle.ownReaction : ChatStyle.otherReaction
         Accessible.role: Accessible.Button
         Accessible.name: modelData.emoji
         Accessible.onPressAction: bubble.toggleReaction(chip.modelData.emoji)
