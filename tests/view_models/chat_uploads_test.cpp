@@ -169,7 +169,7 @@ class ChatUploadsTest : public QObject {
 
   void theLadderStopsAtTheFirstFit() {
     const QString clip = files_.filePath("gross.mov");
-    QVERIFY(makeClip(clip, 1920, 1080, 20, "snow"));
+    QVERIFY(makeClip(clip, 1920, 1080, 6, "snow"));
     PrivateFolder folder(files_.filePath("private-ladder"));
     // The size of each step, to force the ladder to the step wanted.
     std::vector<qint64> sizes;
