@@ -11,6 +11,7 @@
 #include "server/push_registration_store.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace account_facade_test {
 namespace {
 
 using tavrin_app::binding::FfiApiError;
@@ -88,3 +89,4 @@ TEST_F(AccountFacadeTest, SignOutDropsTheTokenOnlyOnSuccess) {
 }
 
 }  // namespace
+}  // namespace account_facade_test

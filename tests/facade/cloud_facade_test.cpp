@@ -15,6 +15,7 @@
 #include "server/cloud_store.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace cloud_facade_test {
 namespace {
 
 using tavrin_app::binding::FfiApiError;
@@ -390,3 +391,4 @@ TEST_F(CloudFacadeTest, EveryRefusalArrivesAsItsErrorCase) {
 }
 
 }  // namespace
+}  // namespace cloud_facade_test

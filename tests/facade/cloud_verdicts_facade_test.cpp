@@ -11,6 +11,7 @@
 
 #include "xbind/app_proxies.hpp"
 
+namespace cloud_verdicts_facade_test {
 namespace {
 
 using namespace tavrin_app::binding;
@@ -215,3 +216,4 @@ TEST(CloudSaveVerdictFacade, DecidesByTheFirstTestThatApplies) {
 }
 
 }  // namespace
+}  // namespace cloud_verdicts_facade_test

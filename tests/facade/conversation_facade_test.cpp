@@ -10,6 +10,7 @@
 #include "core/message_test_support.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace conversation_facade_test {
 namespace {
 
 using tavrin_app::binding::FfiApiError;
@@ -138,3 +139,4 @@ TEST_F(ConversationFacadeTest, UserDirectoryBlockingAndOnlineList) {
 }
 
 }  // namespace
+}  // namespace conversation_facade_test

@@ -10,6 +10,7 @@
 #include "core/message_test_support.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace conversion_edges_test {
 namespace {
 
 namespace b = tavrin_app::binding;
@@ -104,3 +105,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EdgeCase>& case_info) { return case_info.param.name; });
 
 }  // namespace
+}  // namespace conversion_edges_test

@@ -8,6 +8,7 @@
 #include "core/message_test_support.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace e2e_facade_test {
 namespace {
 
 namespace b = tavrin_app::binding;
@@ -70,3 +71,4 @@ TEST(E2eFacade, TwoDevicesPublishClaimRelayAndDecrypt) {
 }
 
 }  // namespace
+}  // namespace e2e_facade_test

@@ -9,6 +9,7 @@
 #include "server/federation_store.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace federation_facade_test {
 namespace {
 
 namespace b = tavrin_app::binding;
@@ -70,3 +71,4 @@ TEST(FederationFacade, IdentitiesInvitesContactsAndReports) {
 }
 
 }  // namespace
+}  // namespace federation_facade_test

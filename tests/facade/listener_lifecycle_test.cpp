@@ -25,6 +25,7 @@ XbindHandleMap<FfiWsListener>& listenerHandles();
 const XbindVtableFfiWsListener& listenerTable();
 }  // namespace tavrin_app::binding
 
+namespace listener_lifecycle_test {
 namespace {
 
 namespace binding = tavrin_app::binding;
@@ -203,3 +204,4 @@ TEST(ListenerTable, FreeingAHandleTwiceRemovesItOnceAndThenWritesALine) {
 }
 
 }  // namespace
+}  // namespace listener_lifecycle_test

@@ -18,6 +18,7 @@
 #include "server/stand_in_server.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace live_facade_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -226,3 +227,4 @@ TEST_F(LiveFacadeTest, StartStopAndReleaseRaceWithoutHarm) {
 }
 
 }  // namespace
+}  // namespace live_facade_test

@@ -8,6 +8,7 @@
 
 #include "xbind/app_proxies.hpp"
 
+namespace local_crypto_facade_test {
 namespace {
 
 namespace b = tavrin_app::binding;
@@ -143,3 +144,4 @@ TEST(E2eFunctions, EachFailureHasItsCase) {
 }
 
 }  // namespace
+}  // namespace local_crypto_facade_test

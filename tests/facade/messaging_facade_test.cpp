@@ -13,6 +13,7 @@
 #include "server/activity_store.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace messaging_facade_test {
 namespace {
 
 using tavrin_app::binding::FfiApiError;
@@ -222,3 +223,4 @@ TEST(UploadFacade, AFileBecomesAMessageOfItsConversation) {
 }
 
 }  // namespace
+}  // namespace messaging_facade_test

@@ -20,6 +20,7 @@
 #include "server/upload_store.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace scheduled_facade_test {
 namespace {
 
 namespace binding = tavrin_app::binding;
@@ -412,3 +413,4 @@ TEST_F(ScheduledFacadeTest, ServerAnswersConvertAsTheyCome) {
 }
 
 }  // namespace
+}  // namespace scheduled_facade_test

@@ -8,6 +8,7 @@
 #include "core/message_test_support.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace session_functions_test {
 namespace {
 
 namespace binding = tavrin_app::binding;
@@ -113,3 +114,4 @@ TEST(SessionFunctions, DiagnosticsLogIsClearedWhenTheTokenChanges) {
 }
 
 }  // namespace
+}  // namespace session_functions_test

@@ -12,6 +12,7 @@
 #include "server/totp.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace signin_facade_test {
 namespace {
 
 namespace b = tavrin_app::binding;
@@ -135,3 +136,4 @@ TEST(SigninFunctions, TextsQrAndAttemptIds) {
 }
 
 }  // namespace
+}  // namespace signin_facade_test
