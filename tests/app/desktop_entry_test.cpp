@@ -8,6 +8,7 @@
 
 #include "shell/desktop_notifier.hpp"
 
+namespace desktop_entry_test {
 namespace {
 
 // What `cmake --install` puts below a prefix: the program, the desktop entry
@@ -40,3 +41,4 @@ TEST(DesktopEntry, InstalledWithItsIconUnderTheNameTheDesktopIsTold) {
 }
 
 }  // namespace
+}  // namespace desktop_entry_test

@@ -6,6 +6,7 @@
 
 #include "secure/e2e_namen.hpp"
 
+namespace e2e_namen_test {
 namespace {
 
 namespace e2e = tavrin_app::e2e;
@@ -56,3 +57,4 @@ TEST(E2eNamen, DecimalIdsWithOptionalSign) {
 }
 
 }  // namespace
+}  // namespace e2e_namen_test

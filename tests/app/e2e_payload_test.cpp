@@ -7,6 +7,7 @@
 
 #include "secure/e2e_payload.hpp"
 
+namespace e2e_payload_test {
 namespace {
 
 namespace e2e = tavrin_app::e2e;
@@ -121,3 +122,4 @@ TEST(E2ePayloadReader, ThePlaintextIsCappedBeforeDecoding) {
 }
 
 }  // namespace
+}  // namespace e2e_payload_test

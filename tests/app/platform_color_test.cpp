@@ -4,6 +4,7 @@
 
 #include <optional>
 
+namespace platform_color_test {
 namespace {
 
 using tavrin_app::colorFromHex;
@@ -50,3 +51,4 @@ TEST(PlatformColor, ReadsTheThreeHexFormsAndNothingElse) {
 }
 
 }  // namespace
+}  // namespace platform_color_test

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+namespace startup_test {
 namespace {
 
 QProcessEnvironment firstStartEnvironment(const QTemporaryDir& home, const char* firstFrame) {
@@ -53,3 +54,4 @@ TEST(Startup, ShowsTheSignInScreenWithoutTheLibrariesLoadedOnDemand) {
 }
 
 }  // namespace
+}  // namespace startup_test

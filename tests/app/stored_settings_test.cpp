@@ -6,6 +6,7 @@
 
 #include "session/app_appearance.hpp"
 
+namespace stored_settings_test {
 namespace {
 
 using namespace tavrin_app;
@@ -68,3 +69,4 @@ TEST_F(StoredSettingsTest, AServerListOfOtherValuesIsNoList) {
 }
 
 }  // namespace
+}  // namespace stored_settings_test

@@ -10,6 +10,7 @@
 #include "binding_test_support.hpp"
 #include "core/allocation_probe.hpp"
 
+namespace call_frame_test {
 namespace {
 
 using tavrin_test::Bytes;
@@ -312,3 +313,4 @@ TEST(FfiCoreFrame, LargeArgumentsAreHeldOnceWhileTheirEntryRuns) {
 }
 
 }  // namespace
+}  // namespace call_frame_test

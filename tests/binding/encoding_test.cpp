@@ -12,6 +12,7 @@
 #include "binding_test_support.hpp"
 #include "xbind/app_converters.hpp"
 
+namespace encoding_test {
 namespace {
 
 using namespace tavrin_app::binding;
@@ -227,3 +228,4 @@ TEST(BindingErrors, InternalErrorDescriptions) {
 }
 
 }  // namespace
+}  // namespace encoding_test

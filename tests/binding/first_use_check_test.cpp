@@ -8,6 +8,7 @@
 
 #include "binding/first_use_check.hpp"
 
+namespace first_use_check_test {
 namespace {
 
 using namespace tavrin_app::binding;
@@ -124,3 +125,4 @@ TEST(FirstUseCheckDeath, MismatchesStopTheProcessWithTheirTexts) {
 }
 
 }  // namespace
+}  // namespace first_use_check_test

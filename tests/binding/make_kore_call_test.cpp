@@ -10,6 +10,7 @@
 #include "xbind/app_converters.hpp"
 #include "xbind/app_proxies.hpp"
 
+namespace make_kore_call_test {
 namespace {
 
 using namespace tavrin_app::binding;
@@ -184,3 +185,4 @@ TEST(BindingProxies, MovedProxyHandsItsReferenceOver) {
 }
 
 }  // namespace
+}  // namespace make_kore_call_test

@@ -6,6 +6,7 @@
 
 #include "surface_survey.hpp"
 
+namespace surface_survey_test {
 namespace {
 
 TEST(SurfaceSurvey, EveryEntryAnswersForReal) {
@@ -20,3 +21,4 @@ TEST(SurfaceSurvey, EveryEntryAnswersForReal) {
 }
 
 }  // namespace
+}  // namespace surface_survey_test

@@ -7,6 +7,7 @@
 #include "server/test_http.hpp"
 
 namespace tavrin_test {
+namespace demo_branding_test {
 namespace {
 
 TEST(DemoBranding, TheNamedLogosAreServedWithoutAToken) {
@@ -23,3 +24,4 @@ TEST(DemoBranding, TheNamedLogosAreServedWithoutAToken) {
 
 }  // namespace
 }  // namespace tavrin_test
+}  // namespace demo_branding_test

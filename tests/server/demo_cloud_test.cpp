@@ -11,6 +11,7 @@
 #include "server/stand_in_server.hpp"
 
 namespace tavrin_test {
+namespace demo_cloud_test {
 namespace {
 
 namespace api = tavrin_core::api;
@@ -40,3 +41,4 @@ TEST(DemoCloud, TheArchiveHoldsMoreThanOneListingShows) {
 
 }  // namespace
 }  // namespace tavrin_test
+}  // namespace demo_cloud_test

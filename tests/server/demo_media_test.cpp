@@ -10,6 +10,7 @@
 #include "server/stand_in_server.hpp"
 
 namespace tavrin_test {
+namespace demo_media_test {
 namespace {
 
 TEST(DemoMedia, EveryAttachmentHasItsBytesAndThumbnail) {
@@ -42,3 +43,4 @@ TEST(DemoMedia, EveryAttachmentHasItsBytesAndThumbnail) {
 
 }  // namespace
 }  // namespace tavrin_test
+}  // namespace demo_media_test

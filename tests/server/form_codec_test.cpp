@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tavrin_test {
+namespace form_codec_test {
 namespace {
 
 struct QueryCase {
@@ -95,3 +96,4 @@ TEST(ParseMultipart, RejectsBrokenBodies) {
 
 }  // namespace
 }  // namespace tavrin_test
+}  // namespace form_codec_test

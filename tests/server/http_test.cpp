@@ -11,6 +11,7 @@
 #include "server/test_pki.hpp"
 
 namespace tavrin_test {
+namespace http_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -324,3 +325,4 @@ TEST(StandInTls, ServesHttpsWithTheTestCertificate) {
 
 }  // namespace
 }  // namespace tavrin_test
+}  // namespace http_test

@@ -13,6 +13,7 @@
 #include "server/stand_in_server.hpp"
 
 namespace tavrin_test {
+namespace live_test {
 namespace {
 
 namespace beast = boost::beast;
@@ -272,3 +273,4 @@ TEST_F(StandInLive, RestartDropsLiveClientsAndAcceptsNewOnes) {
 
 }  // namespace
 }  // namespace tavrin_test
+}  // namespace live_test

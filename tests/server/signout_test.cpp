@@ -8,6 +8,7 @@
 #include "server/test_http.hpp"
 
 namespace tavrin_test {
+namespace signout_test {
 namespace {
 
 class SignOutTest : public ::testing::Test {
@@ -45,3 +46,4 @@ TEST_F(SignOutTest, OnlyTheAskingTokenStopsWorking) {
 
 }  // namespace
 }  // namespace tavrin_test
+}  // namespace signout_test

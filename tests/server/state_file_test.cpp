@@ -37,6 +37,7 @@
 #include "server/state_file.hpp"
 
 namespace tavrin_test {
+namespace state_file_test {
 namespace {
 
 namespace api = tavrin_core::api;
@@ -419,3 +420,4 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tavrin_test
+}  // namespace state_file_test

@@ -4,6 +4,7 @@
 
 #include "server/totp.hpp"
 
+namespace totp_test {
 namespace {
 
 using tavrin_test::base32;
@@ -45,3 +46,4 @@ TEST(Base32, MatchesThePublishedValues) {
 }
 
 }  // namespace
+}  // namespace totp_test
