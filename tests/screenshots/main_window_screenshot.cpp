@@ -3,7 +3,6 @@
 // row is given, its chat open beside it; "dark" after the row shows the dark
 // appearance. Offscreen, into the file given as the first argument; fails when
 // nothing was drawn.
-#include <QtQml/qqmlextensionplugin.h>
 #include <QAbstractItemModel>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -16,25 +15,24 @@
 #include <cstdio>
 
 #include "screenshots/picture_check.hpp"
+#include "screenshots/screenshot_runs.hpp"
 #include "server/demo_data.hpp"
 #include "server/stand_in_server.hpp"
 #include "view_models/signed_in_session.hpp"
 
-Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
-
+namespace main_window_screenshot {
 namespace {
 
 using tavrin_test::waitFor;
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
   QGuiApplication application(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: main_window_screenshot <file.png> [open the n-th row [dark]]\n");
+    std::fprintf(stderr, "usage: screenshots main_window <file.png> [open the n-th row [dark]]\n");
     return 2;
   }
   QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -77,3 +75,4 @@ int main(int argc, char* argv[]) {
   std::printf("%s\n", argv[1]);
   return 0;
 }
+}  // namespace main_window_screenshot

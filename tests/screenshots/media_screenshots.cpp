@@ -4,7 +4,6 @@
 // on a generated clip and the capture sheet recording a test pattern.
 // Pictures come from the stand-in server with its demo data. Fails when a picture was not written
 // or shows a single colour only.
-#include <QtQml/qqmlextensionplugin.h>
 #include <gst/gst.h>
 #include <QDir>
 #include <QEventLoop>
@@ -22,6 +21,7 @@
 #include <cstdio>
 
 #include "screenshots/picture_check.hpp"
+#include "screenshots/screenshot_runs.hpp"
 #include "server/demo_data.hpp"
 #include "server/file_store.hpp"
 #include "server/stand_in_server.hpp"
@@ -29,9 +29,7 @@
 #include "view_models/signed_in_session.hpp"
 #include "voice/audio_pipeline.hpp"
 
-Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
-
+namespace media_screenshots {
 namespace {
 
 using tavrin_test::waitFor;
@@ -148,13 +146,13 @@ bool makeClip(const QString& path) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
   qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
   QGuiApplication application(argc, argv);
   if (argc != 2) {
-    std::fputs("usage: media_screenshots <folder>\n", stderr);
+    std::fputs("usage: screenshots media <folder>\n", stderr);
     return 2;
   }
   QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -214,3 +212,4 @@ int main(int argc, char* argv[]) {
   }
   return failed == 0 ? 0 : 1;
 }
+}  // namespace media_screenshots

@@ -4,7 +4,6 @@
 // the demo user sees them against the stand-in server. Offscreen, into the
 // folder given as the argument; fails when a picture is blank or a view
 // warned.
-#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,6 +16,7 @@
 #include <memory>
 
 #include "screenshots/picture_check.hpp"
+#include "screenshots/screenshot_runs.hpp"
 #include "server/account_store.hpp"
 #include "server/demo_data.hpp"
 #include "server/federation_store.hpp"
@@ -24,9 +24,7 @@
 #include "view_models/signed_in_session.hpp"
 #include "views/qml_warnings.hpp"
 
-Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
-
+namespace settings_screenshots {
 namespace {
 
 using tavrin_test::waitFor;
@@ -125,13 +123,13 @@ void seedAccount(tavrin_test::StandInServer& server, std::int64_t anna) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
   QGuiApplication application(argc, argv);
   qInstallMessageHandler(keepViewWarnings);
   if (argc != 2) {
-    std::fputs("usage: settings_screenshots <folder>\n", stderr);
+    std::fputs("usage: screenshots settings <folder>\n", stderr);
     return 2;
   }
   QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -180,3 +178,4 @@ int main(int argc, char* argv[]) {
   }
   return failed == 0 ? 0 : 1;
 }
+}  // namespace settings_screenshots

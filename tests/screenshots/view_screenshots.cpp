@@ -1,7 +1,6 @@
 // Saves pictures of the sign-in, approval, lock and trouble screens as the
 // main window shows them, offscreen, into the folder given as the argument.
 // Fails when a picture was not written or shows a single colour only.
-#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -15,11 +14,10 @@
 #include <functional>
 
 #include "picture_check.hpp"
+#include "screenshots/screenshot_runs.hpp"
 #include "test_session.hpp"
 
-Q_IMPORT_QML_PLUGIN(Tavrin_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Tavrin_ViewsPlugin)
-
+namespace view_screenshots {
 namespace {
 
 using tavrin_app::testing::TestSession;
@@ -144,13 +142,13 @@ bool takeShot(const Shot& shot, const QDir& folder) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
   // The sessions' settings stay in a folder of this run.
   QTemporaryDir settingsHome;
   qputenv("XDG_CONFIG_HOME", settingsHome.path().toUtf8());
   QGuiApplication application(argc, argv);
   if (argc != 2) {
-    std::fputs("usage: view_screenshots <folder>\n", stderr);
+    std::fputs("usage: screenshots views <folder>\n", stderr);
     return 2;
   }
   QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -164,3 +162,4 @@ int main(int argc, char* argv[]) {
   }
   return failed == 0 ? 0 : 1;
 }
+}  // namespace view_screenshots
