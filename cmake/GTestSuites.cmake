@@ -13,12 +13,10 @@ endif()
 # comment); test lines are indented. Only the names are matched: the comments
 # of parameterised tests may hold brackets, which keep a CMake list from
 # splitting.
-# Neighbouring suites share one process until it has GROUP_TESTS tests (40 by
-# default): a start of the sanitizer build's core test program alone costs
-# 0.4 CPU seconds, and most of its 220 suites run in less.
-if(NOT GROUP_TESTS)
-  set(GROUP_TESTS 40)
-endif()
+# Neighbouring suites share one process until it has 40 tests: a start of the
+# sanitizer build's core test program alone costs 0.4 CPU seconds, and most of
+# its 220 suites run in less.
+set(tests_per_group 40)
 string(REGEX MATCHALL "\n[A-Za-z0-9_/]+\\.|\n  [A-Za-z0-9_/]+" lines "\n${listing}")
 set(content "")
 set(launcher "")
@@ -49,7 +47,7 @@ foreach(line IN LISTS lines)
     math(EXPR group_tests "${group_tests} + 1")
     continue()
   endif()
-  if(group_tests GREATER_EQUAL GROUP_TESTS)
+  if(group_tests GREATER_EQUAL tests_per_group)
     tavrin_flush_group()
     set(group "")
     set(group_tests 0)
