@@ -54,6 +54,32 @@ TestCase {
         tryVerify(() => main.activitySheet === null)
         tryCompare(main, "selectedId", ChatFixture.conversation("group").id)
     }
+    // The pane and the federation sheet are loaded by file name when first
+    // shown; the pane still follows who is online.
+    function test_paneAndFederationSheetLoadWhenShown() {
+        const session = ChatFixture.open()
+        const main = make("MainView.qml", { session: session })
+        const pane = findChild(main, "chatPane")
+        const list = findChild(main, "conversationListView").model
+        const group = ChatFixture.conversation("group")
+        compare(pane.item, null)
+        tryVerify(() => list.rowOf(group.id) >= 0)
+        main.openConversation(group.id)
+        tryVerify(() => pane.item !== null)
+        compare(pane.item.conversation.id, group.id)
+        const ben = ChatFixture.userId("ben")
+        ConversationFixture.presence(list, ben, true)
+        tryVerify(() => pane.item.onlineUserIds.indexOf(ben) >= 0)
+        ConversationFixture.presence(list, ben, false)
+        tryVerify(() => pane.item.onlineUserIds.indexOf(ben) < 0)
+
+        const federation = findChild(main, "federationLoader")
+        compare(federation.item, null)
+        findChild(main, "foederation").triggered()
+        tryVerify(() => federation.item !== null && federation.item.opened)
+        federation.item.close()
+        tryVerify(() => federation.item === null)
+    }
     function test_groupTools() {
         const session = ChatFixture.open()
         let gone = []

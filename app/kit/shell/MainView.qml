@@ -62,9 +62,9 @@ Pane {
     property bool showNewChat: false
     property bool showSearch: false
     property bool showActivity: false
-    readonly property var newChatSheet: newChatLoader.item ? newChatLoader.item.sheet : null
-    readonly property var searchSheet: searchLoader.item ? searchLoader.item.sheet : null
-    readonly property var activitySheet: activityLoader.item ? activityLoader.item.sheet : null
+    readonly property var newChatSheet: newChatLoader.item
+    readonly property var searchSheet: searchLoader.item
+    readonly property var activitySheet: activityLoader.item
 
     // A conversation left or deleted from the chat pane.
     function conversationGone(id) {
@@ -277,7 +277,8 @@ Pane {
                                     objectName: "foederation"
                                     text: "Föderation…"
                                     enabled: main.session.isLoggedIn
-                                    onTriggered: federationLoader.active = true
+                                    onTriggered: federationLoader.setSource("FederationView.qml",
+                                                                            {session: main.session})
                                 }
                                 MenuSeparator {}
                                 MenuItem {
@@ -314,10 +315,28 @@ Pane {
                 // pane and model.
                 property var paneId: main.hasSelectedConversation ? main.paneConversation.id
                                                                  : undefined
+                // Loaded by file name: until a conversation is opened, nothing
+                // of the chat (bubbles, composer, its sheets) is resolved.
                 onPaneIdChanged: {
-                    sourceComponent = undefined
-                    if (paneId !== undefined && main.session.isLoggedIn)
-                        sourceComponent = chatComponent
+                    source = ""
+                    if (paneId === undefined || !main.session.isLoggedIn)
+                        return
+                    setSource("ChatView.qml", {
+                                  conversation: Qt.binding(() => main.paneConversation),
+                                  session: main.session,
+                                  currentUserId: Qt.binding(() => main.session.user.id),
+                                  onlineUserIds: Qt.binding(() => list.onlineUserIds),
+                                  conversationGoneHandler: main.conversationGone
+                              })
+                }
+            }
+            Connections {
+                target: chatPane.item
+                function onConversationGone(id) {
+                    main.conversationGone(id)
+                }
+                function onOpenConversation(id) {
+                    main.openConversation(id)
                 }
             }
 
@@ -348,63 +367,71 @@ Pane {
         }
     }
 
-    Component {
-        id: chatComponent
-        ChatView {
-            conversation: main.paneConversation
-            session: main.session
-            currentUserId: main.session.user.id
-            onlineUserIds: list.onlineUserIds
-            conversationGoneHandler: main.conversationGone
-            onConversationGone: id => main.conversationGone(id)
-            onOpenConversation: function (id) {
-                main.openConversation(id)
-            }
+    // The sheets are loaded by file name while shown, and dropped once they
+    // have closed: a window that never shows one resolves nothing of it.
+    Loader {
+        id: newChatLoader
+    }
+    onShowNewChatChanged: {
+        if (!showNewChat) {
+            newChatLoader.source = ""
+            return
+        }
+        newChatLoader.setSource("NewChatView.qml", {
+                                    objectName: "newChat",
+                                    session: main.session,
+                                    existingDirectPartnerIds: list.existingDirectPartnerIdList(),
+                                    createdHandler: main.conversationCreated
+                                })
+    }
+    Connections {
+        target: newChatLoader.item
+        function onClosed() {
+            Qt.callLater(() => { main.showNewChat = false })
         }
     }
 
     Loader {
-        id: newChatLoader
-        active: main.showNewChat
-        sourceComponent: Item {
-            readonly property alias sheet: newChatSheet
-            NewChatView {
-                id: newChatSheet
-                objectName: "newChat"
-                session: main.session
-                existingDirectPartnerIds: list.existingDirectPartnerIdList()
-                createdHandler: main.conversationCreated
-                onClosed: Qt.callLater(() => { main.showNewChat = false })
-            }
-        }
-    }
-    Loader {
         id: searchLoader
-        active: main.showSearch
-        sourceComponent: Item {
-            readonly property alias sheet: searchSheet
-            SearchView {
-                id: searchSheet
-                objectName: "search"
-                session: main.session
-                onOpenRequested: id => main.openConversation(id)
-                onClosed: Qt.callLater(() => { main.showSearch = false })
-            }
+    }
+    onShowSearchChanged: {
+        if (!showSearch) {
+            searchLoader.source = ""
+            return
+        }
+        searchLoader.setSource("SearchView.qml", {objectName: "search", session: main.session})
+    }
+    Connections {
+        target: searchLoader.item
+        function onOpenRequested(id) {
+            main.openConversation(id)
+        }
+        function onClosed() {
+            Qt.callLater(() => { main.showSearch = false })
         }
     }
+
     Loader {
         id: activityLoader
-        active: main.showActivity
-        sourceComponent: Item {
-            readonly property alias sheet: activitySheet
-            ActivityView {
-                id: activitySheet
-                objectName: "activity"
-                session: main.session
-                unreadTarget: list
-                onOpenRequested: id => main.openConversation(id)
-                onClosed: Qt.callLater(() => { main.showActivity = false })
-            }
+    }
+    onShowActivityChanged: {
+        if (!showActivity) {
+            activityLoader.source = ""
+            return
+        }
+        activityLoader.setSource("ActivityView.qml", {
+                                     objectName: "activity",
+                                     session: main.session,
+                                     unreadTarget: list
+                                 })
+    }
+    Connections {
+        target: activityLoader.item
+        function onOpenRequested(id) {
+            main.openConversation(id)
+        }
+        function onClosed() {
+            Qt.callLater(() => { main.showActivity = false })
         }
     }
 
@@ -430,10 +457,11 @@ Pane {
     Loader {
         id: federationLoader
         objectName: "federationLoader"
-        active: false
-        sourceComponent: FederationView {
-            session: main.session
-            onClosed: federationLoader.active = false
+    }
+    Connections {
+        target: federationLoader.item
+        function onClosed() {
+            federationLoader.source = ""
         }
     }
 }
