@@ -75,7 +75,8 @@ Item {
         function test_serverStepFirst() {
             const view = makeView(makeSession())
             verify(part(view, "serverStep").visible)
-            verify(!part(view, "credentialsStep").visible)
+            // The credentials are made when their step is reached.
+            verify(!findChild(view, "credentialsStep"))
             compare(part(view, "title").text, "TAVRIN Messenger")
             compare(part(view, "serverField").placeholderText,
                     "Servername (z. B. chat.example.com)")
@@ -386,6 +387,8 @@ Item {
             const approval = part(view, "freigabeAnsicht")
             verify(approval.visible)
             compare(approval.approval.numberText, "42")
+            view.session.setApproval("43", "ABCD EFGH", "tavrin-approve:ABCDEFGH")
+            compare(approval.approval.numberText, "43")
             compare(credentials.opacity, 0)
             verify(!credentials.enabled)
             verify(credentials.Accessible.ignored)

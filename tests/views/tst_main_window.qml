@@ -38,6 +38,8 @@ Item {
             verify(window)
             window.requestActivate()
             tryVerify(() => window.active)
+            // The menus come with the first frame.
+            tryCompare(window.menuBar, "count", 2)
             neuerChatSpy.clear()
             sucheSpy.clear()
             return window

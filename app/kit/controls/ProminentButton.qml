@@ -32,16 +32,19 @@ Button {
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
         }
-        BusyIndicator {
+        // Made while busy: most buttons never are.
+        Loader {
             id: spinner
-            objectName: "spinner"
             anchors.centerIn: parent
-            visible: control.busy
-            running: control.busy
-            implicitWidth: 16
-            implicitHeight: 16
-            padding: 0
-            palette.dark: "white"
+            active: control.busy
+            sourceComponent: BusyIndicator {
+                objectName: "spinner"
+                running: true
+                implicitWidth: 16
+                implicitHeight: 16
+                padding: 0
+                palette.dark: "white"
+            }
         }
     }
 

@@ -21,41 +21,31 @@ ApplicationWindow {
     required property SessionModel session
     required property DesktopNotifier notifier
 
-    menuBar: MenuBar {
-        Menu {
-            title: "Datei"
-            Action {
-                text: "Neuer Chat"
-                shortcut: "Ctrl+N"
-                onTriggered: AppCommands.postNeuerChat()
-            }
-            Action {
-                text: "Suchen"
-                shortcut: "Ctrl+F"
-                onTriggered: AppCommands.postSuche()
-            }
-            MenuSeparator {}
-            Action {
-                text: "Einstellungen …"
-                shortcut: "Ctrl+,"
-                onTriggered: mainWindow.openSettings()
-            }
-            Action {
-                text: "Beenden"
-                shortcut: StandardKey.Quit
-                onTriggered: Qt.quit()
-            }
+    // The menus are added once the first frame is up: the window comes sooner,
+    // and no menu can be reached before it shows. An empty bar has a full
+    // bar's height, so nothing moves.
+    menuBar: MenuBar {}
+    property QtObject menus: null
+    Connections {
+        target: mainWindow
+        enabled: mainWindow.menus === null
+        // Later, not in the swap's own signal: whoever else waits for the
+        // frame hears of it first.
+        function onFrameSwapped() {
+            Qt.callLater(mainWindow.addMenus)
         }
-        Menu {
-            title: "Hilfe"
-            Action {
-                text: "Über TAVRIN Messenger"
-                onTriggered: {
-                    aboutLoader.active = true
-                    aboutLoader.item.open()
-                }
-            }
-        }
+    }
+    function addMenus() {
+        if (menus !== null)
+            return
+        menus = Qt.createComponent("WindowMenus.qml").createObject(mainWindow, {window: mainWindow})
+        menuBar.addMenu(menus.datei)
+        menuBar.addMenu(menus.hilfe)
+    }
+
+    function showAbout() {
+        aboutLoader.active = true
+        aboutLoader.item.open()
     }
 
     function openSettings() {

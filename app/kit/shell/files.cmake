@@ -11,4 +11,5 @@ list(APPEND VIEW_FILES
   shell/Main.qml
   shell/MainView.qml
   shell/RootView.qml
-  shell/SettingsWindow.qml)
+  shell/SettingsWindow.qml
+  shell/WindowMenus.qml)

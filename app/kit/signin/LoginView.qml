@@ -188,109 +188,128 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: true
                 visible: view.step2
-                implicitHeight: Math.max(credentials.implicitHeight,
+                implicitHeight: Math.max(credentials.item ? credentials.item.implicitHeight : 0,
                                          approval.item ? approval.item.implicitHeight : 0)
 
-                ColumnLayout {
+                // Made when the step is reached: the first screen builds only
+                // the server step.
+                Loader {
                     id: credentials
-                    objectName: "credentialsStep"
                     anchors.centerIn: parent
                     width: parent.width
-                    spacing: 10
-                    opacity: view.session.hasFreigabe ? 0 : 1
-                    enabled: !view.session.hasFreigabe
-                    Accessible.ignored: view.session.hasFreigabe
-
-                    Label {
-                        objectName: "serverHost"
-                        Layout.alignment: Qt.AlignHCenter
-                        text: SignInText.hostLabel(view.session.serverURL)
-                        font.pixelSize: TextStyles.footnote
-                        color: TextStyles.secondary(view.palette.windowText)
-                    }
+                    active: view.step2
+                    sourceComponent: credentialsStep
+                }
+                Component {
+                    id: credentialsStep
                     ColumnLayout {
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: 320
+                        objectName: "credentialsStep"
                         spacing: 10
+                        opacity: view.session.hasFreigabe ? 0 : 1
+                        enabled: !view.session.hasFreigabe
+                        Accessible.ignored: view.session.hasFreigabe
 
-                        RoundedTextField {
-                            objectName: "usernameField"
-                            Layout.fillWidth: true
-                            placeholderText: "Benutzername"
-                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                            text: view.username
-                            onTextChanged: view.username = text
-                        }
-                        RoundedTextField {
-                            objectName: "passwordField"
-                            Layout.fillWidth: true
-                            placeholderText: "Passwort"
-                            echoMode: TextInput.Password
-                            text: view.password
-                            onTextChanged: view.password = text
-                            onAccepted: if (view.canSubmit) view.submit()
-                        }
-                        RoundedTextField {
-                            objectName: "codeField"
-                            Layout.fillWidth: true
-                            visible: view.brauchtCode
-                            placeholderText: "Zwei-Faktor-Code"
-                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                            text: view.totpCode
-                            onTextChanged: view.totpCode = text
-                            onAccepted: if (view.canSubmit) view.submit()
-                        }
                         Label {
-                            objectName: "codeHint"
+                            objectName: "serverHost"
                             Layout.alignment: Qt.AlignHCenter
-                            Layout.fillWidth: true
-                            visible: view.brauchtCode
-                            text: "Aus deiner Authenticator-App — oder einer deiner Sicherungscodes."
+                            text: SignInText.hostLabel(view.session.serverURL)
                             font.pixelSize: TextStyles.footnote
                             color: TextStyles.secondary(view.palette.windowText)
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
                         }
-                        PlainButton {
-                            objectName: "phoneButton"
+                        ColumnLayout {
                             Layout.alignment: Qt.AlignHCenter
-                            visible: view.brauchtCode && view.session.handyMoeglich
-                            // The texts come from the core, loaded when first needed.
-                            text: visible ? view.session.anmeldeTexte.usePhone : ""
-                            enabled: !view.session.isWorking
-                            onClicked: {
-                                view.session.clearZweiterFaktor()
-                                view.session.freigabeErneuern()
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: 320
+                            spacing: 10
+
+                            RoundedTextField {
+                                objectName: "usernameField"
+                                Layout.fillWidth: true
+                                placeholderText: "Benutzername"
+                                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                                text: view.username
+                                onTextChanged: view.username = text
+                            }
+                            RoundedTextField {
+                                objectName: "passwordField"
+                                Layout.fillWidth: true
+                                placeholderText: "Passwort"
+                                echoMode: TextInput.Password
+                                text: view.password
+                                onTextChanged: view.password = text
+                                onAccepted: if (view.canSubmit) view.submit()
+                            }
+                            RoundedTextField {
+                                objectName: "codeField"
+                                Layout.fillWidth: true
+                                visible: view.brauchtCode
+                                placeholderText: "Zwei-Faktor-Code"
+                                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                                text: view.totpCode
+                                onTextChanged: view.totpCode = text
+                                onAccepted: if (view.canSubmit) view.submit()
+                            }
+                            Label {
+                                objectName: "codeHint"
+                                Layout.alignment: Qt.AlignHCenter
+                                Layout.fillWidth: true
+                                visible: view.brauchtCode
+                                text: "Aus deiner Authenticator-App — oder einer deiner Sicherungscodes."
+                                font.pixelSize: TextStyles.footnote
+                                color: TextStyles.secondary(view.palette.windowText)
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                            }
+                            PlainButton {
+                                objectName: "phoneButton"
+                                Layout.alignment: Qt.AlignHCenter
+                                visible: view.brauchtCode && view.session.handyMoeglich
+                                // The texts come from the core, loaded when first needed.
+                                text: visible ? view.session.anmeldeTexte.usePhone : ""
+                                enabled: !view.session.isWorking
+                                onClicked: {
+                                    view.session.clearZweiterFaktor()
+                                    view.session.freigabeErneuern()
+                                }
                             }
                         }
-                    }
-                    ProminentButton {
-                        objectName: "signInButton"
-                        Layout.alignment: Qt.AlignHCenter
-                        text: "Anmelden"
-                        labelWidth: 200
-                        busy: view.session.isWorking
-                        enabled: view.canSubmit
-                        onClicked: view.submit()
-                    }
-                    PlainButton {
-                        objectName: "otherServerButton"
-                        Layout.alignment: Qt.AlignHCenter
-                        text: "Anderer Server"
-                        textColor: TextStyles.secondary(view.palette.windowText)
-                        onClicked: view.andererServer()
+                        ProminentButton {
+                            objectName: "signInButton"
+                            Layout.alignment: Qt.AlignHCenter
+                            text: "Anmelden"
+                            labelWidth: 200
+                            busy: view.session.isWorking
+                            enabled: view.canSubmit
+                            onClicked: view.submit()
+                        }
+                        PlainButton {
+                            objectName: "otherServerButton"
+                            Layout.alignment: Qt.AlignHCenter
+                            text: "Anderer Server"
+                            textColor: TextStyles.secondary(view.palette.windowText)
+                            onClicked: view.andererServer()
+                        }
                     }
                 }
 
+                // Loaded by file name while an approval is pending: the sign-in
+                // screen resolves nothing of it before.
                 Loader {
                     id: approval
                     anchors.centerIn: parent
                     width: Math.min(360, parent.width)
-                    active: view.session.hasFreigabe
-                    sourceComponent: FreigabeAnsicht {
-                        session: view.session
-                        approval: view.session.freigabe
+                    readonly property bool shown: view.session.hasFreigabe
+                    onShownChanged: show()
+                    Component.onCompleted: show()
+                    function show() {
+                        if (!shown) {
+                            source = ""
+                            return
+                        }
+                        setSource("FreigabeAnsicht.qml", {
+                                      session: view.session,
+                                      approval: Qt.binding(() => view.session.freigabe)
+                                  })
                     }
                 }
             }
