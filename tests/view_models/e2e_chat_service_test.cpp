@@ -323,8 +323,12 @@ class E2EChatServiceTest : public QObject {
     bisBereit(*s);
     QCOMPARE(s->namensraum(), nutzer());
     QCOMPARE(anfragen("e2e_get_identity"), std::size_t{1});
-    QCOMPARE(s->stand().accountPickle == alt, gehoertMir);
-    QCOMPARE(e2e_test::gespeichert(e2e::kAccountPickle, nutzer()) == alt, gehoertMir);
+    // The account is compared by its identity, not its pickle: the refill of
+    // one-time keys that follows the start may already have pickled it anew.
+    const QVariant altIdentitaet = e2e_test::einstellung(e2e::kIdentity, basis());
+    QCOMPARE(QString::fromStdString(s->stand().myIdentityCurve25519) == altIdentitaet, gehoertMir);
+    QCOMPARE(e2e_test::einstellung(e2e::kIdentity, nutzer()) == altIdentitaet, gehoertMir);
+    QVERIFY(e2e_test::gespeichert(e2e::kAccountPickle, nutzer()));
     // The older namespace is never touched, and its owner is marked only on yes.
     QCOMPARE(e2e_test::gespeichert(e2e::kAccountPickle, basis()), std::optional(alt));
     QCOMPARE(e2e_test::einstellung(e2e::kBesitzer, basis()).isValid(), gehoertMir);
@@ -345,13 +349,15 @@ class E2EChatServiceTest : public QObject {
   }
 
   void aDifferentKeyInTheUserNamespaceRefusesTheCopy() {
-    const std::string alt = legeKontoAn(basis(), 0x11, true);
+    legeKontoAn(basis(), 0x11, true);
     keychain::set(hex(schluessel(0x22)).toStdString(), e2e::konto(e2e::kPickleKey, nutzer()));
     auto s = dienst();
     bisBereit(*s);
     QCOMPARE(s->namensraum(), basis());
     QCOMPARE(s->ablageNamensraum(), nutzer());
-    QCOMPARE(s->stand().accountPickle, alt);
+    // By identity: the refill that follows the start may pickle the account anew.
+    QCOMPARE(QString::fromStdString(s->stand().myIdentityCurve25519),
+             e2e_test::einstellung(e2e::kIdentity, basis()).toString());
   }
 
   void twoCompleteCandidatesMakeNoCopy() {
