@@ -52,6 +52,9 @@ class ChildProcess {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 1, 0);
+    // Nothing else of this process: a child that outlived it kept the stand-in
+    // server's listening socket, and later connections hung in its backlog.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     std::vector<std::string> args_texts = arguments;
     std::vector<char*> args;
     for (auto& text : args_texts) args.push_back(text.data());
