@@ -31,6 +31,8 @@ void* library() {
 
 }  // namespace
 
+void loadCore() { library(); }
+
 void* coreSymbol(const char* name) {
   void* entry = dlsym(library(), name);
   if (entry == nullptr) fatalError(std::string("the core library lacks ") + name);

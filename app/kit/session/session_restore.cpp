@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "binding/core_library.hpp"
 #include "session/friendly_message.hpp"
 #include "session/revocation_queue.hpp"
 #include "session/session_model.hpp"
@@ -72,6 +73,8 @@ void SessionModel::erstesBildGezeigt() {
 }
 
 void SessionModel::restoreStarten(const QString& server) {
+  // The core loads beside the secret store's read instead of after it.
+  tasks_.start([] { binding::loadCore(); });
   runCoreTask(
       tasks_, this, [server] { return liesSitzung(server); },
       [server](SessionModel& session, CoreResult<GespeicherteSitzung> result) {
