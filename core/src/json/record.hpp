@@ -386,9 +386,13 @@ std::optional<DecodeError> decode_map(R& record, J& object, const Fields& fields
   std::array<bool, count> seen{};
   std::optional<DecodeError> error;
 
-  for (auto it = object.begin(); it != object.end() && !error; ++it) {
+  // The members straight from the object's map: the document's own iterator
+  // checks the value's type at every step.
+  using Members = std::conditional_t<std::is_const_v<J>, const Json::object_t, Json::object_t>;
+  auto& members = object.template get_ref<Members&>();
+  for (auto it = members.begin(); it != members.end() && !error; ++it) {
     // The one field the key selects; unknown keys are ignored.
-    const std::size_t selected = key_table<R>.find(it.key());
+    const std::size_t selected = key_table<R>.find(it->first);
     if (selected == kNoField) continue;
     visit_until(indices, [&](auto index) {
       if (index.value != selected) return false;
@@ -397,7 +401,7 @@ std::optional<DecodeError> decode_map(R& record, J& object, const Fields& fields
         error = duplicate_field(f.key);
         return true;
       }
-      auto value = f.read(it.value());
+      auto value = f.read(it->second);
       if (!value) {
         error = std::move(value).error();
       } else {
