@@ -330,11 +330,9 @@ Pane {
                               })
                 }
             }
+            // A pane that is gone reports through conversationGoneHandler.
             Connections {
                 target: chatPane.item
-                function onConversationGone(id) {
-                    main.conversationGone(id)
-                }
                 function onOpenConversation(id) {
                     main.openConversation(id)
                 }
