@@ -2,6 +2,7 @@
 // arguments]` runs the test object that NAME_test.cpp registered, in the
 // application object QtTest's own main would have made for it.
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QtTest>
 #include <algorithm>
@@ -10,6 +11,11 @@
 #include <vector>
 
 #include "registered_test.hpp"
+
+// The leak checker's switches, present when the program runs under it (the
+// test code itself is built without the sanitizers, so it cannot ask).
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace tavrin_test {
 namespace {
@@ -58,6 +64,20 @@ std::unique_ptr<QCoreApplication> makeApplication(TestApplication kind, int& arg
   return app;
 }
 
+// Qt's D-Bus manager is a thread of its own, made with the first connection
+// and stopped as the process ends; when the end overtakes the thread, the
+// thread's data stays behind and the leak check reports it (one run in twenty
+// under load, in any test that touches D-Bus). The manager is made here,
+// outside the check, by a connection to no bus.
+void makeDBusManagerOutsideLeakCheck() {
+  const bool checked = __lsan_disable != nullptr && __lsan_enable != nullptr;
+  if (checked) __lsan_disable();
+  const QString name = QStringLiteral("tavrin-test-no-bus");
+  QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tavrin-no-bus"), name);
+  QDBusConnection::disconnectFromBus(name);
+  if (checked) __lsan_enable();
+}
+
 }  // namespace
 
 bool registerTest(std::string_view sourceFile, TestApplication application, TestFactory make) {
@@ -79,6 +99,7 @@ int main(int argc, char* argv[]) {
   int testArgc = argc - 1;
   char** testArgv = argv + 1;
   const auto app = tavrin_test::makeApplication(test->application, testArgc, testArgv);
+  tavrin_test::makeDBusManagerOutsideLeakCheck();
   const auto testObject = test->make();
   return QTest::qExec(testObject.get(), testArgc, testArgv);
 }
