@@ -6,6 +6,7 @@ list(APPEND VIEW_FILES
   controls/PlainButton.qml
   controls/ProminentButton.qml
   controls/RoundedTextField.qml
+  controls/SheetOnDemand.qml
   controls/SheetPopup.qml
   controls/SymbolButton.qml
   controls/SymbolIcon.qml

@@ -59,9 +59,9 @@ Pane {
     }
 
     // The sheets this window presents, while set.
-    property bool showNewChat: false
-    property bool showSearch: false
-    property bool showActivity: false
+    property alias showNewChat: newChatLoader.shown
+    property alias showSearch: searchLoader.shown
+    property alias showActivity: activityLoader.shown
     readonly property var newChatSheet: newChatLoader.item
     readonly property var searchSheet: searchLoader.item
     readonly property var activitySheet: activityLoader.item
@@ -277,8 +277,7 @@ Pane {
                                     objectName: "foederation"
                                     text: "Föderation…"
                                     enabled: main.session.isLoggedIn
-                                    onTriggered: federationLoader.setSource("FederationView.qml",
-                                                                            {session: main.session})
+                                    onTriggered: federationLoader.shown = true
                                 }
                                 MenuSeparator {}
                                 MenuItem {
@@ -367,69 +366,38 @@ Pane {
 
     // The sheets are loaded by file name while shown, and dropped once they
     // have closed: a window that never shows one resolves nothing of it.
-    Loader {
+    SheetOnDemand {
         id: newChatLoader
-    }
-    onShowNewChatChanged: {
-        if (!showNewChat) {
-            newChatLoader.source = ""
-            return
-        }
-        newChatLoader.setSource("NewChatView.qml", {
-                                    objectName: "newChat",
-                                    session: main.session,
-                                    existingDirectPartnerIds: list.existingDirectPartnerIdList(),
-                                    createdHandler: main.conversationCreated
-                                })
-    }
-    Connections {
-        target: newChatLoader.item
-        function onClosed() {
-            Qt.callLater(() => { main.showNewChat = false })
-        }
+        file: "NewChatView.qml"
+        initialProperties: () => ({
+                                      objectName: "newChat",
+                                      session: main.session,
+                                      existingDirectPartnerIds: list.existingDirectPartnerIdList(),
+                                      createdHandler: main.conversationCreated
+                                  })
     }
 
-    Loader {
+    SheetOnDemand {
         id: searchLoader
-    }
-    onShowSearchChanged: {
-        if (!showSearch) {
-            searchLoader.source = ""
-            return
-        }
-        searchLoader.setSource("SearchView.qml", {objectName: "search", session: main.session})
+        file: "SearchView.qml"
+        initialProperties: () => ({objectName: "search", session: main.session})
     }
     Connections {
         target: searchLoader.item
         function onOpenRequested(id) {
             main.openConversation(id)
         }
-        function onClosed() {
-            Qt.callLater(() => { main.showSearch = false })
-        }
     }
 
-    Loader {
+    SheetOnDemand {
         id: activityLoader
-    }
-    onShowActivityChanged: {
-        if (!showActivity) {
-            activityLoader.source = ""
-            return
-        }
-        activityLoader.setSource("ActivityView.qml", {
-                                     objectName: "activity",
-                                     session: main.session,
-                                     unreadTarget: list
-                                 })
+        file: "ActivityView.qml"
+        initialProperties: () => ({objectName: "activity", session: main.session, unreadTarget: list})
     }
     Connections {
         target: activityLoader.item
         function onOpenRequested(id) {
             main.openConversation(id)
-        }
-        function onClosed() {
-            Qt.callLater(() => { main.showActivity = false })
         }
     }
 
@@ -452,14 +420,10 @@ Pane {
     }
 
     // Made on each opening and dropped when it closes: a fresh model each time.
-    Loader {
+    SheetOnDemand {
         id: federationLoader
         objectName: "federationLoader"
-    }
-    Connections {
-        target: federationLoader.item
-        function onClosed() {
-            federationLoader.source = ""
-        }
+        file: "FederationView.qml"
+        initialProperties: () => ({session: main.session})
     }
 }
