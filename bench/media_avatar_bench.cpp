@@ -182,5 +182,5 @@ int main(int argc, char** argv) {
                                        "BM_DownscaledJPEG", "BM_FullDecodeScaleEncode");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.complete() ? 0 : 1;
 }

@@ -125,5 +125,5 @@ int main(int argc, char** argv) {
                                        "BM_ViewerBoundedDecode", "BM_FullDecode");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.complete() ? 0 : 1;
 }

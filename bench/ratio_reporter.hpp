@@ -33,7 +33,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       // With repetitions, their median: one run slowed by the rest of a busy
       // machine moves a mean, not a median.
       if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
-      times_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+      // Under its full name ("BM_ShrinkStep/0/iterations:1/real_time"); a ratio
+      // names a benchmark by a prefix of it.
+      times_[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
   }
 
@@ -42,7 +44,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& ratio : ratios_) {
       const auto numerator = find(ratio.numerator);
       const auto denominator = find(ratio.denominator);
-      if (numerator == times_.end() || denominator == times_.end()) continue;
+      if (numerator == times_.end() || denominator == times_.end()) {
+        // A ratio that silently vanished looked like a benchmark that ran.
+        std::fprintf(stderr, "%s: no benchmark named %s\n", ratio.label.c_str(),
+                     (numerator == times_.end() ? ratio.numerator : ratio.denominator).c_str());
+        missing_ = true;
+        continue;
+      }
       const auto [real, cpu] = numerator->second;
       const auto [base_real, base_cpu] = denominator->second;
       if (real > 0 && base_real > 0)
@@ -52,19 +60,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // Every ratio found both of its benchmarks.
+  bool complete() const { return !missing_; }
+
  private:
   using Times = std::map<std::string, std::pair<double, double>>;  // real, processor
 
-  // The benchmark of that name, else the first whose name starts with it (a
-  // template benchmark named without its arguments).
+  // The benchmark of that name, else the first whose name continues it after a
+  // "/" (arguments, iterations, time kind): "BM_ShrinkStep/0" is not
+  // "BM_ShrinkStep/0x".
   Times::const_iterator find(const std::string& name) const {
     if (const auto exact = times_.find(name); exact != times_.end()) return exact;
-    const auto next = times_.lower_bound(name);
-    return next != times_.end() && next->first.starts_with(name) ? next : times_.end();
+    for (auto next = times_.lower_bound(name);
+         next != times_.end() && next->first.starts_with(name); ++next)
+      if (next->first[name.size()] == '/') return next;
+    return times_.end();
   }
 
   std::vector<Ratio> ratios_;
   Times times_;
+  bool missing_ = false;
 };
 
 // main() body for a benchmark program that reports its ratios.
@@ -73,7 +88,7 @@ inline int run_with_ratio(int argc, char** argv, RatioReporter reporter) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.complete() ? 0 : 1;
 }
 
 }  // namespace tavrin_bench

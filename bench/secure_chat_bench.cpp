@@ -141,5 +141,5 @@ int main(int argc, char** argv) {
                                        "BM_HistoryLoad5000Sealed", "BM_HistoryLoad5000Plain");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.complete() ? 0 : 1;
 }
