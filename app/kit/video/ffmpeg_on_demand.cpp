@@ -47,6 +47,7 @@ TAVRIN_ON_DEMAND(int, av_channel_layout_copy, (AVChannelLayout * dst, const AVCh
                  (dst, src))
 TAVRIN_ON_DEMAND(void, av_channel_layout_default, (AVChannelLayout * ch_layout, int nb_channels),
                  (ch_layout, nb_channels))
+TAVRIN_ON_DEMAND(int64_t, av_rescale_q, (int64_t a, AVRational bq, AVRational cq), (a, bq, cq))
 TAVRIN_ON_DEMAND(void, av_dict_free, (AVDictionary * *m), (m))
 TAVRIN_ON_DEMAND(int, av_dict_set,
                  (AVDictionary * *pm, const char* key, const char* value, int flags),
@@ -134,6 +135,12 @@ TAVRIN_ON_DEMAND(void, swr_free, (struct SwrContext * *s), (s))
 TAVRIN_ON_DEMAND(int, swr_get_out_samples, (struct SwrContext * s, int in_samples), (s, in_samples))
 TAVRIN_ON_DEMAND(int, swr_init, (struct SwrContext * s), (s))
 TAVRIN_ON_DEMAND(void, sws_freeContext, (struct SwsContext * swsContext), (swsContext))
+TAVRIN_ON_DEMAND(struct SwsContext*, sws_getCachedContext,
+                 (struct SwsContext * context, int srcW, int srcH, enum AVPixelFormat srcFormat,
+                  int dstW, int dstH, enum AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter,
+                  SwsFilter* dstFilter, const double* param),
+                 (context, srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, srcFilter,
+                  dstFilter, param))
 TAVRIN_ON_DEMAND(struct SwsContext*, sws_getContext,
                  (int srcW, int srcH, enum AVPixelFormat srcFormat, int dstW, int dstH,
                   enum AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter,

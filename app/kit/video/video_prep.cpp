@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -64,13 +65,34 @@ using Scale = std::unique_ptr<SwsContext, ScaleCloser>;
 using Resample = std::unique_ptr<SwrContext, ResampleCloser>;
 using Fifo = std::unique_ptr<AVAudioFifo, FifoCloser>;
 
+// What a picked or recorded video may be: the containers of a camera or a
+// phone and those the server itself takes. A playlist (HLS, concat, …) would
+// make FFmpeg open further files or addresses: refused, as is every protocol
+// but the file itself.
+constexpr const char* kAcceptedContainers =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,ogg";
+
 Input openInput(const QString& path) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", kAcceptedContainers, 0);
+  // The "file:" prefix keeps a colon in the name from reading as a protocol.
+  const QByteArray url = "file:" + QFile::encodeName(path);
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-    return nullptr;
+  const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return nullptr;
   Input input(raw);
   if (avformat_find_stream_info(input.get(), nullptr) < 0) return nullptr;
   return input;
+}
+
+// The container's start in `stream`'s time base (0 when unknown): a clip whose
+// timestamps start late is written from 0, and times asked for count from its
+// start.
+int64_t startOf(const AVFormatContext* input, const AVStream* stream) {
+  if (input->start_time == AV_NOPTS_VALUE) return 0;
+  return av_rescale_q(input->start_time, AV_TIME_BASE_Q, stream->time_base);
 }
 
 Codec openDecoder(const AVStream* stream) {
@@ -126,7 +148,7 @@ class Transcoder {
     }
     if (!decode(vDec_.get(), nullptr, frame.get(), true)) return false;
     if (aDec_ && !decode(aDec_.get(), nullptr, frame.get(), false)) return false;
-    if (aEnc_ && !drainFifo(true)) return false;
+    if (aEnc_ && (!flushResampler() || !drainFifo(true))) return false;
     if (!encode(vEnc_.get(), nullptr, vOut_)) return false;
     if (aEnc_ && !encode(aEnc_.get(), nullptr, aOut_)) return false;
     return av_write_trailer(out_.get()) >= 0;
@@ -191,10 +213,8 @@ class Transcoder {
         std::memcpy(copy, matrix, size);
     }
     vOut_ = stream->index;
-    scale_.reset(sws_getContext(vDec_->width, vDec_->height, vDec_->pix_fmt, size_.width(),
-                                size_.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                                nullptr));
-    return scale_ != nullptr;
+    videoStart_ = startOf(in_.get(), source);
+    return true;
   }
 
   bool openAudioEncoder() {
@@ -241,10 +261,17 @@ class Transcoder {
     frame->width = size_.width();
     frame->height = size_.height();
     if (av_frame_get_buffer(frame.get(), 0) < 0) return false;
-    sws_scale(scale_.get(), decoded->data, decoded->linesize, 0, decoded->height, frame->data,
-              frame->linesize);
+    // A stream may change its frame size or format midway: the scaler follows
+    // each frame, never reading past a smaller one.
+    scale_.reset(sws_getCachedContext(scale_.release(), decoded->width, decoded->height,
+                                      static_cast<AVPixelFormat>(decoded->format), size_.width(),
+                                      size_.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                      nullptr, nullptr));
+    if (!scale_ || sws_scale(scale_.get(), decoded->data, decoded->linesize, 0, decoded->height,
+                             frame->data, frame->linesize) != size_.height())
+      return false;
     const int64_t pts = decoded->best_effort_timestamp != AV_NOPTS_VALUE
-                            ? decoded->best_effort_timestamp
+                            ? decoded->best_effort_timestamp - videoStart_
                             : nextPts_;
     // The encoder refuses a timestamp twice.
     frame->pts = std::max(pts, nextPts_);
@@ -253,6 +280,16 @@ class Transcoder {
   }
 
   bool sendAudio(const AVFrame* decoded) {
+    // Sound starts where it starts against the picture, counted from the
+    // container's start like the picture.
+    if (!audioStarted_) {
+      audioStarted_ = true;
+      const AVStream* stream = in_->streams[audioIn_];
+      if (decoded->best_effort_timestamp != AV_NOPTS_VALUE)
+        audioPts_ = std::max<int64_t>(
+            0, av_rescale_q(decoded->best_effort_timestamp - startOf(in_.get(), stream),
+                            stream->time_base, aEnc_->time_base));
+    }
     const int room = swr_get_out_samples(resample_.get(), decoded->nb_samples);
     Frame converted(av_frame_alloc());
     converted->format = aEnc_->sample_fmt;
@@ -268,6 +305,25 @@ class Transcoder {
         av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted->data), made) < made)
       return false;
     return drainFifo(false);
+  }
+
+  // The resampler holds back the last few samples of its filter: without them
+  // the sound ends early.
+  bool flushResampler() {
+    while (true) {
+      Frame converted(av_frame_alloc());
+      converted->format = aEnc_->sample_fmt;
+      converted->sample_rate = aEnc_->sample_rate;
+      av_channel_layout_copy(&converted->ch_layout, &aEnc_->ch_layout);
+      converted->nb_samples = std::max(swr_get_out_samples(resample_.get(), 0), 1);
+      if (av_frame_get_buffer(converted.get(), 0) < 0) return false;
+      const int made =
+          swr_convert(resample_.get(), converted->data, converted->nb_samples, nullptr, 0);
+      if (made < 0) return false;
+      if (made == 0) return true;
+      if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted->data), made) < made)
+        return false;
+    }
   }
 
   bool drainFifo(bool all) {
@@ -315,8 +371,10 @@ class Transcoder {
   Scale scale_;
   Resample resample_;
   Fifo fifo_;
+  int64_t videoStart_ = 0;
   int64_t nextPts_ = 0;
   int64_t audioPts_ = 0;
+  bool audioStarted_ = false;
 };
 
 }  // namespace
@@ -346,7 +404,16 @@ std::optional<QString> shrinkVideoForUpload(const QString& source, std::optional
                                             PrivateFolder& folder,
                                             const std::vector<QSize>& ladder) {
   const qint64 bound = limit.value_or(binding::uploadMaxBytes());
+  // A picture already inside a box comes out of every larger box the same:
+  // each size is encoded once.
+  const auto facts = readVideoFacts(source);
+  std::vector<QSize> tried;
   for (const QSize& box : ladder) {
+    if (facts && facts->stored.isValid()) {
+      const QSize size = evenAtLeastTwo(fitted(facts->stored, box));
+      if (std::find(tried.begin(), tried.end(), size) != tried.end()) continue;
+      tried.push_back(size);
+    }
     const auto output = encodeMp4(source, box, folder);
     if (!output) continue;
     const auto size = fileSize(*output);
@@ -413,7 +480,8 @@ QImage posterFrame(const QString& path, double seconds, int rotation) {
   const AVStream* stream = input->streams[index];
   Codec decoder = openDecoder(stream);
   if (!decoder) return {};
-  const auto target = static_cast<int64_t>(seconds / av_q2d(stream->time_base));
+  const auto target =
+      startOf(input.get(), stream) + static_cast<int64_t>(seconds / av_q2d(stream->time_base));
   if (seconds > 0) av_seek_frame(input.get(), index, target, AVSEEK_FLAG_BACKWARD);
   Packet packet(av_packet_alloc());
   Frame frame(av_frame_alloc());
@@ -447,7 +515,9 @@ QImage posterFrame(const QString& path, double seconds, int rotation) {
   QImage image(size, QImage::Format_RGB888);
   uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
   int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-  sws_scale(scale.get(), chosen->data, chosen->linesize, 0, chosen->height, planes, strides);
+  if (sws_scale(scale.get(), chosen->data, chosen->linesize, 0, chosen->height, planes, strides) !=
+      size.height())
+    return {};
   if (rotation != 0) image = image.transformed(QTransform().rotate(rotation));
   return image;
 }
