@@ -23,7 +23,10 @@
 #include "registered_test.hpp"
 #include "video/video_prep.hpp"
 #include "video/video_recorder.hpp"
+#include "video_clips.hpp"
 #include "xbind/app_proxies.hpp"
+
+Q_DECLARE_METATYPE(tavrin_app::CaptureFailure)
 
 namespace video_recording_test {
 
@@ -203,13 +206,14 @@ class VideoRecordingTest : public QObject {
     QTest::addColumn<bool>("shows");
     QTest::newRow("no camera") << std::optional<QString>() << VideoRecorder::keineKameraText()
                                << false;
+    // Access is named only where it was refused.
     QTest::newRow("a device that does not open")
         << std::optional<QString>(QStringLiteral("v4l2src device=/dev/tavrin-keine-kamera"))
-        << VideoRecorder::keinZugriffText() << false;
+        << VideoRecorder::keineKameraText() << false;
     // It may fail before its pipeline reaches the recorder, or after.
     QTest::newRow("a camera that fails once running")
         << std::optional<QString>(kPattern + QStringLiteral(" ! identity error-after=1"))
-        << VideoRecorder::keinZugriffText() << false;
+        << VideoRecorder::failureText(tavrin_app::CaptureFailure::other) << false;
     QTest::newRow("a camera") << std::optional<QString>(kPattern) << QString() << true;
   }
   void preparingTellsWhatTheCameraGives() {
@@ -234,6 +238,85 @@ class VideoRecordingTest : public QObject {
       rig.recorder.starten();
       QVERIFY(!rig.recorder.laeuft());
     }
+  }
+
+  // GStreamer's errors become one of our German texts by their kind.
+  void errorsAreToldByTheirKind_data() {
+    QTest::addColumn<quint32>("domain");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<tavrin_app::CaptureFailure>("failure");
+    using tavrin_app::CaptureFailure;
+    QTest::newRow("refused") << quint32(GST_RESOURCE_ERROR)
+                             << int(GST_RESOURCE_ERROR_NOT_AUTHORIZED) << CaptureFailure::refused;
+    QTest::newRow("no device") << quint32(GST_RESOURCE_ERROR) << int(GST_RESOURCE_ERROR_NOT_FOUND)
+                               << CaptureFailure::noCamera;
+    QTest::newRow("device busy") << quint32(GST_RESOURCE_ERROR) << int(GST_RESOURCE_ERROR_BUSY)
+                                 << CaptureFailure::noCamera;
+    QTest::newRow("file not writable")
+        << quint32(GST_RESOURCE_ERROR) << int(GST_RESOURCE_ERROR_OPEN_WRITE)
+        << CaptureFailure::file;
+    QTest::newRow("disk full") << quint32(GST_RESOURCE_ERROR)
+                               << int(GST_RESOURCE_ERROR_NO_SPACE_LEFT) << CaptureFailure::file;
+    QTest::newRow("plugin missing")
+        << quint32(GST_CORE_ERROR) << int(GST_CORE_ERROR_MISSING_PLUGIN) << CaptureFailure::encoder;
+    QTest::newRow("no encoder") << quint32(GST_STREAM_ERROR)
+                                << int(GST_STREAM_ERROR_CODEC_NOT_FOUND) << CaptureFailure::encoder;
+    QTest::newRow("anything else")
+        << quint32(GST_CORE_ERROR) << int(GST_CORE_ERROR_FAILED) << CaptureFailure::other;
+  }
+  void errorsAreToldByTheirKind() {
+    QFETCH(quint32, domain);
+    QFETCH(int, code);
+    QFETCH(tavrin_app::CaptureFailure, failure);
+    GError* error = g_error_new_literal(domain, code, "English text");
+    const auto classified = tavrin_app::classifyCaptureError(error, kPattern);
+    g_error_free(error);
+    QCOMPARE(classified, failure);
+    QVERIFY(!VideoRecorder::failureText(failure).contains(QLatin1String("English")));
+  }
+
+  // A busy main thread gets the newest camera picture once, not a queue of
+  // every frame it missed.
+  void aBusyMainThreadGetsTheLatestFrameOnly() {
+    Rig rig(kPattern);
+    QVERIFY(ready(rig));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frames() > 2, 20'000);
+    QCoreApplication::sendPostedEvents();
+    const int before = rig.frames();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // about 15 frames
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(rig.frames() - before <= 2, qPrintable(QString::number(rig.frames() - before)));
+    rig.recorder.beenden();
+  }
+
+  // A source that never ends its stream (a microphone that stopped
+  // delivering): the muxer never writes its index. The stop fails in time
+  // with our text, nothing is handed over, and the file goes.
+  void aStopThatNeverEndsFailsInTime() {
+    QTemporaryDir folder;
+    PipeCamera microphone(folder.filePath(QStringLiteral("mikrofon")));
+    QVERIFY(microphone.made());
+    QVERIFY(microphone.attach(60));  // a little sound, then silence for ever
+    const auto unblock = qScopeGuard([&] { microphone.detach(); });
+    Rig rig(kPattern, QStringLiteral("filesrc location=\"%1\" ! queue ! rawaudioparse "
+                                     "format=pcm pcm-format=s16le sample-rate=48000 num-channels=1")
+                          .arg(folder.filePath(QStringLiteral("mikrofon"))));
+    QVERIFY(ready(rig));
+    QVERIFY(recording(rig));
+    const QString file = rig.recorder.aufnahmeDatei();
+    std::optional<std::optional<QString>> handedOver;
+    rig.recorder.stoppen([&](std::optional<QString> done) { handedOver = done; });
+    QTest::qWait(200);
+    QVERIFY(rig.recorder.laeuft());
+    rig.clock->advance(VideoRecorder::kEndOfStreamLimit);
+    QVERIFY(handedOver.has_value());
+    QVERIFY(!*handedOver);
+    QVERIFY(!rig.recorder.laeuft());
+    QCOMPARE(rig.recorder.fehler(),
+             VideoRecorder::failureText(tavrin_app::CaptureFailure::unfinished));
+    // The pipeline lets go of the file once its source gives up.
+    microphone.detach();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(file), 20'000);
   }
 
   void aStoppedRecordingIsHandedOverOnce_data() {
@@ -425,6 +508,47 @@ class VideoRecordingTest : public QObject {
       QVERIFY(!rig->recorder.bereit());
     } else {
       rig.reset();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(file), 20'000);
+  }
+
+  // A recording whose upload failed stays for a retry (no second take
+  // needed); sent or dismissed, or its chat closed, it goes.
+  void aFailedRecordingIsKeptForARetry_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("sent again") << "retry";
+    QTest::newRow("error dismissed") << "dismiss";
+    QTest::newRow("chat closed") << "close";
+  }
+  void aFailedRecordingIsKeptForARetry() {
+    QFETCH(QString, then);
+    auto created = PrivateFolder::ofApplication()->createTemporaryFile(QStringLiteral(".mov"));
+    QVERIFY(created);
+    const QString file = created->path;
+    created->fd = tavrin_app::UniqueFd();
+    QFile::remove(file);
+    QVERIFY(video_clips::makeClip(file, 160, 120, 15));
+    ChatWorld chat;
+    auto anna = chat.signIn(kAnnaToken);
+    auto model = chat.open(*anna, chat.world.direct_anna_ben);
+    chat.refuse("upload_init");
+    model->uploadRecordedVideo(QUrl::fromLocalFile(file));
+    QVERIFY(QTest::qWaitFor([&] { return !model->isUploading(); }, 60'000));
+    QVERIFY(model->hasErrorMessage());
+    QVERIFY(model->canRetryVideo());
+    QVERIFY(QFile::exists(file));
+
+    if (then == "retry") {
+      model->retryRecordedVideo();
+      QVERIFY(!model->canRetryVideo());
+      QVERIFY(QTest::qWaitFor([&] { return !model->isUploading(); }, 60'000));
+      QVERIFY2(!model->hasErrorMessage(), qPrintable(model->errorMessage()));
+      QCOMPARE(chat.requests("upload_finalize"), std::size_t{1});
+    } else if (then == "dismiss") {
+      model->clearErrorMessage();
+      QVERIFY(!model->canRetryVideo());
+    } else {
+      model.reset();
     }
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(file), 20'000);
   }

@@ -3,10 +3,13 @@
 
 #include "video/video_recorder.hpp"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -20,10 +23,20 @@ namespace tavrin_app {
 // What the streaming threads need: whom to tell and which pipeline they
 // belong to, so that a late message never reaches the next one. The pipeline
 // may outlive its recorder (its teardown runs on the lane), hence the guard.
+// The latest camera picture not yet shown: a busy main thread gets the newest
+// frame once instead of a queue of all of them.
+struct LatestFrame {
+  std::mutex mutex;
+  std::optional<QImage> frame;
+};
+
 struct RecorderRelay {
   QPointer<VideoRecorder> owner;
   quint64 generation;
   bool recording;
+  // The camera's description, to tell a refused device from a missing one.
+  QString camera;
+  std::shared_ptr<LatestFrame> latest = std::make_shared<LatestFrame>();
 
   static void release(gpointer data) { delete static_cast<RecorderRelay*>(data); }
   static GstFlowReturn newSample(GstAppSink* sink, gpointer data);
@@ -106,13 +119,81 @@ std::optional<QImage> frameOf(GstSample* sample) {
   return result;
 }
 
+// The device a "v4l2src device=…" description opens; empty for others.
+QByteArray devicePathOf(const QString& camera) {
+  static const QRegularExpression device(QStringLiteral("\\bdevice=(/[A-Za-z0-9_./-]+)"));
+  const auto match = device.match(camera);
+  return match.hasMatch() ? QFile::encodeName(match.captured(1)) : QByteArray();
+}
+
 // A device path goes into a launch description: only plain path characters.
 bool isPlainDevicePath(const QString& path) {
   static const QRegularExpression plain(QStringLiteral("^/[A-Za-z0-9_./-]+$"));
   return plain.match(path).hasMatch();
 }
 
+// x264enc comes with a plugin set a system may lack.
+bool hasVideoEncoder() {
+  for (const char* name : {"x264enc", "h264parse", "qtmux"}) {
+    GstElementFactory* factory = gst_element_factory_find(name);
+    if (!factory) return false;
+    gst_object_unref(factory);
+  }
+  return true;
+}
+
+bool cameraRefused(const QString& camera) {
+  const QByteArray path = devicePathOf(camera);
+  if (path.isEmpty() || ::access(path.constData(), R_OK | W_OK) == 0) return false;
+  return errno == EACCES || errno == EPERM;
+}
+
 }  // namespace
+
+QString VideoRecorder::failureText(CaptureFailure failure) {
+  switch (failure) {
+    case CaptureFailure::refused: return keinZugriffText();
+    case CaptureFailure::noCamera: return keineKameraText();
+    case CaptureFailure::file:
+      return QStringLiteral("Die Aufnahme konnte nicht gespeichert werden.");
+    case CaptureFailure::encoder:
+      return QStringLiteral("Aufnehmen ist hier nicht möglich: Es fehlt ein Video-Kodierer.");
+    case CaptureFailure::unfinished:
+      return QStringLiteral("Die Aufnahme konnte nicht abgeschlossen werden.");
+    case CaptureFailure::other: break;
+  }
+  return QStringLiteral("Bei der Aufnahme ist ein Fehler aufgetreten.");
+}
+
+// GStreamer's texts are English and say nothing a user can act on: the kind
+// of failure picks one of ours. Access is named only where it was refused.
+CaptureFailure classifyCaptureError(const GError* error, const QString& camera) {
+  if (!error) return CaptureFailure::other;
+  if (error->domain == GST_RESOURCE_ERROR) {
+    switch (error->code) {
+      case GST_RESOURCE_ERROR_NOT_AUTHORIZED: return CaptureFailure::refused;
+      case GST_RESOURCE_ERROR_NOT_FOUND:
+      case GST_RESOURCE_ERROR_BUSY:
+      case GST_RESOURCE_ERROR_OPEN_READ:
+      case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
+      case GST_RESOURCE_ERROR_READ:
+      case GST_RESOURCE_ERROR_SETTINGS:
+        return cameraRefused(camera) ? CaptureFailure::refused : CaptureFailure::noCamera;
+      case GST_RESOURCE_ERROR_OPEN_WRITE:
+      case GST_RESOURCE_ERROR_WRITE:
+      case GST_RESOURCE_ERROR_CLOSE:
+      case GST_RESOURCE_ERROR_SYNC:
+      case GST_RESOURCE_ERROR_NO_SPACE_LEFT: return CaptureFailure::file;
+      default: return CaptureFailure::other;
+    }
+  }
+  if ((error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN) ||
+      (error->domain == GST_STREAM_ERROR && (error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND ||
+                                             error->code == GST_STREAM_ERROR_ENCODE))) {
+    return CaptureFailure::encoder;
+  }
+  return CaptureFailure::other;
+}
 
 // Runs on a streaming thread: end and failure go to the main thread.
 GstBusSyncReply RecorderRelay::busMessage(GstBus*, GstMessage* message, gpointer data) {
@@ -123,7 +204,7 @@ GstBusSyncReply RecorderRelay::busMessage(GstBus*, GstMessage* message, gpointer
   if (type == GST_MESSAGE_ERROR) {
     GError* error = nullptr;
     gst_message_parse_error(message, &error, nullptr);
-    text = error ? QString::fromUtf8(error->message) : QString();
+    text = VideoRecorder::failureText(classifyCaptureError(error, relay->camera));
     if (error) g_error_free(error);
   }
   const bool failed = type == GST_MESSAGE_ERROR;
@@ -140,12 +221,25 @@ GstFlowReturn RecorderRelay::newSample(GstAppSink* sink, gpointer data) {
   const auto* relay = static_cast<const RecorderRelay*>(data);
   GstSample* sample = gst_app_sink_pull_sample(sink);
   if (!sample) return GST_FLOW_OK;
-  if (auto frame = frameOf(sample)) {
-    publishToMain(relay->owner,
-                  [generation = relay->generation, recording = relay->recording, frame = *frame](
-                      VideoRecorder& owner) { owner.showFrame(generation, recording, frame); });
-  }
+  auto frame = frameOf(sample);
   gst_sample_unref(sample);
+  if (!frame) return GST_FLOW_OK;
+  bool queued = false;
+  {
+    std::lock_guard lock(relay->latest->mutex);
+    queued = relay->latest->frame.has_value();
+    relay->latest->frame = std::move(frame);
+  }
+  if (queued) return GST_FLOW_OK;
+  publishToMain(relay->owner, [generation = relay->generation, recording = relay->recording,
+                               latest = relay->latest](VideoRecorder& owner) {
+    std::optional<QImage> shown;
+    {
+      std::lock_guard lock(latest->mutex);
+      shown.swap(latest->frame);
+    }
+    if (shown) owner.showFrame(generation, recording, *shown);
+  });
   return GST_FLOW_OK;
 }
 
@@ -297,14 +391,15 @@ void VideoRecorder::vorbereiten() {
 
 void VideoRecorder::openPreview(std::function<std::optional<QString>()> findCamera) {
   setBereit(false);
-  const RecorderRelay relay{QPointer<VideoRecorder>(this), ++previewGeneration_, false};
-  lane_->post([lane = lane_, findCamera = std::move(findCamera), relay] {
+  lane_->post([lane = lane_, findCamera = std::move(findCamera),
+               recorder = QPointer<VideoRecorder>(this), generation = ++previewGeneration_] {
     std::optional<QString> camera = findCamera ? findCamera() : std::nullopt;
+    const RecorderRelay relay{recorder, generation, false, camera.value_or(QString())};
     Pipeline pipeline =
         camera ? openPipeline(lane, *camera + QStringLiteral(" ! ") + kPreviewBranch, relay, {})
                : nullptr;
-    publishToMain(relay.owner, [generation = relay.generation, camera = std::move(camera),
-                                pipeline = std::move(pipeline)](VideoRecorder& owner) mutable {
+    publishToMain(recorder, [generation, camera = std::move(camera),
+                             pipeline = std::move(pipeline)](VideoRecorder& owner) mutable {
       owner.previewOpened(generation, std::move(camera), std::move(pipeline));
     });
   });
@@ -319,7 +414,8 @@ void VideoRecorder::previewOpened(quint64 generation, std::optional<QString> cam
   if (!camera_) {
     setFehler(keineKameraText());
   } else if (!pipeline) {
-    setFehler(keinZugriffText());
+    setFehler(
+        failureText(cameraRefused(*camera_) ? CaptureFailure::refused : CaptureFailure::noCamera));
   } else {
     preview_ = std::move(pipeline);
   }
@@ -355,15 +451,28 @@ void VideoRecorder::starten() {
   // recording's opens the device.
   closePipeline(preview_);
   setBereit(false);
-  const RecorderRelay relay{QPointer<VideoRecorder>(this), ++recordingGeneration_, true};
+  const RecorderRelay relay{QPointer<VideoRecorder>(this), ++recordingGeneration_, true, *camera_};
   lane_->post([lane = lane_, relay, file = file_, withSound = recordingDescription(true),
                silent = recordingDescription(false)] {
-    Pipeline pipeline = openPipeline(lane, withSound, relay, file);
-    // The microphone is optional: without it the video has no sound.
-    if (!pipeline) pipeline = openPipeline(lane, silent, relay, file);
-    publishToMain(relay.owner, [generation = relay.generation,
-                                pipeline = std::move(pipeline)](VideoRecorder& owner) mutable {
-      owner.recordingOpened(generation, std::move(pipeline));
+    Pipeline pipeline;
+    CaptureFailure failure = CaptureFailure::other;
+    if (!hasVideoEncoder()) {
+      failure = CaptureFailure::encoder;
+    } else {
+      pipeline = openPipeline(lane, withSound, relay, file);
+      // The microphone is optional: without it the video has no sound, and
+      // the failed attempt's error is not the recording's.
+      if (!pipeline) {
+        publishToMain(relay.owner, [generation = relay.generation](VideoRecorder& owner) {
+          owner.forgetEarlyEnd(generation);
+        });
+        pipeline = openPipeline(lane, silent, relay, file);
+      }
+      if (!pipeline && cameraRefused(relay.camera)) failure = CaptureFailure::refused;
+    }
+    publishToMain(relay.owner, [generation = relay.generation, pipeline = std::move(pipeline),
+                                failure](VideoRecorder& owner) mutable {
+      owner.recordingOpened(generation, std::move(pipeline), failure);
     });
   });
   stopping_ = false;
@@ -374,16 +483,24 @@ void VideoRecorder::starten() {
   scheduleTick();
 }
 
-void VideoRecorder::recordingOpened(quint64 generation, Pipeline pipeline) {
+void VideoRecorder::forgetEarlyEnd(quint64 generation) {
+  if (generation == recordingGeneration_) earlyEnd_.reset();
+}
+
+void VideoRecorder::recordingOpened(quint64 generation, Pipeline pipeline, CaptureFailure failure) {
   if (generation != recordingGeneration_ || !laeuft_) return;
   if (!pipeline) {
-    // Nothing was written: the recording never began.
+    // Nothing was written: the recording never began. An error the pipeline
+    // reported on its way says more than the failed start.
+    const QString text = earlyEnd_ && *earlyEnd_ ? **earlyEnd_ : failureText(failure);
+    earlyEnd_.reset();
     QFile::remove(std::exchange(file_, QString()));
     stopping_ = false;
     ++tickGeneration_;
+    ++stopGeneration_;
     std::optional<Completion> done = std::exchange(kept_, std::nullopt);
     setLaeuft(false);
-    setFehler(keinZugriffText());
+    setFehler(text);
     if (done) (*done)(std::nullopt);
     return;
   }
@@ -413,7 +530,10 @@ void VideoRecorder::stoppen(Completion done) {
   }
   kept_ = std::move(done);
   ++tickGeneration_;
-  if (!stopping_) sendEndOfStream();
+  if (!stopping_) {
+    sendEndOfStream();
+    armEndOfStreamLimit();
+  }
   stopping_ = true;
 }
 
@@ -430,14 +550,44 @@ void VideoRecorder::beenden() {
   kept_.reset();
   closePipeline(preview_);
   setBereit(false);
-  if (laeuft_ && !stopping_) sendEndOfStream();
+  if (laeuft_ && !stopping_) {
+    sendEndOfStream();
+    armEndOfStreamLimit();
+  }
   if (laeuft_) stopping_ = true;
 }
 
+void VideoRecorder::armEndOfStreamLimit() {
+  clock_->after(kEndOfStreamLimit, this, [this, generation = ++stopGeneration_] {
+    if (generation == stopGeneration_ && laeuft_) endOfStreamMissed();
+  });
+}
+
+// The muxer never got its end: the file has no index and plays nowhere. It
+// goes once its pipeline has let go of it; the caller hears of the failure
+// now, not when (or whether) the pipeline comes down.
+void VideoRecorder::endOfStreamMissed() {
+  ++recordingGeneration_;
+  ++tickGeneration_;
+  earlyEnd_.reset();
+  lane_->post([recording = std::exchange(recording_, nullptr), file = std::exchange(file_, {})] {
+    if (recording) recording->close();
+    QFile::remove(file);
+  });
+  stopping_ = false;
+  std::optional<Completion> done = std::exchange(kept_, std::nullopt);
+  setLaeuft(false);
+  setFehler(failureText(CaptureFailure::unfinished));
+  if (done) (*done)(std::nullopt);
+}
+
 // The muxer writes its index on end of stream; the file is whole only then.
-// A pipeline still starting gets it once it is there.
+// A pipeline still starting gets it once it is there. Sent on the lane: a
+// source blocked in its device holds the lock the event needs.
 void VideoRecorder::sendEndOfStream() {
-  if (recording_) gst_element_send_event(recording_->get(), gst_event_new_eos());
+  if (!recording_) return;
+  lane_->post(
+      [recording = recording_] { gst_element_send_event(recording->get(), gst_event_new_eos()); });
 }
 
 void VideoRecorder::pipelineMessage(quint64 generation, bool recording, bool failed,
@@ -459,13 +609,14 @@ void VideoRecorder::pipelineMessage(quint64 generation, bool recording, bool fai
   ++previewGeneration_;
   closePipeline(preview_);
   setBereit(false);
-  setFehler(keinZugriffText());
+  setFehler(text);
 }
 
 // The file is handed over only once the pipeline is down: the muxer has
 // written its index and the file is closed.
 void VideoRecorder::finishRecording(std::optional<QString> error) {
   ++tickGeneration_;
+  ++stopGeneration_;
   auto file = std::make_shared<UnclaimedFile>();
   file->path = std::exchange(file_, QString());
   lane_->post([recording = std::exchange(recording_, nullptr), owner = QPointer(this),

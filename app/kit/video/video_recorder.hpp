@@ -35,6 +35,7 @@
 #include "voice/audio_pipeline.hpp"
 
 class QImage;
+struct _GError;
 
 namespace tavrin_app {
 
@@ -73,6 +74,12 @@ class CameraRoute : public QObject {
 // system lists none.
 std::optional<QString> findSystemCamera();
 
+// What went wrong, as far as a user can act on it.
+enum class CaptureFailure { refused, noCamera, file, encoder, unfinished, other };
+// A pipeline's error; `camera` is the camera's description (a refused device
+// is told from a missing one by trying its path).
+CaptureFailure classifyCaptureError(const _GError* error, const QString& camera);
+
 class VideoRecorder : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -97,6 +104,9 @@ class VideoRecorder : public QObject {
   };
 
   static constexpr std::chrono::milliseconds kTick{200};
+  // How long a stopped recording may take to write its index; a source that
+  // never ends its stream would leave the sheet stopping for ever.
+  static constexpr std::chrono::seconds kEndOfStreamLimit{5};
 
   // The camera route's and the audio routes' sources, the system clock.
   explicit VideoRecorder(QObject* parent = nullptr);
@@ -131,6 +141,7 @@ class VideoRecorder : public QObject {
 
   static QString keineKameraText();
   static QString keinZugriffText();
+  static QString failureText(CaptureFailure failure);
 
  signals:
   void laeuftChanged();
@@ -146,7 +157,10 @@ class VideoRecorder : public QObject {
 
   void openPreview(std::function<std::optional<QString>()> findCamera);
   void previewOpened(quint64 generation, std::optional<QString> camera, Pipeline pipeline);
-  void recordingOpened(quint64 generation, Pipeline pipeline);
+  void forgetEarlyEnd(quint64 generation);
+  void recordingOpened(quint64 generation, Pipeline pipeline, CaptureFailure failure);
+  void armEndOfStreamLimit();
+  void endOfStreamMissed();
   void recordingClosed(std::shared_ptr<UnclaimedFile> file, std::optional<QString> error);
   QString recordingDescription(bool withSound) const;
   void showFrame(quint64 generation, bool recording, const QImage& frame);
@@ -169,6 +183,7 @@ class VideoRecorder : public QObject {
   quint64 previewGeneration_ = 0;
   quint64 recordingGeneration_ = 0;
   quint64 tickGeneration_ = 0;
+  quint64 stopGeneration_ = 0;
   QString file_;
   std::optional<Completion> kept_;
   // The end (an error text or none) of a recording pipeline that ended before

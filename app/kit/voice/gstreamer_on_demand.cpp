@@ -96,6 +96,9 @@ TAVRIN_ON_DEMAND(gboolean, gst_element_send_event, (GstElement * element, GstEve
 TAVRIN_ON_DEMAND(GstStateChangeReturn, gst_element_set_state,
                  (GstElement * element, GstState state), (element, state))
 TAVRIN_ON_DEMAND(GstEvent*, gst_event_new_eos, (), ())
+TAVRIN_ON_DEMAND(GQuark, gst_core_error_quark, (), ())
+TAVRIN_ON_DEMAND(GQuark, gst_resource_error_quark, (), ())
+TAVRIN_ON_DEMAND(GQuark, gst_stream_error_quark, (), ())
 TAVRIN_ON_DEMAND(gboolean, gst_init_check, (int* argc, char** argv[], GError** error),
                  (argc, argv, error))
 TAVRIN_ON_DEMAND(const GstStructure*, gst_message_get_structure, (GstMessage * message), (message))
