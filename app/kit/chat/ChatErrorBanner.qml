@@ -2,13 +2,16 @@ import QtQuick
 import QtQuick.Layouts
 
 // The error line of the chat pane and the thread sheet: the model's error
-// text with a button that closes it. The owner shows it while there is a text.
+// text with a button that closes it, and one that acts on it when the owner
+// names an action. The owner shows it while there is a text.
 Rectangle {
     id: banner
 
     property string text
+    property string actionText: ""
 
     signal dismiss()
+    signal act()
 
     implicitHeight: errorRow.implicitHeight + 12 + 1
     color: ChatStyle.withAlpha(ChatStyle.orange, 0.12)
@@ -36,6 +39,12 @@ Rectangle {
             elide: Text.ElideRight
             font.pixelSize: ChatStyle.caption
             color: ChatStyle.primary
+        }
+        PlainButton {
+            objectName: "errorAction"
+            visible: banner.actionText.length > 0
+            text: banner.actionText
+            onClicked: banner.act()
         }
         SymbolButton {
             objectName: "errorDismiss"

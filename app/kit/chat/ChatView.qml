@@ -468,7 +468,9 @@ Item {
             visible: chatModel.hasErrorMessage
             Layout.preferredHeight: visible ? implicitHeight : 0
             text: chatModel.errorMessage
+            actionText: chatModel.canRetryVideo ? "Erneut senden" : ""
             onDismiss: chatModel.clearErrorMessage()
+            onAct: chatModel.retryRecordedVideo()
         }
 
         ChatContextBanner {

@@ -40,6 +40,8 @@
 
 namespace tavrin_app {
 
+class OwnedFile;
+
 class ChatModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -88,6 +90,9 @@ class ChatModel : public QObject {
   Q_PROPERTY(bool hasUploadHinweis READ hasUploadHinweis NOTIFY uploadHinweisChanged)
   Q_PROPERTY(QVariant pendingVoice READ pendingVoiceValue NOTIFY pendingVoiceChanged)
   Q_PROPERTY(bool voiceLocked READ voiceLocked WRITE setVoiceLocked NOTIFY voiceLockedChanged)
+  // A recorded video whose upload failed is kept until it is sent again or
+  // the error is dismissed: the user need not record it anew.
+  Q_PROPERTY(bool canRetryVideo READ canRetryVideo NOTIFY canRetryVideoChanged)
   Q_PROPERTY(tavrin_app::VoiceRecorder* voiceRecorder READ voiceRecorder CONSTANT)
   Q_PROPERTY(int kartenVorschauStand READ kartenVorschauStand NOTIFY kartenVorschauChanged)
 
@@ -124,7 +129,7 @@ class ChatModel : public QObject {
   QString errorMessage() const { return errorMessage_.value_or(QString()); }
   bool hasErrorMessage() const { return errorMessage_.has_value(); }
   void setErrorMessage(const QString& text) { setErrorMessageValue(text); }
-  Q_INVOKABLE void clearErrorMessage() { setErrorMessageValue(std::nullopt); }
+  Q_INVOKABLE void clearErrorMessage();
   const std::optional<binding::FfiMessage>& replyingTo() const { return replyingTo_; }
   const std::optional<binding::FfiMessage>& editingMessage() const { return editingMessage_; }
   QVariant replyingToValue() const;
@@ -231,8 +236,11 @@ class ChatModel : public QObject {
   Q_INVOKABLE void uploadFile(const QUrl& file);
   // `ownsFile`: the file is the application's own (a recording) and goes
   // when the upload ends, whatever its outcome.
-  void uploadPath(const QString& path, bool ownsFile = false);
+  // `owned`: the file is the model's own (a recording), deleted once sent.
+  void uploadPath(const QString& path, std::shared_ptr<OwnedFile> owned = nullptr);
   Q_INVOKABLE void uploadRecordedVideo(const QUrl& file);
+  Q_INVOKABLE void retryRecordedVideo();
+  bool canRetryVideo() const { return retryVideo_ != nullptr; }
   Q_INVOKABLE void voiceRecorded(const QUrl& file, const QByteArray& waveform, double duration);
   Q_INVOKABLE void voiceStopFromLock();
   Q_INVOKABLE void discardPendingVoice();
@@ -262,6 +270,7 @@ class ChatModel : public QObject {
   void draftChanged();
   void isLoadingChanged();
   void errorMessageChanged();
+  void canRetryVideoChanged();
   void contextChanged();
   void typingTextChanged();
   void isLoadingOlderChanged();
@@ -362,6 +371,7 @@ class ChatModel : public QObject {
   QString draft_;
   bool isLoading_ = false;
   std::optional<QString> errorMessage_;
+  std::shared_ptr<OwnedFile> retryVideo_;
   std::optional<binding::FfiMessage> replyingTo_;
   std::optional<binding::FfiMessage> editingMessage_;
   std::optional<QString> typingText_;

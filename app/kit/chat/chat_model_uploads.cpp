@@ -96,22 +96,36 @@ void ChatModel::uploadFile(const QUrl& file) {
 }
 
 void ChatModel::uploadRecordedVideo(const QUrl& file) {
-  if (file.isLocalFile()) uploadPath(file.toLocalFile(), true);
+  if (file.isLocalFile())
+    uploadPath(file.toLocalFile(), std::make_shared<OwnedFile>(file.toLocalFile()));
 }
 
-void ChatModel::uploadPath(const QString& path, bool ownsFile) {
-  if (!ready()) {
-    if (ownsFile) QFile::remove(path);
-    return;
+void ChatModel::retryRecordedVideo() {
+  if (!retryVideo_) return;
+  auto video = std::exchange(retryVideo_, nullptr);
+  emit canRetryVideoChanged();
+  const QString path = video->path();
+  uploadPath(path, std::move(video));
+}
+
+void ChatModel::clearErrorMessage() {
+  setErrorMessageValue(std::nullopt);
+  // The kept recording goes with the error that offered it again.
+  if (retryVideo_) {
+    retryVideo_.reset();
+    emit canRetryVideoChanged();
   }
+}
+
+void ChatModel::uploadPath(const QString& path, std::shared_ptr<OwnedFile> owned) {
+  if (!ready()) return;
   setIsUploading(true);
   setErrorMessageValue(std::nullopt);
   PrivateFolder* folder = PrivateFolder::ofApplication();
   runTask(
-      [client = client_, thread = conversation_.threadId, path, ownsFile, folder,
+      [client = client_, thread = conversation_.threadId, path, owned, folder,
        owner = QPointer<ChatModel>(this)]() -> UploadOutcome {
         TemporaryFiles temporary;
-        if (ownsFile) temporary.add(path);
         const auto hint = [&owner](std::optional<QString> text) {
           publishToMain(owner, [text](ChatModel& model) { model.setUploadHinweis(text); });
         };
@@ -164,8 +178,14 @@ void ChatModel::uploadPath(const QString& path, bool ownsFile) {
         return client->uploadFile(thread, bytesOf(std::get<QByteArray>(read)), name.toStdString(),
                                   type.toStdString(), std::nullopt, media);
       },
-      [](ChatModel& model, CoreResult<UploadOutcome> result) {
+      [owned](ChatModel& model, CoreResult<UploadOutcome> result) {
         model.setUploadHinweis(std::nullopt);
+        // A failed upload of the model's own recording keeps it for a retry;
+        // a refusal (too large, not convertible) would fail again.
+        if (owned && !result.ok()) {
+          model.retryVideo_ = owned;
+          emit model.canRetryVideoChanged();
+        }
         model.applyUploadOutcome(std::move(result));
       });
 }

@@ -25,4 +25,18 @@ class TemporaryFiles {
   std::vector<QString> paths_;
 };
 
+// One file that several holders may keep (a task and the model that may keep
+// it for a retry): removed when the last one lets go.
+class OwnedFile {
+ public:
+  explicit OwnedFile(QString path) : path_(std::move(path)) {}
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+  ~OwnedFile() { QFile::remove(path_); }
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
 }  // namespace tavrin_app
