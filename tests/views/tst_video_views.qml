@@ -75,6 +75,18 @@ TestCase {
                                              {posterPath: "/files/thumbs/fehlt.jpg"})
         verify(findChild(served, "videoPoster") !== null)
         compare(findChild(served, "videoPlaceholder"), null)
+
+        // A path that names no place on the server: the film card, not the
+        // failure picture.
+        const session = ChatFixture.open()
+        const nowhere = createTemporaryObject(bubbleComponent, testCase,
+                                              {session: session, posterPath: "http:kaputt"})
+        const card = findChild(nowhere, "videoPlaceholder")
+        verify(card !== null)
+        verify(card.visible)
+        compare(findChild(nowhere, "videoPoster").visible, false)
+        compare(nowhere.width, 220)
+        compare(nowhere.height, 124)
     }
 
     function test_captureWithoutCamera() {

@@ -60,6 +60,7 @@ Item {
             width: 34
             height: 26
             visible: picture.status === ServerPicture.Failed
+                     || picture.status === ServerPicture.NoAddress
             Rectangle {
                 width: 28
                 height: 22

@@ -1,5 +1,7 @@
 #include "media/server_picture.hpp"
 
+#include "media/authenticated_fetcher.hpp"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -58,6 +60,10 @@ void ServerPicture::reload() {
   update();
   if (!loader || path_.isEmpty()) {
     setStatus(Status::Failed);
+    return;
+  }
+  if (!attachmentUrl(sessionAccess(session_).origin.toString(), path_)) {
+    setStatus(Status::NoAddress);
     return;
   }
   setStatus(Status::Loading);

@@ -28,7 +28,9 @@ class ServerPicture : public QQuickPaintedItem {
   Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY statusChanged)
 
  public:
-  enum class Status { Loading, Ready, Failed };
+  // NoAddress: the path names no place on the server (a view may show
+  // something of its own instead of the failure).
+  enum class Status { Loading, Ready, Failed, NoAddress };
   Q_ENUM(Status)
 
   explicit ServerPicture(QQuickItem* parent = nullptr);

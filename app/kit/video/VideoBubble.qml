@@ -39,14 +39,29 @@ Item {
                        : bubble.poster === "file" ? filePoster : placeholder
     }
 
+    // A thumbnail path that names no place on the server is no failed
+    // download: the film card, as without a path.
     Component {
         id: serverPoster
-        AuthAsyncImage {
-            objectName: "videoPoster"
-            session: bubble.session
-            path: bubble.posterPath
-            maxWidth: bubble.maxWidth
-            maxHeight: bubble.maxHeight
+        Item {
+            readonly property bool noAddress: served.status === ServerPicture.NoAddress
+            implicitWidth: noAddress ? 220 : served.implicitWidth
+            implicitHeight: noAddress ? 124 : served.implicitHeight
+            AuthAsyncImage {
+                id: served
+                objectName: "videoPoster"
+                visible: !parent.noAddress
+                anchors.fill: parent
+                session: bubble.session
+                path: bubble.posterPath
+                maxWidth: bubble.maxWidth
+                maxHeight: bubble.maxHeight
+            }
+            Loader {
+                active: parent.noAddress
+                anchors.fill: parent
+                sourceComponent: placeholder
+            }
         }
     }
 
