@@ -1,17 +1,24 @@
 // Getting a video ready for upload: each step of the shrink ladder on a
 // generated 60 s 1080p clip with sound (seconds per step and the real-time
 // factor, clip seconds per second of work), and the poster frame with its
-// JPEG. The ratio compares the largest step with the smallest.
+// JPEG. The ratio compares the largest step with the smallest. Besides, the
+// longest stall of the main thread while a capture (a test picture in place
+// of the camera, shown in a video sink) starts, records a second and stops.
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QVideoSink>
 #include <cstdio>
 
+#include "main_thread_stall.hpp"
 #include "media/private_folder.hpp"
 #include "ratio_reporter.hpp"
+#include "tasks/model_clock.hpp"
 #include "video/video_prep.hpp"
+#include "video/video_recorder.hpp"
 #include "voice/audio_pipeline.hpp"
 
 namespace {
@@ -73,6 +80,59 @@ void BM_ShrinkStep(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
 }
 BENCHMARK(BM_ShrinkStep)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Until `done` holds, the main thread turning; false after a minute.
+template <class Done>
+bool turnUntil(Done done) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > 60'000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// Prepares, records a second and stops; the file, or nothing.
+std::optional<QString> captureOnce(tavrin_app::VideoRecorder& recorder) {
+  recorder.vorbereiten();
+  if (!turnUntil([&] { return recorder.bereit(); })) return std::nullopt;
+  recorder.starten();
+  QElapsedTimer recorded;
+  recorded.start();
+  if (!turnUntil([&] { return recorded.elapsed() >= 1000; })) return std::nullopt;
+  std::optional<QString> file;
+  bool stopped = false;
+  recorder.stoppen([&](std::optional<QString> done) {
+    file = std::move(done);
+    stopped = true;
+  });
+  if (!turnUntil([&] { return stopped; })) return std::nullopt;
+  return file;
+}
+
+void BM_CaptureStall(benchmark::State& state) {
+  double longest = 0;
+  for (auto _ : state) {
+    QVideoSink sink;
+    tavrin_app::VideoRecorder recorder(
+        {[] { return std::optional<QString>(QStringLiteral("videotestsrc is-live=true")); },
+         QStringLiteral("audiotestsrc is-live=true")},
+        tavrin_app::systemClock(), nullptr);
+    recorder.setVideoSink(&sink);
+    tavrin_bench::MainThreadStall stall;
+    const auto file = captureOnce(recorder);
+    longest = std::max(longest, stall.longestMs());
+    recorder.beenden();
+    if (!file) {
+      state.SkipWithError("the capture did not finish");
+      return;
+    }
+    QFile::remove(*file);
+  }
+  state.counters["longest_stall_ms"] = longest;
+}
+BENCHMARK(BM_CaptureStall)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PosterFrame(benchmark::State& state) {
   const auto facts = tavrin_app::readVideoFacts(clip().path);
