@@ -1,15 +1,21 @@
 #include "secure/e2e_chat_service.hpp"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QSettings>
+#include <QThreadPool>
 #include <algorithm>
+#include <set>
 
 #include "media/private_folder.hpp"
+#include "secure/e2e_dateiname.hpp"
 #include "secure/e2e_empfang.hpp"
 #include "secure/e2e_namen.hpp"
 #include "secure/e2e_verlauf.hpp"
 #include "session/friendly_message.hpp"
 #include "tasks/core_task.hpp"
+#include "voice/voice_format.hpp"
 
 namespace tavrin_app {
 
@@ -195,6 +201,10 @@ void E2EChatService::warteAufFreienStand(std::function<void()> weiter) {
 
 void E2EChatService::fortsetzung() {
   ladeVerlauf();
+  // Until the store answers, the chat stays locked: a chat that went on
+  // (through a key state another chat has loaded) would write its new
+  // messages over the history it could not read.
+  if (!verlaufGelesen_) return;
   ladeFehlversuche();
   if (partnerId_ < 1) {
     setFehler(QStringLiteral("Kein Partner für 1:1-Chat."));
@@ -251,6 +261,9 @@ double E2EChatService::jetztSeit2001() const {
 
 void E2EChatService::einDurchgang(std::function<void()> fertig) {
   if (!session_ || !client_) return fertig();
+  // Nothing is taken from the server that could not be kept.
+  auto siegel = verlaufSiegel();
+  if (!siegel) return fertig();
   e2e::EmpfangsEingang eingang{
       .stand = {.client = client_,
                 .partnerId = partnerId_,
@@ -260,10 +273,10 @@ void E2EChatService::einDurchgang(std::function<void()> fertig) {
                 .pickleKey =
                     std::vector<std::uint8_t>(stand_->pickleKey.begin(), stand_->pickleKey.end()),
                 .jetzt = jetztSeit2001()},
-      .ablegen = [ordner = QPointer<PrivateFolder>(ordner_)](std::string_view bytes,
-                                                             std::int64_t id) -> e2e::Ablegung {
+      .ablegen = [ordner = QPointer<PrivateFolder>(ordner_), siegel = std::move(*siegel)](
+                     std::string_view bytes, std::int64_t id) -> e2e::Ablegung {
         if (!ordner) return e2e::Platte{QStringLiteral("Kein privater Ordner")};
-        return e2e::ablegen(bytes, id, *ordner);
+        return e2e::ablegen(bytes, id, *ordner, siegel);
       }};
   runCoreTask(
       session_->tasks(), this, [eingang = std::move(eingang)] { return e2e::empfangen(eingang); },
@@ -298,7 +311,7 @@ void E2EChatService::wendeAn(e2e::Runde runde, std::function<void()> fertig) {
                *runde.ablageFehler +
                QStringLiteral("). Sie bleibt auf dem Server und wird erneut abgeholt."));
   } else {
-    zeigeHinweis(std::nullopt);
+    zeigeHinweis(verlaufHinweis_);
   }
   stand_->accountPickle = std::move(runde.accountPickle);
   stand_->sessions = std::move(runde.sitzungen);
@@ -335,55 +348,285 @@ bool E2EChatService::altbestandLesbar(const QString& namensraum) const {
   return e2e::Ablage::altbestandLesbar(namensraum, currentUserId_);
 }
 
+namespace {
+
+using e2e::verlauf::Gelesen;
+using e2e::verlauf::KeineDatei;
+using e2e::verlauf::Schluessel;
+using Msg = E2EChatService::Msg;
+
+const QString kNichtBeiseiteText = QStringLiteral(
+    "Der gespeicherte Verlauf ließ sich weder öffnen noch beiseitelegen; er bleibt unverändert "
+    "erhalten. Bitte den verschlüsselten Chat später erneut öffnen.");
+
+QString beiseiteText(const QString& datei) {
+  return QStringLiteral(
+             "Der gespeicherte Verlauf ließ sich nicht öffnen. Er wurde unverändert "
+             "als „") +
+         datei +
+         QStringLiteral("“ beiseitegelegt; neue Nachrichten kommen in einen neuen Verlauf.");
+}
+
+// The file a message shows and its video's poster.
+std::pair<QUrl, std::optional<QUrl>> orteVon(const Msg::Kind& kind) {
+  if (const auto* f = std::get_if<Msg::File>(&kind)) return {f->localURL, std::nullopt};
+  if (const auto* v = std::get_if<Msg::Voice>(&kind)) return {v->localURL, std::nullopt};
+  if (const auto* v = std::get_if<Msg::Video>(&kind)) return {v->localURL, v->posterURL};
+  return {};
+}
+
+Msg::Kind kindAus(const e2e::Anhang& a) {
+  switch (a.art) {
+    case e2e::Anhang::Art::datei: return Msg::File{QUrl(), a.filename, a.mimeType};
+    case e2e::Anhang::Art::sprache: return Msg::Voice{QUrl(), a.waveform, a.durationSecs};
+    case e2e::Anhang::Art::video: return Msg::Video{QUrl(), std::nullopt, a.durationSecs};
+  }
+  return Msg::Unlesbar{};
+}
+
+// What a version that keeps only texts shows of it.
+QString ersatzText(const e2e::Anhang& a) {
+  switch (a.art) {
+    case e2e::Anhang::Art::datei: return a.filename;
+    case e2e::Anhang::Art::sprache:
+      return QStringLiteral("Sprachnachricht ") + formatVoiceDuration(a.durationSecs);
+    case e2e::Anhang::Art::video: return QStringLiteral("Video");
+  }
+  return {};
+}
+
+struct Entsiegelt {
+  std::optional<QUrl> datei;
+  std::optional<QUrl> poster;
+};
+
+}  // namespace
+
 // GCC 12 at -O3 takes the moves of the message variant for reads of an
 // uninitialised video duration (a false positive: every alternative is
 // initialised).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void E2EChatService::ladeVerlauf() {
+  verlaufGelesen_ = false;
+  verlaufSchluessel_.reset();
+  anhaenge_.clear();
+  // A retry after a locked start: what was shown meanwhile was never saved.
+  const bool nachholen = !messages_.empty();
+  if (verlaufEinlesen() && nachholen) sichereVerlauf();
+}
+
+bool E2EChatService::verlaufEinlesen() {
+  if (verlaufGelesen_) return true;
   QStringList reihe{ablageNamensraum_};
   reihe.append(weitereNamensraeume_);
   for (qsizetype i = 0; i < reihe.size(); ++i) {
-    const auto lesung = e2e::verlauf::lade(ablage_.bund(), reihe[i], conversation_.id);
-    if (std::holds_alternative<e2e::verlauf::KeineDatei>(lesung)) continue;
+    auto lesung = e2e::verlauf::lade(ablage_.bund(), reihe[i], conversation_.id);
+    if (std::holds_alternative<KeineDatei>(lesung)) continue;
     if (std::holds_alternative<e2e::verlauf::Gesperrt>(lesung)) {
       setFehler(kGesperrtText);
-      return;
+      return false;
     }
     if (std::holds_alternative<e2e::verlauf::Unlesbar>(lesung)) {
-      // Kept untouched: a later start with the right key still reads it.
-      if (i == 0) verlaufUnlesbar_ = true;
-      setHinweis(
-          QStringLiteral("Der gespeicherte Verlauf ließ sich nicht entschlüsseln; die "
-                         "Datei bleibt unverändert erhalten."));
-      return;
+      // An older namespace's file is only ever read; the next one may serve.
+      if (i > 0) continue;
+      const auto beiseite = e2e::verlauf::beiseitelegen(reihe[i], conversation_.id);
+      if (!beiseite) {
+        setFehler(kNichtBeiseiteText);
+        return false;
+      }
+      verlaufHinweis_ = beiseiteText(*beiseite);
+      setHinweis(verlaufHinweis_);
+      continue;
     }
-    std::vector<Msg> geladen;
-    for (const auto& eintrag : std::get<e2e::Verlauf>(lesung)) {
-      Msg::Kind kind = eintrag.unlesbar ? Msg::Kind(Msg::Unlesbar{}) : Msg::Text{eintrag.text};
-      geladen.push_back({eintrag.id, eintrag.isMine, std::move(kind)});
-    }
-    messages_ = std::move(geladen);
-    emit messagesChanged();
-    return;
+    gelesenUebernehmen(std::move(std::get<Gelesen>(lesung)), reihe[i]);
+    break;
   }
+  verlaufGelesen_ = true;
+  return true;
+}
+
+void E2EChatService::gelesenUebernehmen(Gelesen gelesen, const QString& namensraum) {
+  const bool eigener = namensraum == ablageNamensraum_;
+  const QString quelle = e2e::verlauf::anhangOrdner(namensraum, conversation_.id);
+  std::optional<e2e::Siegel> umsiegeln;
+  if (eigener) {
+    verlaufSchluessel_ = gelesen.schluessel;
+  } else if (auto key = verlaufsSchluessel(); std::holds_alternative<Schluessel>(key)) {
+    // Files of an older namespace's history move under this chat's key.
+    umsiegeln = e2e::Siegel{std::get<Schluessel>(key),
+                            e2e::verlauf::anhangOrdner(ablageNamensraum_, conversation_.id)};
+  }
+  auto bisher = std::move(messages_);
+  // A message shown with its file already (a second start) keeps it.
+  std::map<std::int64_t, const Msg*> gezeigt;
+  for (const auto& msg : bisher)
+    if (!orteVon(msg.kind).first.isEmpty()) gezeigt[msg.id] = &msg;
+  std::vector<Msg> geladen;
+  std::set<std::int64_t> ids;
+  for (auto& e : gelesen.eintraege) {
+    ids.insert(e.id);
+    if (e.unlesbar) {
+      geladen.push_back({e.id, e.isMine, Msg::Unlesbar{}});
+    } else if (!e.anhang) {
+      geladen.push_back({e.id, e.isMine, Msg::Text{e.text}});
+    } else {
+      if (eigener || umsiegeln) anhaenge_[e.id] = *e.anhang;
+      const auto da = gezeigt.find(e.id);
+      Msg msg{e.id, e.isMine, kindAus(*e.anhang)};
+      if (da != gezeigt.end() && da->second->isMine == e.isMine &&
+          da->second->kind.index() == msg.kind.index()) {
+        geladen.push_back(*da->second);
+        continue;
+      }
+      geladen.push_back(std::move(msg));
+      anhangEntsiegeln(e.id, e.isMine, *e.anhang, gelesen.schluessel, quelle, umsiegeln);
+    }
+  }
+  messages_ = std::move(geladen);
+  for (auto& msg : bisher) {
+    if (ids.count(msg.id)) continue;
+    const auto pos = std::lower_bound(messages_.begin(), messages_.end(), msg.id,
+                                      [](const Msg& m, std::int64_t id) { return m.id < id; });
+    messages_.insert(pos, std::move(msg));
+  }
+  emit messagesChanged();
+}
+
+// The files come back into the private folder off the main thread; their
+// messages show at once and open once their file is there.
+void E2EChatService::anhangEntsiegeln(std::int64_t id, bool isMine, e2e::Anhang anhang,
+                                      Schluessel key, QString quelle,
+                                      std::optional<e2e::Siegel> umsiegeln) {
+  if (!session_ || quelle.isEmpty()) return;
+  runCoreTask(
+      session_->tasks(), this,
+      [id, isMine, anhang = std::move(anhang), key = std::move(key), quelle = std::move(quelle),
+       umsiegeln = std::move(umsiegeln), ordner = QPointer<PrivateFolder>(ordner_)] {
+        const auto hole = [&](bool poster, const QString& name) -> std::optional<QUrl> {
+          const auto bytes =
+              e2e::verlauf::entsiegle(key, e2e::verlauf::anhangDatei(quelle, id, isMine, poster));
+          if (!bytes || !ordner) return std::nullopt;
+          if (umsiegeln) {
+            e2e::verlauf::versiegle(
+                umsiegeln->schluessel, *bytes,
+                e2e::verlauf::anhangDatei(umsiegeln->anhangOrdner, id, isMine, poster));
+          }
+          const auto pfad = ordner->storeInNewFolder(e2e::sichererName(name), *bytes);
+          if (!pfad) return std::nullopt;
+          return QUrl::fromLocalFile(*pfad);
+        };
+        Entsiegelt aus{hole(false, anhang.name), std::nullopt};
+        if (aus.datei && anhang.poster) {
+          aus.poster = hole(
+              true, QStringLiteral("e2e-") + QString::number(id) + QStringLiteral("-thumb.jpg"));
+        }
+        return aus;
+      },
+      [id, isMine](E2EChatService& self, CoreResult<Entsiegelt> ergebnis) {
+        if (!ergebnis.ok() || !ergebnis.value().datei) return;
+        const auto& aus = ergebnis.value();
+        for (auto& msg : self.messages_) {
+          if (msg.id != id || msg.isMine != isMine) continue;
+          if (auto* f = std::get_if<Msg::File>(&msg.kind)) {
+            f->localURL = *aus.datei;
+          } else if (auto* stimme = std::get_if<Msg::Voice>(&msg.kind)) {
+            stimme->localURL = *aus.datei;
+          } else if (auto* film = std::get_if<Msg::Video>(&msg.kind)) {
+            film->localURL = *aus.datei;
+            film->posterURL = aus.poster;
+          } else {
+            return;
+          }
+          emit self.messagesChanged();
+          return;
+        }
+      });
 }
 #pragma GCC diagnostic pop
 
+std::variant<Schluessel, KeineDatei, e2e::verlauf::Gesperrt> E2EChatService::verlaufsSchluessel() {
+  if (verlaufSchluessel_) return *verlaufSchluessel_;
+  auto key = e2e::verlauf::schluessel(ablage_.bund(), ablageNamensraum_, true);
+  if (const auto* k = std::get_if<Schluessel>(&key)) verlaufSchluessel_ = *k;
+  return key;
+}
+
+std::optional<e2e::Siegel> E2EChatService::verlaufSiegel() {
+  if (!verlaufEinlesen()) return std::nullopt;
+  auto key = verlaufsSchluessel();
+  if (std::holds_alternative<e2e::verlauf::Gesperrt>(key)) {
+    setFehler(kGesperrtText);
+    return std::nullopt;
+  }
+  if (!std::holds_alternative<Schluessel>(key)) return std::nullopt;
+  return e2e::Siegel{std::move(std::get<Schluessel>(key)),
+                     e2e::verlauf::anhangOrdner(ablageNamensraum_, conversation_.id)};
+}
+
+e2e::Anhang E2EChatService::anhangVon(const Msg& msg) {
+  if (const auto it = anhaenge_.find(msg.id); it != anhaenge_.end()) return it->second;
+  const auto [ort, poster] = orteVon(msg.kind);
+  const QString name = ort.isLocalFile() ? QFileInfo(ort.toLocalFile()).fileName() : QString();
+  e2e::Anhang a;
+  if (const auto* f = std::get_if<Msg::File>(&msg.kind)) {
+    a.art = e2e::Anhang::Art::datei;
+    a.filename = f->filename;
+    a.mimeType = f->mimeType;
+  } else if (const auto* stimme = std::get_if<Msg::Voice>(&msg.kind)) {
+    a.art = e2e::Anhang::Art::sprache;
+    a.waveform = stimme->waveform;
+    a.durationSecs = stimme->durationSecs;
+  } else if (const auto* film = std::get_if<Msg::Video>(&msg.kind)) {
+    a.art = e2e::Anhang::Art::video;
+    a.durationSecs = film->durationSecs;
+    a.poster = film->posterURL.has_value();
+  }
+  a.name = name.isEmpty() ? QStringLiteral("datei") : name;
+  return a;
+}
+
+// A received file was sealed before its message was acknowledged; a sent
+// one is sealed from its local copy now, off the main thread. The history
+// names it already, and the pool finishes the work even when the chat is
+// gone.
+void E2EChatService::anhangVersiegeln(const Msg& msg, const e2e::Siegel& siegel) {
+  const auto [ort, poster] = orteVon(msg.kind);
+  if (!ort.isLocalFile() || !session_ || siegel.anhangOrdner.isEmpty()) return;
+  anhaenge_[msg.id] = anhangVon(msg);
+  std::optional<QString> posterQuelle;
+  if (poster && poster->isLocalFile()) posterQuelle = poster->toLocalFile();
+  session_->tasks().start([siegel, id = msg.id, isMine = msg.isMine, quelle = ort.toLocalFile(),
+                           posterQuelle] {
+    const auto eine = [&](const QString& von, bool istPoster) {
+      const QString ziel = e2e::verlauf::anhangDatei(siegel.anhangOrdner, id, isMine, istPoster);
+      if (QFileInfo::exists(ziel)) return;
+      QFile datei(von);
+      if (datei.open(QIODevice::ReadOnly))
+        e2e::verlauf::versiegle(siegel.schluessel, datei.readAll(), ziel);
+    };
+    eine(quelle, false);
+    if (posterQuelle) eine(*posterQuelle, true);
+  });
+}
+
 void E2EChatService::sichereVerlauf() {
-  if (verlaufUnlesbar_) return;
+  const auto siegel = verlaufSiegel();
+  if (!siegel) return;
   e2e::Verlauf eintraege;
   for (const auto& msg : messages_) {
     if (const auto* text = std::get_if<Msg::Text>(&msg.kind)) {
-      eintraege.push_back({msg.id, msg.isMine, text->text, false});
+      eintraege.push_back({msg.id, msg.isMine, text->text, false, std::nullopt});
     } else if (std::holds_alternative<Msg::Unlesbar>(msg.kind)) {
-      eintraege.push_back({msg.id, msg.isMine, QString(), true});
+      eintraege.push_back({msg.id, msg.isMine, QString(), true, std::nullopt});
+    } else {
+      if (!anhaenge_.count(msg.id)) anhangVersiegeln(msg, *siegel);
+      auto anhang = anhangVon(msg);
+      eintraege.push_back({msg.id, msg.isMine, ersatzText(anhang), false, std::move(anhang)});
     }
   }
-  if (e2e::verlauf::sichere(ablage_.bund(), ablageNamensraum_, conversation_.id, eintraege) ==
-      e2e::verlauf::Sicherung::gesperrt) {
-    setFehler(kGesperrtText);
-  }
+  // A failed write is ignored: the list stays shown, the next save tries again.
+  e2e::verlauf::sichere(siegel->schluessel, ablageNamensraum_, conversation_.id, eintraege);
 }
 
 void E2EChatService::uebernimmNachrichten(std::vector<Msg> neue) {
