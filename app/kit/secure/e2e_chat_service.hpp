@@ -9,7 +9,8 @@
 // State lives on the main thread. Core calls run on the session's pool and
 // come back through tasks/core_task.hpp; results for a service that is gone
 // are dropped, and a dropped result still gives the namespace's busy flag
-// back. Bootstrap and refill live in e2e_konto.cpp.
+// back. Bootstrap and refill live in e2e_konto.cpp, the history in
+// e2e_verlauf_dienst.cpp.
 #include <QtQml/qqmlregistration.h>
 #include <QByteArray>
 #include <QObject>
@@ -312,7 +313,7 @@ class E2EChatService : public QObject {
   bool gestoppt_ = false;
   bool pollErneut_ = false;
   e2e::Fehlversuche fehlversuche_;
-  // History (e2e_chat_service.cpp).
+  // History (e2e_verlauf_dienst.cpp).
   bool verlaufEinlesen();
   void gelesenUebernehmen(e2e::verlauf::Gelesen gelesen, const QString& namensraum);
   std::variant<e2e::verlauf::Schluessel, e2e::verlauf::KeineDatei, e2e::verlauf::Gesperrt>
