@@ -203,8 +203,15 @@ class E2EVerlaufTest : public QObject {
     const auto& video = std::get<Msg::Video>(wieder->messages()[4].kind);
     QCOMPARE(inhaltVon(video.localURL), film);
     QCOMPARE(inhaltVon(*video.posterURL), bild);
-    QVERIFY(video.localURL.toLocalFile().startsWith(
-        tavrin_app::PrivateFolder::ofApplication()->instancePath()));
+    const QString privat = tavrin_app::PrivateFolder::ofApplication()->instancePath();
+    QVERIFY(video.localURL.toLocalFile().startsWith(privat));
+    // Opened again in the same run, the chat finds the copies already made.
+    const auto kopien = QDir(privat).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    auto nochmal = bereiterDienst();
+    QVERIFY(nochmal);
+    QTRY_VERIFY_WITH_TIMEOUT(dateienDa(*nochmal), 10000);
+    QCOMPARE(nochmal->messages(), wieder->messages());
+    QCOMPARE(QDir(privat).entryList(QDir::Dirs | QDir::NoDotAndDotDot), kopien);
   }
 
   void noMessageTextIsEverOnTheDiskInTheClear() {

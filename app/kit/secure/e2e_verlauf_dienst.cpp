@@ -1,5 +1,10 @@
 #include "secure/e2e_chat_service.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -63,6 +68,22 @@ QString ersatzText(const e2e::Anhang& a) {
     case e2e::Anhang::Art::video: return QStringLiteral("Video");
   }
   return {};
+}
+
+// Writes the copy whole under a passing name first, so that an opening that
+// looks at the same time never takes half a file.
+bool offenAblegen(PrivateFolder& ordner, const QString& platz, const QString& ziel,
+                  const QByteArray& bytes) {
+  if (::mkdir(QFile::encodeName(platz).constData(), 0700) != 0 && errno != EEXIST) return false;
+  auto teil = ordner.createFile(platz, randomNamePart());
+  if (!teil) return false;
+  const QByteArray teilPfad = QFile::encodeName(teil->path);
+  if (!writeAll(teil->fd.get(), bytes) ||
+      ::rename(teilPfad.constData(), QFile::encodeName(ziel).constData()) != 0) {
+    ::unlink(teilPfad.constData());
+    return false;
+  }
+  return true;
 }
 
 struct Entsiegelt {
@@ -174,17 +195,23 @@ void E2EChatService::anhangEntsiegeln(std::int64_t id, bool isMine, e2e::Anhang 
       [id, isMine, anhang = std::move(anhang), key = std::move(key), quelle = std::move(quelle),
        umsiegeln = std::move(umsiegeln), ordner = QPointer<PrivateFolder>(ordner_)] {
         const auto hole = [&](bool poster, const QString& name) -> std::optional<QUrl> {
-          const auto bytes =
-              e2e::verlauf::entsiegle(key, e2e::verlauf::anhangDatei(quelle, id, isMine, poster));
-          if (!bytes || !ordner) return std::nullopt;
+          if (!ordner || !ordner->isUsable()) return std::nullopt;
+          const QString versiegelt = e2e::verlauf::anhangDatei(quelle, id, isMine, poster);
+          // One place per sealed file and run: the chat opened again finds
+          // the copy the first opening made.
+          const QString platz = ordner->instancePath() + '/' + QFileInfo(quelle).fileName() + '-' +
+                                QFileInfo(versiegelt).fileName();
+          const QString ziel = platz + '/' + e2e::sichererName(name);
+          if (!umsiegeln && QFileInfo(ziel).isFile()) return QUrl::fromLocalFile(ziel);
+          const auto bytes = e2e::verlauf::entsiegle(key, versiegelt);
+          if (!bytes) return std::nullopt;
           if (umsiegeln) {
             e2e::verlauf::versiegle(
                 umsiegeln->schluessel, *bytes,
                 e2e::verlauf::anhangDatei(umsiegeln->anhangOrdner, id, isMine, poster));
           }
-          const auto pfad = ordner->storeInNewFolder(e2e::sichererName(name), *bytes);
-          if (!pfad) return std::nullopt;
-          return QUrl::fromLocalFile(*pfad);
+          if (!offenAblegen(*ordner, platz, ziel, *bytes)) return std::nullopt;
+          return QUrl::fromLocalFile(ziel);
         };
         Entsiegelt aus{hole(false, anhang.name), std::nullopt};
         if (aus.datei && anhang.poster) {
