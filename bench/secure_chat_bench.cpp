@@ -35,7 +35,7 @@ e2e::Verlauf fuenftausend() {
     eintraege.push_back(
         {i + 1, i % 2 == 0,
          QStringLiteral("Nachricht %1: Treffen wir uns morgen um acht am Bahnhof?").arg(i),
-         i % 97 == 0});
+         i % 97 == 0, std::nullopt});
   }
   return eintraege;
 }
@@ -73,13 +73,18 @@ struct Verlaufsordner {
   QTemporaryDir dir;
   std::shared_ptr<e2e::Schluesselbund> bund = speicherBund();
   Verlaufsordner() { qputenv("XDG_DATA_HOME", dir.path().toUtf8()); }
+  e2e::verlauf::Schluessel key() const {
+    return std::get<e2e::verlauf::Schluessel>(
+        e2e::verlauf::schluessel(*bund, "https://x#u1", true));
+  }
 };
 
 void BM_HistorySave5000Sealed(benchmark::State& state) {
   Verlaufsordner ordner;
   const auto eintraege = fuenftausend();
+  const auto key = ordner.key();
   for (auto _ : state) {
-    if (e2e::verlauf::sichere(*ordner.bund, "https://x#u1", 1, eintraege) !=
+    if (e2e::verlauf::sichere(key, "https://x#u1", 1, eintraege) !=
         e2e::verlauf::Sicherung::gesichert)
       state.SkipWithError("not saved");
   }
@@ -101,10 +106,10 @@ BENCHMARK(BM_HistorySave5000Plain)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryLoad5000Sealed(benchmark::State& state) {
   Verlaufsordner ordner;
-  e2e::verlauf::sichere(*ordner.bund, "https://x#u1", 1, fuenftausend());
+  e2e::verlauf::sichere(ordner.key(), "https://x#u1", 1, fuenftausend());
   for (auto _ : state) {
     auto lesung = e2e::verlauf::lade(*ordner.bund, "https://x#u1", 1);
-    if (!std::holds_alternative<e2e::Verlauf>(lesung)) state.SkipWithError("not loaded");
+    if (!std::holds_alternative<e2e::verlauf::Gelesen>(lesung)) state.SkipWithError("not loaded");
     benchmark::DoNotOptimize(lesung);
   }
 }

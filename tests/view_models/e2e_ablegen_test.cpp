@@ -1,5 +1,6 @@
 // Storing received secure attachments: the safe-name table, the kinds made
-// from payloads, and files landing in the private folder only.
+// from payloads, files landing in the private folder only, and a sealed copy
+// of each beside the history before the message is acknowledged.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,16 +29,21 @@ class E2EAblegenTest : public QObject {
 
   QTemporaryDir home_;
   std::optional<tavrin_app::PrivateFolder> ordner_;
+  e2e::Siegel siegel_;
 
   Msg::Kind kind(const std::string& bytes, std::int64_t id = 7) {
-    auto ablage = e2e::ablegen(bytes, id, *ordner_);
+    auto ablage = e2e::ablegen(bytes, id, *ordner_, siegel_);
     const auto* fertig = std::get_if<e2e::Abgelegt>(&ablage);
     if (!fertig || !fertig->kind) return Msg::Unlesbar{};
     return *fertig->kind;
   }
 
  private slots:
-  void init() { ordner_.emplace(home_.path() + QStringLiteral("/privat")); }
+  void init() {
+    ordner_.emplace(home_.path() + QStringLiteral("/privat"));
+    siegel_ = {e2e::verlauf::Schluessel(32, 0x5a), home_.path() + QStringLiteral("/siegel")};
+    QDir().mkpath(siegel_.anhangOrdner);
+  }
   void cleanup() { ordner_.reset(); }
 
   void safeNames_data() {
@@ -94,6 +100,23 @@ class E2EAblegenTest : public QObject {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("inhalt"));
     QCOMPARE(f.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+    const QString versiegelt = e2e::verlauf::anhangDatei(siegel_.anhangOrdner, 7, false, false);
+    QCOMPARE(e2e::verlauf::entsiegle(siegel_.schluessel, versiegelt), QByteArray("inhalt"));
+    QFile siegel(versiegelt);
+    QCOMPARE(siegel.permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther),
+             QFileDevice::Permissions());
+    QVERIFY(siegel.open(QIODevice::ReadOnly));
+    QVERIFY(!siegel.readAll().contains("inhalt"));
+  }
+
+  // Without its sealed copy a received file is not taken: the message stays
+  // on the server and comes again.
+  void aFileThatCannotBeSealedIsNotTaken() {
+    siegel_.anhangOrdner = home_.path() + QStringLiteral("/fehlt");
+    const auto ablage = e2e::ablegen(
+        payload({.kind = "file", .body = "", .data_b64 = b64("x"), .filename = "a.txt"}), 1,
+        *ordner_, siegel_);
+    QVERIFY(std::holds_alternative<e2e::Platte>(ablage));
   }
 
   void kindsFromPayloads() {
@@ -138,7 +161,7 @@ class E2EAblegenTest : public QObject {
     QVERIFY(sperre.open(QIODevice::WriteOnly));
     const auto ablage = e2e::ablegen(
         payload({.kind = "file", .body = "", .data_b64 = b64("x"), .filename = "a.txt"}), 1,
-        *ordner_);
+        *ordner_, siegel_);
     QVERIFY(std::holds_alternative<e2e::Platte>(ablage));
   }
 };

@@ -44,15 +44,18 @@ inline tavrin_app::binding::FfiConversation direktChat(std::int64_t id,
           .pinned = false};
 }
 
-// The real store, with reads counted per item and writes refused on demand.
+// The real store, with reads counted per item, writes refused and reads
+// found locked on demand.
 struct BeobachteterBund {
   std::map<std::string, int> lesungen;
   std::function<bool(std::string_view key)> verweigere = [](std::string_view) { return false; };
+  std::function<bool(std::string_view key)> sperre = [](std::string_view) { return false; };
 
   std::shared_ptr<const e2e::Schluesselbund> bund() {
     auto b = std::make_shared<e2e::Schluesselbund>();
     b->lies = [this](std::string_view key) {
       ++lesungen[std::string(key)];
+      if (sperre(key)) return keychain::Lesung(keychain::Gesperrt{});
       return keychain::lies(key);
     };
     b->set = [this](std::string_view value, std::string_view key) {

@@ -2,7 +2,9 @@
 // The storing step of a receive pass: a decrypted plaintext becomes the kind
 // of message the chat shows, and the bytes of received voice messages, files
 // and videos go into the application's private folder, each file alone in a
-// folder of its own. Runs on the receive worker; touches nothing shared.
+// folder of its own; beside the chat's history they are kept sealed under its
+// key, so that they outlive the process. Runs on the receive worker; touches
+// nothing shared.
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include "secure/e2e_chat_service.hpp"
 #include "secure/e2e_dateiname.hpp"
+#include "secure/e2e_verlauf.hpp"
 
 namespace tavrin_app {
 
@@ -26,7 +29,8 @@ struct Platte {
 };
 using Ablegung = std::variant<Abgelegt, Platte>;
 
-Ablegung ablegen(std::string_view bytes, std::int64_t messageId, PrivateFolder& ordner);
+Ablegung ablegen(std::string_view bytes, std::int64_t messageId, PrivateFolder& ordner,
+                 const Siegel& siegel);
 
 }  // namespace e2e
 }  // namespace tavrin_app

@@ -195,6 +195,10 @@ void E2EChatService::warteAufFreienStand(std::function<void()> weiter) {
 
 void E2EChatService::fortsetzung() {
   ladeVerlauf();
+  // Until the store answers, the chat stays locked: a chat that went on
+  // (through a key state another chat has loaded) would write its new
+  // messages over the history it could not read.
+  if (!verlaufGelesen_) return;
   ladeFehlversuche();
   if (partnerId_ < 1) {
     setFehler(QStringLiteral("Kein Partner für 1:1-Chat."));
@@ -251,6 +255,9 @@ double E2EChatService::jetztSeit2001() const {
 
 void E2EChatService::einDurchgang(std::function<void()> fertig) {
   if (!session_ || !client_) return fertig();
+  // Nothing is taken from the server that could not be kept.
+  auto siegel = verlaufSiegel();
+  if (!siegel) return fertig();
   e2e::EmpfangsEingang eingang{
       .stand = {.client = client_,
                 .partnerId = partnerId_,
@@ -260,10 +267,10 @@ void E2EChatService::einDurchgang(std::function<void()> fertig) {
                 .pickleKey =
                     std::vector<std::uint8_t>(stand_->pickleKey.begin(), stand_->pickleKey.end()),
                 .jetzt = jetztSeit2001()},
-      .ablegen = [ordner = QPointer<PrivateFolder>(ordner_)](std::string_view bytes,
-                                                             std::int64_t id) -> e2e::Ablegung {
+      .ablegen = [ordner = QPointer<PrivateFolder>(ordner_), siegel = std::move(*siegel)](
+                     std::string_view bytes, std::int64_t id) -> e2e::Ablegung {
         if (!ordner) return e2e::Platte{QStringLiteral("Kein privater Ordner")};
-        return e2e::ablegen(bytes, id, *ordner);
+        return e2e::ablegen(bytes, id, *ordner, siegel);
       }};
   runCoreTask(
       session_->tasks(), this, [eingang = std::move(eingang)] { return e2e::empfangen(eingang); },
@@ -298,7 +305,7 @@ void E2EChatService::wendeAn(e2e::Runde runde, std::function<void()> fertig) {
                *runde.ablageFehler +
                QStringLiteral("). Sie bleibt auf dem Server und wird erneut abgeholt."));
   } else {
-    zeigeHinweis(std::nullopt);
+    zeigeHinweis(verlaufHinweis_);
   }
   stand_->accountPickle = std::move(runde.accountPickle);
   stand_->sessions = std::move(runde.sitzungen);
@@ -333,57 +340,6 @@ void E2EChatService::stop() {
 
 bool E2EChatService::altbestandLesbar(const QString& namensraum) const {
   return e2e::Ablage::altbestandLesbar(namensraum, currentUserId_);
-}
-
-// GCC 12 at -O3 takes the moves of the message variant for reads of an
-// uninitialised video duration (a false positive: every alternative is
-// initialised).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-void E2EChatService::ladeVerlauf() {
-  QStringList reihe{ablageNamensraum_};
-  reihe.append(weitereNamensraeume_);
-  for (qsizetype i = 0; i < reihe.size(); ++i) {
-    const auto lesung = e2e::verlauf::lade(ablage_.bund(), reihe[i], conversation_.id);
-    if (std::holds_alternative<e2e::verlauf::KeineDatei>(lesung)) continue;
-    if (std::holds_alternative<e2e::verlauf::Gesperrt>(lesung)) {
-      setFehler(kGesperrtText);
-      return;
-    }
-    if (std::holds_alternative<e2e::verlauf::Unlesbar>(lesung)) {
-      // Kept untouched: a later start with the right key still reads it.
-      if (i == 0) verlaufUnlesbar_ = true;
-      setHinweis(
-          QStringLiteral("Der gespeicherte Verlauf ließ sich nicht entschlüsseln; die "
-                         "Datei bleibt unverändert erhalten."));
-      return;
-    }
-    std::vector<Msg> geladen;
-    for (const auto& eintrag : std::get<e2e::Verlauf>(lesung)) {
-      Msg::Kind kind = eintrag.unlesbar ? Msg::Kind(Msg::Unlesbar{}) : Msg::Text{eintrag.text};
-      geladen.push_back({eintrag.id, eintrag.isMine, std::move(kind)});
-    }
-    messages_ = std::move(geladen);
-    emit messagesChanged();
-    return;
-  }
-}
-#pragma GCC diagnostic pop
-
-void E2EChatService::sichereVerlauf() {
-  if (verlaufUnlesbar_) return;
-  e2e::Verlauf eintraege;
-  for (const auto& msg : messages_) {
-    if (const auto* text = std::get_if<Msg::Text>(&msg.kind)) {
-      eintraege.push_back({msg.id, msg.isMine, text->text, false});
-    } else if (std::holds_alternative<Msg::Unlesbar>(msg.kind)) {
-      eintraege.push_back({msg.id, msg.isMine, QString(), true});
-    }
-  }
-  if (e2e::verlauf::sichere(ablage_.bund(), ablageNamensraum_, conversation_.id, eintraege) ==
-      e2e::verlauf::Sicherung::gesperrt) {
-    setFehler(kGesperrtText);
-  }
 }
 
 void E2EChatService::uebernimmNachrichten(std::vector<Msg> neue) {

@@ -9,7 +9,8 @@
 // State lives on the main thread. Core calls run on the session's pool and
 // come back through tasks/core_task.hpp; results for a service that is gone
 // are dropped, and a dropped result still gives the namespace's busy flag
-// back. Bootstrap and refill live in e2e_konto.cpp.
+// back. Bootstrap and refill live in e2e_konto.cpp, the history in
+// e2e_verlauf_dienst.cpp.
 #include <QtQml/qqmlregistration.h>
 #include <QByteArray>
 #include <QObject>
@@ -31,6 +32,7 @@
 
 #include "secure/e2e_ablage.hpp"
 #include "secure/e2e_krypto_stand.hpp"
+#include "secure/e2e_verlauf.hpp"
 #include "session/session_model.hpp"
 #include "tasks/timer_source.hpp"
 #include "xbind/app_proxies.hpp"
@@ -146,7 +148,10 @@ class E2EChatService : public QObject {
   const std::optional<QString>& hinweis() const { return hinweis_; }
   QString hinweisText() const { return hinweis_.value_or(QString()); }
   bool hasHinweis() const { return hinweis_.has_value(); }
-  Q_INVOKABLE void hinweisSchliessen() { setHinweis(std::nullopt); }
+  Q_INVOKABLE void hinweisSchliessen() {
+    verlaufHinweis_.reset();
+    setHinweis(std::nullopt);
+  }
   const std::vector<Msg>& messages() const { return messages_; }
   int messageCount() const { return static_cast<int>(messages_.size()); }
 
@@ -206,6 +211,10 @@ class E2EChatService : public QObject {
   void speichereFehlversuche();
   bool saveSessions();
   bool altbestandLesbar(const QString& namensraum) const;
+  // The key and folder under which this chat's files are kept at rest; none
+  // while the history is not read or its key cannot be had (a locked store
+  // shows as the locked state).
+  std::optional<e2e::Siegel> verlaufSiegel();
 
  signals:
   void phaseChanged();
@@ -304,9 +313,26 @@ class E2EChatService : public QObject {
   bool gestoppt_ = false;
   bool pollErneut_ = false;
   e2e::Fehlversuche fehlversuche_;
-  // The stored history could not be opened: it is kept as it is, not
-  // overwritten, until a later start can read it.
-  bool verlaufUnlesbar_ = false;
+  // History (e2e_verlauf_dienst.cpp).
+  bool verlaufEinlesen();
+  void gelesenUebernehmen(e2e::verlauf::Gelesen gelesen, const QString& namensraum);
+  std::variant<e2e::verlauf::Schluessel, e2e::verlauf::KeineDatei, e2e::verlauf::Gesperrt>
+  verlaufsSchluessel();
+  e2e::Anhang anhangVon(const Msg& msg);
+  void anhangEntsiegeln(std::int64_t id, bool isMine, e2e::Anhang anhang,
+                        e2e::verlauf::Schluessel key, QString quelle,
+                        std::optional<e2e::Siegel> umsiegeln);
+  void anhangVersiegeln(const Msg& msg, const e2e::Siegel& siegel);
+
+  // The stored history has been read, or there is none: only then is it
+  // written, so that a history that could not be read is never replaced.
+  bool verlaufGelesen_ = false;
+  // The history key of ablageNamensraum_, once read or made.
+  std::optional<e2e::verlauf::Schluessel> verlaufSchluessel_;
+  // Messages with a file whose sealed copy the history holds (or is getting).
+  std::map<std::int64_t, e2e::Anhang> anhaenge_;
+  // That the old history was set aside stays shown until it is closed.
+  std::optional<QString> verlaufHinweis_;
   int durchgaenge_ = 0;
   QString draft_;
   bool sending_ = false;

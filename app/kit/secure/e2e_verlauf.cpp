@@ -5,8 +5,10 @@
 
 #include <cerrno>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,10 +22,10 @@
 namespace tavrin_app::e2e::verlauf {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 constexpr std::size_t kSchluesselLaenge = 32;
 constexpr char kFormat[] = "aes-256-gcm";
+// A set-aside history gets the first free of these many names.
+constexpr int kBeiseiteVersuche = 100;
 
 // Created 0700 from the start, so no other user ever sees it open.
 bool privat(const QString& pfad) {
@@ -32,31 +34,156 @@ bool privat(const QString& pfad) {
   return ::chmod(nativ.constData(), 0700) == 0;
 }
 
-Bytes alsBytes(const QByteArray& daten) { return Bytes(daten.begin(), daten.end()); }
+Schluessel alsBytes(const QByteArray& daten) { return Schluessel(daten.begin(), daten.end()); }
 
-// The key of a namespace; made and stored now when `anlegen` and there is none.
-std::variant<Bytes, KeineDatei, Gesperrt> schluessel(const Schluesselbund& bund,
-                                                     const QString& namensraum, bool anlegen) {
+QString stamm(const QString& namensraum, std::int64_t conversationId) {
+  return adressSchluessel(namensraum) + '-' + QString::number(conversationId);
+}
+
+QByteArray huelle(const Schluessel& key, const QByteArray& klar) {
+  const auto versiegelt = binding::cryptoEncrypt(alsBytes(klar), key);
+  const QJsonObject objekt{{"format", kFormat},
+                           {"nonce", QString::fromStdString(versiegelt.nonce)},
+                           {"tag", QString::fromStdString(versiegelt.tag)},
+                           {"daten", QString::fromStdString(versiegelt.ciphertext)}};
+  return QJsonDocument(objekt).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QJsonObject> huelleLesen(const QString& pfad) {
+  QFile file(pfad);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  auto objekt = QJsonDocument::fromJson(file.readAll()).object();
+  if (objekt.value(QLatin1String("format")).toString() != QLatin1String(kFormat))
+    return std::nullopt;
+  return objekt;
+}
+
+std::optional<QByteArray> oeffne(const QJsonObject& objekt, const Schluessel& key) {
+  try {
+    const auto klar =
+        binding::cryptoDecrypt(objekt.value(QLatin1String("daten")).toString().toStdString(),
+                               objekt.value(QLatin1String("nonce")).toString().toStdString(),
+                               objekt.value(QLatin1String("tag")).toString().toStdString(), key);
+    return QByteArray(reinterpret_cast<const char*>(klar.data()),
+                      static_cast<qsizetype>(klar.size()));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool schreibeAtomar(const QString& pfad, const QByteArray& inhalt) {
+  QSaveFile file(pfad);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  file.write(inhalt);
+  return file.commit();
+}
+
+QString artName(Anhang::Art art) {
+  switch (art) {
+    case Anhang::Art::datei: return QStringLiteral("file");
+    case Anhang::Art::sprache: return QStringLiteral("voice");
+    case Anhang::Art::video: return QStringLiteral("video");
+  }
+  return {};
+}
+
+QJsonObject anhangFelder(const Anhang& a) {
+  QJsonObject felder{{"name", a.name}};
+  switch (a.art) {
+    case Anhang::Art::datei:
+      felder.insert(QLatin1String("filename"), a.filename);
+      felder.insert(QLatin1String("mimeType"), a.mimeType);
+      break;
+    case Anhang::Art::sprache:
+      felder.insert(QLatin1String("waveform"), QString::fromLatin1(a.waveform.toBase64()));
+      felder.insert(QLatin1String("durationSecs"), a.durationSecs);
+      break;
+    case Anhang::Art::video:
+      felder.insert(QLatin1String("durationSecs"), a.durationSecs);
+      felder.insert(QLatin1String("poster"), a.poster);
+      break;
+  }
+  return felder;
+}
+
+// An entry whose file fields do not fit its art is kept as its stand-in text.
+std::optional<Anhang> anhangAus(const QString& art, const QJsonObject& o) {
+  Anhang a;
+  if (art == QLatin1String("file")) {
+    a.art = Anhang::Art::datei;
+  } else if (art == QLatin1String("voice")) {
+    a.art = Anhang::Art::sprache;
+  } else if (art == QLatin1String("video")) {
+    a.art = Anhang::Art::video;
+  } else {
+    return std::nullopt;
+  }
+  const QJsonValue name = o.value(QLatin1String("name"));
+  const QJsonValue dauer = o.value(QLatin1String("durationSecs"));
+  if (!name.isString() || name.toString().isEmpty()) return std::nullopt;
+  a.name = name.toString();
+  switch (a.art) {
+    case Anhang::Art::datei: {
+      const QJsonValue filename = o.value(QLatin1String("filename"));
+      const QJsonValue mime = o.value(QLatin1String("mimeType"));
+      if (!filename.isString() || !mime.isString()) return std::nullopt;
+      a.filename = filename.toString();
+      a.mimeType = mime.toString();
+      break;
+    }
+    case Anhang::Art::sprache: {
+      const QJsonValue welle = o.value(QLatin1String("waveform"));
+      if (!welle.isString() || !dauer.isDouble()) return std::nullopt;
+      auto gelesen = QByteArray::fromBase64Encoding(welle.toString().toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+      if (!gelesen) return std::nullopt;
+      a.waveform = *gelesen;
+      a.durationSecs = dauer.toDouble();
+      break;
+    }
+    case Anhang::Art::video: {
+      const QJsonValue poster = o.value(QLatin1String("poster"));
+      if (!dauer.isDouble() || !poster.isBool()) return std::nullopt;
+      a.durationSecs = dauer.toDouble();
+      a.poster = poster.toBool();
+      break;
+    }
+  }
+  return a;
+}
+
+}  // namespace
+
+std::variant<Schluessel, KeineDatei, Gesperrt> schluessel(const Schluesselbund& bund,
+                                                          const QString& namensraum, bool anlegen) {
   const std::string kontoName = konto(kVerlaufKey, namensraum);
+  const auto neu = []() -> std::optional<QByteArray> {
+    if (sodium_init() < 0) return std::nullopt;
+    QByteArray bytes(kSchluesselLaenge, '\0');
+    randombytes_buf(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return bytes;
+  };
   auto lesung = bund.lies(kontoName);
   if (std::holds_alternative<keychain::Gesperrt>(lesung)) return Gesperrt{};
   if (std::holds_alternative<keychain::Fehlt>(lesung)) {
     if (!anlegen) return KeineDatei{};
-    if (sodium_init() < 0) return Gesperrt{};
-    QByteArray neu(kSchluesselLaenge, '\0');
-    randombytes_buf(neu.data(), static_cast<std::size_t>(neu.size()));
+    const auto bytes = neu();
+    if (!bytes) return Gesperrt{};
     // Never replace a key: a file sealed under it would be lost.
-    if (bund.legeAnWennFrei(hexString(neu).toStdString(), kontoName)) return alsBytes(neu);
+    if (bund.legeAnWennFrei(hexString(*bytes).toStdString(), kontoName)) return alsBytes(*bytes);
     lesung = bund.lies(kontoName);
   }
   const auto* wert = std::get_if<keychain::Wert>(&lesung);
   if (!wert) return Gesperrt{};
   const auto bytes = ausHexString(QString::fromStdString(wert->text));
-  if (!bytes || bytes->size() != static_cast<qsizetype>(kSchluesselLaenge)) return KeineDatei{};
-  return alsBytes(*bytes);
+  if (bytes && bytes->size() == static_cast<qsizetype>(kSchluesselLaenge)) return alsBytes(*bytes);
+  // A value that is no key opens nothing: it may give way to one that does.
+  if (!anlegen) return KeineDatei{};
+  const auto ersatz = neu();
+  if (!ersatz || !bund.set(hexString(*ersatz).toStdString(), kontoName)) return KeineDatei{};
+  return alsBytes(*ersatz);
 }
-
-}  // namespace
 
 QString ordner() {
   const QString daten = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -70,17 +197,36 @@ QString ordner() {
 QString datei(const QString& namensraum, std::int64_t conversationId) {
   const QString o = ordner();
   if (o.isEmpty()) return {};
-  return o + QLatin1String("/verlauf-") + adressSchluessel(namensraum) + '-' +
-         QString::number(conversationId) + QLatin1String(".json");
+  return o + QLatin1String("/verlauf-") + stamm(namensraum, conversationId) +
+         QLatin1String(".json");
+}
+
+QString anhangOrdner(const QString& namensraum, std::int64_t conversationId) {
+  const QString o = ordner();
+  if (o.isEmpty()) return {};
+  const QString pfad = o + QLatin1String("/anhaenge-") + stamm(namensraum, conversationId);
+  return privat(pfad) ? pfad : QString();
+}
+
+QString anhangDatei(const QString& anhangOrdner, std::int64_t id, bool isMine, bool poster) {
+  return anhangOrdner + (isMine ? QLatin1String("/aus-") : QLatin1String("/ein-")) +
+         QString::number(id) + (poster ? QLatin1String("-poster") : QLatin1String(""));
 }
 
 QByteArray kodiere(const Verlauf& eintraege) {
   QJsonArray liste;
   for (const auto& e : eintraege) {
-    liste.append(QJsonObject{{"id", static_cast<qint64>(e.id)},
-                             {"isMine", e.isMine},
-                             {"text", e.unlesbar ? QString() : e.text},
-                             {"art", e.unlesbar ? "unlesbar" : "text"}});
+    QJsonObject o{{"id", static_cast<qint64>(e.id)},
+                  {"isMine", e.isMine},
+                  {"text", e.unlesbar ? QString() : e.text},
+                  {"art", e.unlesbar ? QStringLiteral("unlesbar")
+                          : e.anhang ? artName(e.anhang->art)
+                                     : QStringLiteral("text")}};
+    if (e.anhang && !e.unlesbar) {
+      const QJsonObject felder = anhangFelder(*e.anhang);
+      for (auto it = felder.begin(); it != felder.end(); ++it) o.insert(it.key(), it.value());
+    }
+    liste.append(o);
   }
   return QJsonDocument(liste).toJson(QJsonDocument::Compact);
 }
@@ -99,58 +245,69 @@ std::optional<Verlauf> dekodiere(const QByteArray& json) {
     const QJsonValue art = o.value(QLatin1String("art"));
     if (!art.isUndefined() && !art.isNull() && !art.isString()) return std::nullopt;
     const bool unlesbar = art.toString() == QLatin1String("unlesbar");
-    eintraege.push_back(
-        {id.toInteger(), mine.toBool(), unlesbar ? QString() : text.toString(), unlesbar});
+    eintraege.push_back({id.toInteger(), mine.toBool(), unlesbar ? QString() : text.toString(),
+                         unlesbar, unlesbar ? std::nullopt : anhangAus(art.toString(), o)});
   }
   return eintraege;
 }
 
 Lesung lade(const Schluesselbund& bund, const QString& namensraum, std::int64_t conversationId) {
   const QString pfad = datei(namensraum, conversationId);
-  QFile file(pfad);
-  if (pfad.isEmpty() || !file.exists()) return KeineDatei{};
-  if (!file.open(QIODevice::ReadOnly)) return Unlesbar{};
-  const auto huelle = QJsonDocument::fromJson(file.readAll()).object();
-  if (huelle.value(QLatin1String("format")).toString() != QLatin1String(kFormat)) return Unlesbar{};
+  if (pfad.isEmpty() || !QFile::exists(pfad)) return KeineDatei{};
+  const auto objekt = huelleLesen(pfad);
+  if (!objekt) return Unlesbar{};
   auto key = schluessel(bund, namensraum, false);
   if (std::holds_alternative<Gesperrt>(key)) return Gesperrt{};
-  if (!std::holds_alternative<Bytes>(key)) return Unlesbar{};
+  if (!std::holds_alternative<Schluessel>(key)) return Unlesbar{};
+  const auto klar = oeffne(*objekt, std::get<Schluessel>(key));
+  auto eintraege = klar ? dekodiere(*klar) : std::nullopt;
+  if (!eintraege) return Unlesbar{};
+  return Gelesen{std::move(*eintraege), std::move(std::get<Schluessel>(key))};
+}
+
+Sicherung sichere(const Schluessel& key, const QString& namensraum, std::int64_t conversationId,
+                  const Verlauf& eintraege) {
+  const QString pfad = datei(namensraum, conversationId);
+  if (pfad.isEmpty()) return Sicherung::fehlgeschlagen;
+  return versiegle(key, kodiere(eintraege), pfad) ? Sicherung::gesichert
+                                                  : Sicherung::fehlgeschlagen;
+}
+
+std::optional<QString> beiseitelegen(const QString& namensraum, std::int64_t conversationId) {
+  const QString o = ordner();
+  if (o.isEmpty()) return std::nullopt;
+  const QString name = stamm(namensraum, conversationId);
+  const QString zeit = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (int n = 1; n <= kBeiseiteVersuche; ++n) {
+    const QString zusatz = QStringLiteral(".unlesbar-") + zeit +
+                           (n > 1 ? QLatin1Char('-') + QString::number(n) : QString());
+    const QString neu = QLatin1String("verlauf-") + name + zusatz + QLatin1String(".json");
+    if (QFileInfo::exists(o + '/' + neu)) continue;
+    // Renaming never replaces a file that is there.
+    if (!QFile::rename(o + QLatin1String("/verlauf-") + name + QLatin1String(".json"),
+                       o + '/' + neu))
+      return std::nullopt;
+    // Its files go with it; what stays behind is never read under the new
+    // history's ids again.
+    const QString anhaenge = o + QLatin1String("/anhaenge-") + name;
+    if (QFileInfo::exists(anhaenge)) QDir().rename(anhaenge, anhaenge + zusatz);
+    return neu;
+  }
+  return std::nullopt;
+}
+
+bool versiegle(const Schluessel& key, const QByteArray& klar, const QString& pfad) {
   try {
-    const auto klar = binding::cryptoDecrypt(
-        huelle.value(QLatin1String("daten")).toString().toStdString(),
-        huelle.value(QLatin1String("nonce")).toString().toStdString(),
-        huelle.value(QLatin1String("tag")).toString().toStdString(), std::get<Bytes>(key));
-    auto eintraege = dekodiere(QByteArray(reinterpret_cast<const char*>(klar.data()),
-                                          static_cast<qsizetype>(klar.size())));
-    if (!eintraege) return Unlesbar{};
-    return std::move(*eintraege);
+    return schreibeAtomar(pfad, huelle(key, klar));
   } catch (...) {
-    return Unlesbar{};
+    return false;
   }
 }
 
-Sicherung sichere(const Schluesselbund& bund, const QString& namensraum,
-                  std::int64_t conversationId, const Verlauf& eintraege) {
-  const QString pfad = datei(namensraum, conversationId);
-  if (pfad.isEmpty()) return Sicherung::fehlgeschlagen;
-  auto key = schluessel(bund, namensraum, true);
-  if (std::holds_alternative<Gesperrt>(key)) return Sicherung::gesperrt;
-  if (!std::holds_alternative<Bytes>(key)) return Sicherung::fehlgeschlagen;
-  binding::FfiEncryptedPayload versiegelt{};
-  try {
-    versiegelt = binding::cryptoEncrypt(alsBytes(kodiere(eintraege)), std::get<Bytes>(key));
-  } catch (...) {
-    return Sicherung::fehlgeschlagen;
-  }
-  const QJsonObject huelle{{"format", kFormat},
-                           {"nonce", QString::fromStdString(versiegelt.nonce)},
-                           {"tag", QString::fromStdString(versiegelt.tag)},
-                           {"daten", QString::fromStdString(versiegelt.ciphertext)}};
-  QSaveFile file(pfad);
-  if (!file.open(QIODevice::WriteOnly)) return Sicherung::fehlgeschlagen;
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  file.write(QJsonDocument(huelle).toJson(QJsonDocument::Compact));
-  return file.commit() ? Sicherung::gesichert : Sicherung::fehlgeschlagen;
+std::optional<QByteArray> entsiegle(const Schluessel& key, const QString& pfad) {
+  const auto objekt = huelleLesen(pfad);
+  if (!objekt) return std::nullopt;
+  return oeffne(*objekt, key);
 }
 
 }  // namespace tavrin_app::e2e::verlauf
