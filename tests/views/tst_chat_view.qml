@@ -401,16 +401,15 @@ TestCase {
         pane.model.cancelContext()
 
         const sheets = findChild(pane, "chatSheets")
-        if (sheets.canPickEmojiForDraft) {
-            pane.model.draft = "Hallo "
-            mouseClick(findChild(pane, "emojiButton"))
-            tryCompare(sheets.emojiSheet, "opened", true)
-            sheets.emojiSheet.pick("😀")
-            tryVerify(() => field.activeFocus, 5000, "after an emoji")
-            keyClick(Qt.Key_A)
-            compare(pane.model.draft, "Hallo 😀a")
-            pane.model.draft = ""
-        }
+        verify(sheets.canPickEmojiForDraft)
+        pane.model.draft = "Hallo "
+        mouseClick(findChild(pane, "emojiButton"))
+        tryCompare(sheets.emojiSheet, "opened", true)
+        sheets.emojiSheet.pick("😀")
+        tryVerify(() => field.activeFocus, 5000, "after an emoji")
+        keyClick(Qt.Key_A)
+        compare(pane.model.draft, "Hallo 😀a")
+        pane.model.draft = ""
 
         field.forceActiveFocus()
         pane.showPartnerInfo = true
