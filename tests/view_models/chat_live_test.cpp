@@ -209,6 +209,47 @@ class ChatLiveTest : public QObject {
     settle(*anna);
   }
 
+  // A send that failed without its answer may still have reached the server:
+  // the user's own echo of the same text within the send's window takes the
+  // failed row's place, and its error line goes. Later, another text or
+  // someone else's message leave the row.
+  void theEchoOfAFailedSendReplacesItsRow_data() {
+    QTest::addColumn<int>("secondsLater");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("own echo") << 5 << "Hallo" << true << true;
+    QTest::newRow("own echo at the window's end") << 120 << "Hallo" << true << true;
+    QTest::newRow("own echo too late") << 121 << "Hallo" << true << false;
+    QTest::newRow("another text") << 5 << "Hallo!" << true << false;
+    QTest::newRow("the partner's") << 5 << "Hallo" << false << false;
+  }
+
+  void theEchoOfAFailedSendReplacesItsRow() {
+    QFETCH(int, secondsLater);
+    QFETCH(QString, body);
+    QFETCH(bool, own);
+    QFETCH(bool, replaced);
+    ChatWorld chat;
+    auto& w = chat.world;
+    auto anna = chat.signIn(kAnnaToken);
+    auto model = chat.open(*anna, w.direct_anna_ben);
+    QVERIFY(loaded(*model));
+    chat.refuse("send");
+    model->setDraft("Hallo");
+    model->send();
+    QTRY_VERIFY(model->hasErrorMessage());
+    QVERIFY(model->timeline()->get(0).value("isFailed").toBool());
+
+    chat.clock->advance(std::chrono::seconds(secondsLater));
+    emit anna->chatEvents(
+        ev::Message{liveMessage(w.direct_anna_ben, 77, own ? w.anna : w.ben, body.toStdString())});
+    QCOMPARE(shownIds(*model), std::vector<std::int64_t>{77});
+    QCOMPARE(model->timeline()->sends().empty(), replaced);
+    QCOMPARE(model->hasErrorMessage(), !replaced);
+    settle(*anna);
+  }
+
   // A live message the live copy cannot carry fully is completed from the
   // newest page; others' messages are marked delivered and read, own ones not.
   void liveMessagesThatNeedTheServersCopy_data() {

@@ -221,6 +221,55 @@ class ChatModelTest : public QObject {
     QCOMPARE(rowOf(*model, sent.id).value("tick").toString(), QString("sent"));
   }
 
+  // The error line of failed sends goes once the last of them has been sent
+  // after all, by sending its text again or by "Erneut senden"; while one is
+  // still failed it stays.
+  void aSuccessfulResendClearsTheErrorLine_data() {
+    QTest::addColumn<bool>("fromTheMenu");
+    QTest::newRow("sent again") << false;
+    QTest::newRow("Erneut senden") << true;
+  }
+
+  void aSuccessfulResendClearsTheErrorLine() {
+    QFETCH(bool, fromTheMenu);
+    ChatWorld chat;
+    auto& w = chat.world;
+    auto anna = chat.signIn(kAnnaToken);
+    auto model = chat.open(*anna, w.direct_anna_ben);
+    QVERIFY(loaded(*model));
+    const auto failedSends = [&] {
+      const auto& sends = model->timeline()->sends();
+      return std::count_if(sends.begin(), sends.end(), [](const auto& send) {
+        return send.sending == ChatTimeline::Sending::failed;
+      });
+    };
+    const auto resend = [&](const QString& text) {
+      for (const auto& send : model->timeline()->sends()) {
+        if (send.message.body != text.toStdString()) continue;
+        if (fromTheMenu) return model->retryFailed(send.message.id);
+        model->setDraft(text);
+        return model->send();
+      }
+      QFAIL("no such send");
+    };
+    chat.refuse("send", 2);
+    for (const QString text : {"Eins", "Zwei"}) {
+      model->setDraft(text);
+      model->send();
+    }
+    QTRY_COMPARE(failedSends(), 2);
+    QVERIFY(model->hasErrorMessage());
+
+    resend("Eins");
+    QTRY_COMPARE(model->timeline()->messages().size(), std::size_t{1});
+    QVERIFY(model->hasErrorMessage());
+    resend("Zwei");
+    QTRY_COMPARE(model->timeline()->messages().size(), std::size_t{2});
+    QVERIFY(model->timeline()->sends().empty());
+    QVERIFY(!model->hasErrorMessage());
+    settle(*anna);
+  }
+
   // What the user typed while a send was under way is not overwritten by
   // the text of the failed send; that text stays in its failed row.
   void aFailedSendDoesNotOverwriteANewDraft() {

@@ -254,6 +254,26 @@ class ConversationListTest : public QObject {
     QTRY_VERIFY(!model_->isUserOnline(w.ben.id));
   }
 
+  // The preview follows an edit and a deletion of the last message, made by
+  // the partner or by the user herself (on any device).
+  void thePreviewFollowsEditsAndDeletionsOfTheLastMessage() {
+    auto& w = *world_;
+    startLive();
+    const auto previewOf = [&] {
+      return rowWithId(*model_, w.direct_anna_ben).lastMessage.value_or("");
+    };
+    for (const char* token : {tavrin_test::support::kBenToken, tavrin_test::support::kAnnaToken}) {
+      const auto author = w.clientOf(token);
+      author->sendMessage(w.direct_anna_ben, "Erste", std::nullopt);
+      const auto last = author->sendMessage(w.direct_anna_ben, "Zweite", std::nullopt);
+      QTRY_COMPARE(previewOf(), std::string("Zweite"));
+      author->editMessage(last.id, "Zweite, berichtigt");
+      QTRY_COMPARE(previewOf(), std::string("Zweite, berichtigt"));
+      author->deleteMessage(last.id);
+      QTRY_COMPARE(previewOf(), std::string("Erste"));
+    }
+  }
+
   // Reading on another device sends a read event that the list leaves alone;
   // the next load brings the server's count.
   void readElsewhereClearsWithTheNextLoad() {

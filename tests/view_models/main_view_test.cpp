@@ -15,6 +15,7 @@
 
 #include "core/message_test_support.hpp"
 #include "qml_plugins.hpp"
+#include "shell/app_commands.hpp"
 #include "view_models/signed_in_session.hpp"
 #include "views/qml_warnings.hpp"
 #include "xbind/app_proxies.hpp"
@@ -106,6 +107,41 @@ class MainViewTest : public QObject {
     QTRY_COMPARE(main_->property("windowTitle").toString(), QStringLiteral("Wanderfreunde"));
   }
 
+  // Channels are not listed: one opened from its group's pane is fetched,
+  // and the pane opens once its row has come.
+  void aChannelOpenedFromItsGroupOpens() {
+    const auto anna =
+        tavrin_app::binding::FfiClient::withToken(world_->server.base_url(), kAnnaToken);
+    anna.groupEnableChannels(world_->group);
+    const auto channel = anna.channelCreate(world_->group, "Ausflug", "text");
+    main_->setProperty("selectedId", QVariant::fromValue(qint64{world_->group}));
+    QTRY_VERIFY(pane() != nullptr);
+
+    QVERIFY(QMetaObject::invokeMethod(pane(), "openConversation",
+                                      Q_ARG(QVariant, QVariant::fromValue(qint64{channel.id}))));
+    QTRY_COMPARE(main_->property("windowTitle").toString(), QStringLiteral("Ausflug"));
+    QCOMPARE(main_->property("selectedId").toLongLong(), channel.id);
+    QVERIFY(pane() != nullptr);
+  }
+
+  // "Suchen" opens the search with the keyboard in its field; once the sheet
+  // has closed, the open chat's composer has the keyboard again.
+  void searchTakesTheKeyboardAndGivesItBack() {
+    main_->setProperty("selectedId", QVariant::fromValue(qint64{world_->group}));
+    QTRY_VERIFY(pane() != nullptr);
+    view_->requestActivate();
+    QTRY_VERIFY(view_->isActive());
+    auto* commands = view_->engine()->singletonInstance<tavrin_app::AppCommands*>(
+        qmlTypeId("Tavrin.Kit", 1, 0, "AppCommands"));
+    QVERIFY(commands != nullptr);
+
+    commands->postSuche();
+    QTRY_COMPARE(focusedName(), QStringLiteral("searchField"));
+    QTest::keyClick(view_.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!main_->property("showSearch").toBool());
+    QTRY_COMPARE(focusedName(), QStringLiteral("draftField"));
+  }
+
   void removalFromTheOpenGroupClosesThePaneThenShowsTheAlert() {
     main_->setProperty("selectedId", QVariant::fromValue(qint64{world_->group}));
     QTRY_VERIFY(pane() != nullptr);
@@ -178,6 +214,11 @@ class MainViewTest : public QObject {
 
   // The shown "new messages" divider, if any.
   QQuickItem* divider() const { return visualChild(main_, QStringLiteral("unreadDivider"), true); }
+
+  QString focusedName() const {
+    const auto* item = view_->activeFocusItem();
+    return item == nullptr ? QString() : item->objectName();
+  }
 
   QObject* pane() const {
     auto* loader = main_->findChild<QObject*>(QStringLiteral("chatPane"));

@@ -15,6 +15,7 @@
 
 #include "core/message_test_support.hpp"
 #include "server/discovery_document.hpp"
+#include "server/signin_store.hpp"
 #include "session/keychain.hpp"
 #include "session/revocation_queue.hpp"
 #include "session/session_model.hpp"
@@ -302,8 +303,11 @@ class SessionRestoreTest : public QObject {
     QCOMPARE(keychain::auskunft("widerruf.offen"), keychain::Auskunft::fehlt);
   }
 
-  void signingOutOfTheLastServerLeavesNoCurrentServer() {
+  // Signed out of the last server, the sign-in screen keeps its branding and
+  // signs in there again; nothing is current until it has.
+  void signingOutOfTheLastServerSignsInThereAgain() {
     const QString server = urlOf(*a_);
+    tavrin_test::set_signin_account(a_->server.state(), a_->anna.id, {.password = "anna-pw"});
     storeToken(server, tavrin_test::support::kAnnaToken);
     storeSettings(server, {server});
     SessionModel session;
@@ -318,11 +322,23 @@ class SessionRestoreTest : public QObject {
     QVERIFY(!session.isLoggedIn());
     QVERIFY(!session.switching());
     QVERIFY(session.servers().isEmpty());
-    QCOMPARE(session.serverURL(), QString());
     QVERIFY(!QSettings().contains("tavr.serverURL"));
     QVERIFY(!tokenStored(server));
     session.widerrufsTasks().waitForDone();
     QCOMPARE(callsOf(*a_, "auth_logout"), std::size_t{1});
+    session.restoreSession();  // nothing saved to restore
+    QVERIFY(!session.stelltWiederHer());
+
+    QVERIFY(session.hasServerInfo());
+    QCOMPARE(session.brandName(), QString("TAVRIN Demo"));
+    // What the sign-in screen signs in with.
+    session.login(session.serverURL(), "anna", "anna-pw", QString());
+    QTRY_VERIFY(!session.isWorking());
+    QVERIFY2(!session.hasErrorMessage(), qPrintable(session.errorMessage()));
+    QVERIFY(session.isLoggedIn());
+    QCOMPARE(session.serverURL(), server);
+    QCOMPARE(session.servers(), QStringList{server});
+    QCOMPARE(QSettings().value("tavr.serverURL").toString(), server);
   }
 
   // A switch reads the other server's token and signs in there without
@@ -408,7 +424,9 @@ class SessionRestoreTest : public QObject {
     QVERIFY(!session.isLoggedIn());
     QVERIFY(!session.hatGespeicherteSitzung());
     QVERIFY(session.servers().isEmpty());
+    // Forgotten: the sign-in screen asks for a server again.
     QCOMPARE(session.serverURL(), QString());
+    QVERIFY(!session.hasServerInfo());
     QVERIFY(!QSettings().contains("tavr.serverURL"));
     session.widerrufsTasks().waitForDone();
     QCOMPARE(callsOf(*a_, "auth_logout"), std::size_t{1});

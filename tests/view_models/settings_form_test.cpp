@@ -19,6 +19,7 @@
 #include "server_refusal.hpp"
 #include "session/session_model.hpp"
 #include "session_test_support.hpp"
+#include "settings/account_list_model.hpp"
 #include "settings/settings_form.hpp"
 #include "signed_in_session.hpp"
 
@@ -66,6 +67,15 @@ QSize jpegSize(const std::string& bytes) {
 class SettingsFormTest : public QObject {
   Q_OBJECT
 
+  // Anna signs in on this test's server, then on `second`, the current one.
+  void signInOnBoth(SessionModel& session, const ProfileServer& second) {
+    session.login(world_->url(), "anna", "anna-pw");
+    QTRY_VERIFY(session.isLoggedIn());
+    session.login(second.url(), "anna", "anna-pw");
+    QTRY_COMPARE(session.serverURL(), second.url());
+    QTRY_VERIFY(session.isLoggedIn());
+  }
+
  private slots:
   void initTestCase() {
     QVERIFY(folders_.valid());
@@ -98,6 +108,34 @@ class SettingsFormTest : public QObject {
     QFETCH(QString, entry);
     QFETCH(QString, shown);
     QCOMPARE(SettingsForm::serverDisplayName(entry), shown);
+  }
+
+  // Among several saved servers a name that two of them would share shows
+  // what tells them apart.
+  void serverNamesTellTheServersApart_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("all");
+    QTest::addColumn<QString>("shown");
+    const QStringList loopback{"http://127.0.0.1:8080", "http://127.0.0.1:9090"};
+    QTest::newRow("ports") << loopback[1] << loopback << "127.0.0.1:9090";
+    QTest::newRow("paths") << "https://chat.example.org/b/"
+                           << QStringList{"https://chat.example.org/a",
+                                          "https://chat.example.org/b/"}
+                           << "chat.example.org/b";
+    QTest::newRow("host of its own")
+        << "https://chat.example.org:8443/messenger"
+        << QStringList{"https://chat.example.org:8443/messenger", "http://127.0.0.1:8080"}
+        << "chat.example.org";
+    QTest::newRow("default port beside another")
+        << "https://chat.example.org"
+        << QStringList{"https://chat.example.org", "https://chat.example.org:8443"}
+        << "chat.example.org";
+  }
+  void serverNamesTellTheServersApart() {
+    QFETCH(QString, entry);
+    QFETCH(QStringList, all);
+    QFETCH(QString, shown);
+    QCOMPARE(SettingsForm::serverDisplayName(entry, all), shown);
   }
 
   void theInfoRows() {
@@ -214,11 +252,8 @@ class SettingsFormTest : public QObject {
   void savedServersSwitchAndRemove() {
     ProfileServer second;
     SessionModel session;
-    session.login(world_->url(), "anna", "anna-pw");
-    QTRY_VERIFY(session.isLoggedIn());
-    session.login(second.url(), "anna", "anna-pw");
-    QTRY_COMPARE(session.serverURL(), second.url());
-    QTRY_VERIFY(session.isLoggedIn());
+    signInOnBoth(session, second);
+    if (QTest::currentTestFailed()) return;
 
     SettingsForm form;
     form.setSession(&session);
@@ -226,7 +261,10 @@ class SettingsFormTest : public QObject {
     const auto rows = form.serverRows();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].toMap()["url"].toString(), world_->url());
-    QCOMPARE(rows[0].toMap()["name"].toString(), QStringLiteral("127.0.0.1"));
+    // Both on one host: the port tells them apart.
+    const auto port = [](const QString& url) { return QString::number(QUrl(url).port()); };
+    QCOMPARE(rows[0].toMap()["name"].toString(), "127.0.0.1:" + port(world_->url()));
+    QCOMPARE(rows[1].toMap()["name"].toString(), "127.0.0.1:" + port(second.url()));
     QVERIFY(!rows[0].toMap()["active"].toBool());
     QVERIFY(rows[1].toMap()["active"].toBool());
 
@@ -243,6 +281,52 @@ class SettingsFormTest : public QObject {
     form.removeServer(second.url());
     QCOMPARE(session.servers(), QStringList{world_->url()});
     QCOMPARE(form.serverRows().size(), 1);
+  }
+
+  // The status field belongs to who is signed in: after a switch it shows
+  // the other account's status, not what was typed for the first.
+  void theStatusFollowsASwitchOfServer() {
+    ProfileServer second;
+    second.server.state().with([&](tavrin_test::StateData& data) {
+      data.find_user_by_id(second.anna)->status_text = "Im Büro";
+    });
+    SessionModel session;
+    signInOnBoth(session, second);
+    if (QTest::currentTestFailed()) return;
+
+    SettingsForm form;
+    form.setSession(&session);
+    form.shown();
+    QCOMPARE(form.statusText(), QStringLiteral("Im Büro"));
+    form.setStatusText("Getippt");
+    session.switchServer(world_->url());
+    QTRY_VERIFY(!session.switching());
+    QVERIFY(session.isLoggedIn());
+    QCOMPARE(form.statusText(), QStringLiteral("Im Urlaub"));
+    QVERIFY(!form.canSaveStatus());
+  }
+
+  // Each sign-in is a device of the account: "Verbundene Geräte" lists this
+  // one, marked as this device, under the name and platform it signed in with.
+  void theDeviceSignedInWithIsThisDevice() {
+    SessionModel session;
+    session.login(world_->url(), "anna", "anna-pw");
+    QTRY_VERIFY(session.isLoggedIn());
+    tavrin_app::AccountListModel devices;
+    devices.setSession(&session);
+    devices.setArt(tavrin_app::AccountListModel::Art::Geraete);
+    devices.load();
+    QTRY_VERIFY(!devices.loading());
+    QStringList current;
+    for (int row = 0; row < devices.count(); ++row) {
+      const auto index = devices.index(row);
+      if (!devices.data(index, tavrin_app::AccountListModel::IsCurrentRole).toBool()) continue;
+      current << devices.data(index, tavrin_app::AccountListModel::TitleRole).toString();
+      QVERIFY(devices.data(index, tavrin_app::AccountListModel::InfoRole)
+                  .toString()
+                  .startsWith(QStringLiteral("linux")));
+    }
+    QCOMPARE(current, QStringList{QStringLiteral("TAVRIN Messenger Linux")});
   }
 
   void signingOutClosesTheFormFirst() {

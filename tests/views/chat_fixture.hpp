@@ -99,10 +99,11 @@ class ChatFixture : public QObject {
 
   // A message of `author` with one attachment at "/files/<fileName>": a
   // picture when `picture`, else the text as its bytes; without `stored` the
-  // server answers 404.
+  // server answers 404; with `threadOf`, a reply in that root's thread.
   Q_INVOKABLE qint64 addAttachment(const QString& which, const QString& author,
                                    const QString& originalName, const QString& mimeType,
-                                   const QString& fileName, bool picture, bool stored = true) {
+                                   const QString& fileName, bool picture, bool stored = true,
+                                   qint64 threadOf = 0) {
     tavrin_test::StoredMessage message{
         .conversation_id = conversationId(which),
         .user_id = user(author).id,
@@ -118,9 +119,8 @@ class ChatFixture : public QObject {
           picture ? tavrin_test::png_picture(120, 90) : std::string("%PDF-1.4"));
     }
     std::int64_t id = 0;
-    world_->server.state().with([&](tavrin_test::StateData& data) {
-      id = data.area<tavrin_test::MessageData>().add(std::move(message)).id;
-    });
+    world_->server.state().with(
+        [&](tavrin_test::StateData& data) { id = store(data, std::move(message), threadOf); });
     return id;
   }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Tavrin.Views
 
@@ -105,6 +106,24 @@ TestCase {
         keyClick(Qt.Key_B)
         compare(composer.draft, "ab")
         compare(typingSpy.count, 3)
+    }
+
+    // The "+" button's tip goes away when it is pressed: the menu opens above
+    // the button, where the tip showed, and its entries stay in sight.
+    function test_theAttachMenuIsNotCoveredByTheTip() {
+        const composer = make({ canAttachFiles: true, canCaptureVideo: true, y: 200 })
+        const attach = findChild(composer, "attachButton")
+        waitForRendering(composer)
+        mouseMove(attach, attach.width / 2, attach.height / 2)
+        tryVerify(() => attach.ToolTip.toolTip.visible)
+        compare(attach.ToolTip.toolTip.text, "Datei/Bild anhängen")
+        mouseClick(attach)
+        const menu = findChild(composer, "attachMenu")
+        tryCompare(menu, "opened", true)
+        verify(!attach.ToolTip.toolTip.visible)
+        menu.close()
+        tryCompare(menu, "visible", false)
+        mouseMove(testCase, 5, 5)
     }
 
     function test_toolsShowOnlyWhatTheOwnerServes() {

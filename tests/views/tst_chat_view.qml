@@ -369,6 +369,102 @@ TestCase {
         return null
     }
 
+    // The keyboard goes back to the composer where the user types next:
+    // after "Antworten" and "Bearbeiten" (behind the text), after an emoji
+    // from the composer's picker, and after a sheet or the viewer closed.
+    function test_theKeyboardGoesBackToTheComposer() {
+        const others = ChatFixture.add("direct", "ben", "Von Ben", 300)
+        const own = ChatFixture.add("direct", "anna", "Von Anna", 100)
+        const pane = openPane("direct")
+        const menu = findChild(pane, "messageMenu")
+        const rows = pane.model.messages
+        const field = findChild(pane, "draftField")
+
+        field.forceActiveFocus()
+        pane.menuFor(rows.get(rows.indexOfId(others)))
+        tryCompare(menu, "opened", true)
+        menuItem(menu, "reply").triggered()
+        tryCompare(menu, "visible", false)
+        tryVerify(() => field.activeFocus, 5000, "after Antworten")
+        keyClick(Qt.Key_J)
+        compare(pane.model.draft, "j")
+        pane.model.cancelContext()
+        pane.model.draft = ""
+
+        pane.menuFor(rows.get(rows.indexOfId(own)))
+        tryCompare(menu, "opened", true)
+        menuItem(menu, "edit").triggered()
+        tryCompare(menu, "visible", false)
+        tryVerify(() => field.activeFocus, 5000, "after Bearbeiten")
+        keyClick(Qt.Key_X)
+        compare(pane.model.draft, "Von Annax")
+        pane.model.cancelContext()
+
+        const sheets = findChild(pane, "chatSheets")
+        verify(sheets.canPickEmojiForDraft)
+        pane.model.draft = "Hallo "
+        mouseClick(findChild(pane, "emojiButton"))
+        tryCompare(sheets.emojiSheet, "opened", true)
+        sheets.emojiSheet.pick("😀")
+        tryVerify(() => field.activeFocus, 5000, "after an emoji")
+        keyClick(Qt.Key_A)
+        compare(pane.model.draft, "Hallo 😀a")
+        pane.model.draft = ""
+
+        field.forceActiveFocus()
+        pane.showPartnerInfo = true
+        const partner = findChild(pane, "partnerSheet")
+        tryCompare(partner, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(partner, "visible", false)
+        tryVerify(() => field.activeFocus, 5000, "after the partner sheet")
+    }
+
+    // A short timeline sits at the bottom and grows, message by message, past
+    // the pane's height, with rows of different heights (and the pane resized):
+    // the list's size never loops on its content (a warning fails the run).
+    function test_aShortTimelineGrowsPastThePane() {
+        const lang = "Eine deutlich längere Nachricht, die über mehrere Zeilen geht, damit "
+                   + "die Zeilen verschieden hoch sind."
+        for (let i = 0; i < 4; ++i)
+            ChatFixture.add("direct", i % 2 ? "ben" : "anna", i % 3 ? "kurz" : lang, 3000 - i * 60)
+        const pane = openPane("direct")
+        const timeline = timelineOf(pane)
+        // Short: the rows end at the bottom of the pane.
+        verify(timeline.contentHeight < timeline.height)
+        const last = findChild(timeline, "bubble_" + pane.model.messages.get(3).id)
+        const bottom = last.mapToItem(pane, 0, last.height).y
+        verify(Math.abs(timeline.mapToItem(pane, 0, timeline.height).y - timeline.bottomMargin
+                        - bottom) < 2, "bottom " + bottom)
+        verify(ChatFixture.goLive())
+        // Each arrives while the list still scrolls to the one before.
+        for (let i = 0; i < 6; ++i) {
+            ChatFixture.sendAs("ben", "direct", i % 2 ? "noch eine" : lang)
+            wait(150)
+        }
+        tryCompare(pane.model.messages, "count", 10)
+        wait(300)  // the last scroll comes to rest
+        const height = testCase.height
+        for (const changed of [300, 700, height]) {
+            testCase.height = changed
+            wait(100)
+        }
+    }
+
+    // Escape closes the picture viewer.
+    function test_escapeClosesTheImageViewer() {
+        const picture = ChatFixture.addAttachment("direct", "ben", "Gipfel.png", "image/png", "esc.png", true)
+        const pane = openPane("direct")
+        const shown = findChild(bubbleOf(pane, picture), "attachmentPicture")
+        tryCompare(shown, "status", ServerPicture.Ready)
+        mouseClick(shown)
+        tryVerify(() => pane.zeigtBild)
+        tryCompare(findChild(pane, "imageViewer"), "status", LocalPicture.Ready)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !pane.zeigtBild)
+        tryVerify(() => findChild(pane, "draftField").activeFocus)
+    }
+
     function test_theMessageMenuOffersWhatTheUserMayDo() {
         const others = ChatFixture.add("group", "ben", "Von Ben", 300)
         const system = ChatFixture.add("group", "ben", "Ben ist beigetreten", 250, { system: true })

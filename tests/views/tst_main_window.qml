@@ -65,6 +65,23 @@ Item {
             compare(neuerChatSpy.count, 1)
         }
 
+        // With the settings window in front the two commands still go out,
+        // and the main window, where they open, comes forward.
+        function test_shortcutsWorkWhileTheSettingsAreInFront() {
+            const window = makeWindow()
+            window.openSettings()
+            const settings = findChild(window, "settingsLoader").item
+            verify(settings)
+            for (const [keys, spy] of [["Ctrl+N", neuerChatSpy], ["Ctrl+F", sucheSpy]]) {
+                settings.requestActivate()
+                tryVerify(() => settings.active)
+                keySequence(keys)
+                compare(spy.count, 1, keys)
+                tryVerify(() => window.active)
+            }
+            settings.close()
+        }
+
         function test_menusShowTheirEntriesEachTime() {
             const window = makeWindow()
             const datei = window.menuBar.menuAt(0)

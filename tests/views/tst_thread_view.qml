@@ -245,6 +245,35 @@ TestCase {
         sheets.threadSheet.close()
     }
 
+    // A picture in a thread loads through the session as in the chat, and a
+    // click opens it in the chat's viewer.
+    function test_aPictureInAThreadShowsAndOpens() {
+        const root = ChatFixture.add("group", "ben", "Schaut mal", 600)
+        const reply = ChatFixture.addAttachment("group", "clara", "Gipfel.png", "image/png",
+                                                "thread1.png", true, true, root)
+        const pane = createTemporaryObject(paneComponent, testCase, {
+            session: session,
+            conversation: ChatFixture.conversation("group", 0),
+            currentUserId: ChatFixture.userId("anna")
+        })
+        tryCompare(pane.model, "isLoading", false)
+        const sheets = findChild(pane, "chatSheets")
+        sheets.openThread(root)
+        tryCompare(sheets.threadSheet, "opened", true)
+        tryCompare(sheets.threadSheet.model.replies, "count", 1)
+        const bubble = findChild(sheets.threadSheet.contentItem, "bubble_" + reply)
+        verify(bubble)
+        const shown = findChild(bubble, "attachmentPicture")
+        tryCompare(shown, "status", ServerPicture.Ready)
+        mouseClick(shown)
+        tryVerify(() => pane.zeigtBild)
+        tryCompare(findChild(pane, "imageViewer"), "status", LocalPicture.Ready)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !pane.zeigtBild)
+        verify(sheets.threadSheet.opened)
+        sheets.threadSheet.close()
+    }
+
     function test_fertigClosesTheSheet() {
         const root = ChatFixture.add("group", "ben", "Wer kommt mit?", 600)
         const sheet = openSheet(root)

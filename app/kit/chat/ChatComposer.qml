@@ -40,6 +40,12 @@ Item {
         if (hasText) send()
     }
 
+    // Keyboard focus into the field; with toEnd, the cursor after the text.
+    function focusDraft(toEnd) {
+        if (toEnd) field.cursorPosition = field.length
+        field.forceActiveFocus()
+    }
+
     implicitHeight: row.implicitHeight + 20
     implicitWidth: 320
 

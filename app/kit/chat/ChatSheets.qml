@@ -10,6 +10,8 @@ Item {
 
     required property var chatModel
     required property var session
+    // How the pane opens an attachment; the thread sheet opens its own the same way.
+    property var openAttachment: null
 
     // The state of each sheet: the message it is for, or whether it is open.
     property var threadRoot
@@ -69,6 +71,7 @@ Item {
                 rootRecord: sheets.threadRoot
                 session: sheets.session
                 cardPreviews: sheets.chatModel
+                openAttachment: sheets.openAttachment
                 onClosed: Qt.callLater(() => { sheets.threadRoot = undefined })
             }
         }

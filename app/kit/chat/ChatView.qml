@@ -208,7 +208,52 @@ Item {
     MessageMenu {
         id: messageMenu
         objectName: "messageMenu"
-        onChosen: (message, action, emoji) => sheets.runMenuAction(message, action, emoji)
+        onChosen: (message, action, emoji) => {
+            sheets.runMenuAction(message, action, emoji)
+            // The reply or the edit is typed next, behind the edited text.
+            if (action === "reply" || action === "edit")
+                Qt.callLater(view.focusComposer, true)
+        }
+    }
+
+    // ---- keyboard focus ----
+
+    function focusComposer(toEnd) {
+        composer.focusDraft(toEnd === true)
+    }
+    // A closed sheet, menu or dialog leaves the keyboard with the window
+    // itself (or with a container of the pane): it goes back to the
+    // composer, where the user types on.
+    function focusLandedNowhere() {
+        const window = view.Window.window
+        if (!window || !window.active || !view.visible)
+            return false
+        const item = window.activeFocusItem
+        for (let outer = view; outer; outer = outer.parent) {
+            if (outer === item)
+                return true
+        }
+        return item === null
+    }
+    function focusComposerIfNowhere() {
+        if (focusLandedNowhere())
+            focusComposer(false)
+    }
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            if (view.focusLandedNowhere())
+                Qt.callLater(view.focusComposerIfNowhere)
+        }
+    }
+    // An emoji picked for the draft goes behind its text, and so does the
+    // cursor.
+    Connections {
+        target: sheets.emojiSheet
+        function onClosed() {
+            if (sheets.zeigeEmojiFuerEingabe)
+                Qt.callLater(view.focusComposer, true)
+        }
     }
 
     GroupSheets {
@@ -226,6 +271,7 @@ Item {
         objectName: "chatSheets"
         chatModel: chatModel
         session: view.session
+        openAttachment: attachment => opener.open(attachment)
     }
 
     // A fresh secure chat for every opening.
@@ -292,14 +338,13 @@ Item {
             ListView {
                 id: timeline
                 objectName: "timeline"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                // A short timeline sits at the bottom of the pane.
-                height: Math.min(parent.height, contentHeight + topMargin + bottomMargin)
+                anchors.fill: parent
                 model: chatModel.messages
                 spacing: 2
-                topMargin: 12
+                // A short timeline sits at the bottom of the pane: the room
+                // above it is margin. (A height that follows the content
+                // loops: the rows the list makes depend on its height.)
+                topMargin: Math.max(12, height - contentHeight - bottomMargin)
                 bottomMargin: 12
                 reuseItems: true
                 // No current row: the list must not scroll to one by itself.
@@ -648,6 +693,8 @@ Item {
         padding: 0
         modal: true
         closePolicy: Popup.CloseOnEscape
+        // Escape reaches the sheet that is in front.
+        focus: true
         onClosed: view.bildVollbild = ""
         background: Item {}
         contentItem: Loader {
@@ -668,6 +715,7 @@ Item {
         padding: 0
         modal: true
         closePolicy: Popup.CloseOnEscape
+        focus: true
         onClosed: view.showPartnerInfo = false
         contentItem: Loader {
             active: view.showPartnerInfo

@@ -15,6 +15,9 @@ SheetPopup {
     // Keeps the thumbnails of cloud cards (the chat's model: a thread shares
     // its chat's); null: the cards offer no preview.
     property var cardPreviews: null
+    // Opens an attachment as the chat does (viewer, player or desktop);
+    // null: attachments do not open.
+    property var openAttachment: null
 
     readonly property alias model: threadModel
 
@@ -27,7 +30,16 @@ SheetPopup {
         rootRecord: sheet.rootRecord
     }
 
-    onOpened: threadModel.load()
+    onOpened: {
+        threadModel.load()
+        // A thread is opened to answer in it.
+        composer.focusDraft(false)
+    }
+
+    function attachmentOpened(attachment) {
+        if (openAttachment)
+            openAttachment(attachment)
+    }
 
     function menuFor(message) {
         threadMenu.show(message, threadModel.menuEntries(message.id))
@@ -53,6 +65,7 @@ SheetPopup {
         required property var thread
         property var previews: null
         signal menuRequested()
+        signal attachmentOpened(var attachment)
 
         implicitHeight: bubble.implicitHeight
         MessageBubble {
@@ -63,6 +76,9 @@ SheetPopup {
             isOwn: holder.message.userId === holder.thread.currentUserId
             currentUserId: holder.thread.currentUserId
             baseURL: holder.thread.baseURL
+            // Pictures, voice and video load through the session, as in the chat.
+            session: holder.thread.session
+            onOpenAttachment: attachment => holder.attachmentOpened(attachment)
             showsHeader: true
             deliveryState: "none"
             verfuegbareBreite: holder.width
@@ -130,6 +146,7 @@ SheetPopup {
                         thread: threadModel
                         previews: sheet.cardPreviews
                         onMenuRequested: sheet.menuFor(threadModel.root)
+                        onAttachmentOpened: attachment => sheet.attachmentOpened(attachment)
                     }
                     Item {
                         width: parent.width
@@ -154,6 +171,7 @@ SheetPopup {
                     thread: threadModel
                     previews: sheet.cardPreviews
                     onMenuRequested: sheet.menuFor(threadModel.replies.get(threadModel.replies.indexOfId(model.id)))
+                    onAttachmentOpened: attachment => sheet.attachmentOpened(attachment)
                 }
             }
 

@@ -340,6 +340,9 @@ class ChatModel : public QObject {
   // failed and, when `draftBack`, puts the text into an empty composer.
   void startSend(const std::string& body, std::optional<std::int64_t> replyTarget, bool draftBack);
   const ChatTimeline::Entry* sendEntry(std::int64_t localId) const;
+  // The server's copy of an own send arrived (its answer or its live echo):
+  // the send's row goes, and with the last failed send its error line.
+  void sendArrived(std::int64_t localId);
   void saveEdit(const binding::FfiMessage& edited, const QString& text);
 
   // the file cloud
@@ -390,6 +393,8 @@ class ChatModel : public QObject {
   bool leseStandNachzug_ = false;
   // Local ids of sends in flight count down from -1.
   std::int64_t lastLocalId_ = 0;
+  // The error line a failed send set, while it still shows.
+  std::optional<QString> sendError_;
 
   std::optional<binding::FfiCloudStatus> cloudStatus_;
   std::optional<QString> cloudMeldung_;

@@ -98,11 +98,14 @@ void ChatModel::startSend(const std::string& body, std::optional<std::int64_t> r
           [localId, text = QString::fromStdString(body), draftBack](
               ChatModel& model, CoreResult<b::FfiMessage> result) {
             if (result.ok()) {
-              model.timeline_.removeSend(localId);
+              model.sendArrived(localId);
               model.upsert(std::move(result.value()), ChatTimeline::Source::server);
               return;
             }
-            model.setErrorMessageValue(friendlyMessage(result.error()));
+            // Its echo came first: the message reached the server after all.
+            if (!model.sendEntry(localId)) return;
+            model.sendError_ = friendlyMessage(result.error());
+            model.setErrorMessageValue(model.sendError_);
             // The text goes back into an empty composer; what the user typed
             // meanwhile is not overwritten: the failed row still shows the text.
             if (draftBack && model.draft_.isEmpty()) model.setDraft(text);
@@ -138,6 +141,18 @@ const ChatTimeline::Entry* ChatModel::sendEntry(std::int64_t localId) const {
     return send.message.id == localId;
   });
   return found == sends.end() ? nullptr : &*found;
+}
+
+void ChatModel::sendArrived(std::int64_t localId) {
+  timeline_.removeSend(localId);
+  if (!sendError_) return;
+  const auto& sends = timeline_.sends();
+  const bool failedLeft = std::any_of(sends.begin(), sends.end(), [](const auto& send) {
+    return send.sending == ChatTimeline::Sending::failed;
+  });
+  if (failedLeft) return;
+  if (errorMessage_ == sendError_) setErrorMessageValue(std::nullopt);
+  sendError_.reset();
 }
 
 void ChatModel::discardFailed(qint64 localId) {

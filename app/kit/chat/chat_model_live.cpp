@@ -1,4 +1,5 @@
 // Live events of the open conversation, the typing line and the typing signal.
+#include <chrono>
 #include <type_traits>
 #include <variant>
 
@@ -20,6 +21,9 @@ constexpr auto kTypingShown = 5000ms;
 constexpr auto kTypingSignalGap = 3000ms;
 // Live bodies this long (in Unicode scalars) may be cut: the server's copy is read.
 constexpr std::size_t kLongBodyScalars = 500;
+// A send's request may run for a minute before it fails without an answer; the
+// server may still have taken it, and its echo follows within moments.
+constexpr auto kSendEchoWindow = std::chrono::minutes(2);
 
 std::size_t scalarCount(const std::string& utf8) {
   std::size_t count = 0;
@@ -89,11 +93,18 @@ void ChatModel::handleIncoming(const b::FfiWsMessage& message) {
   setTypingText(std::nullopt);
   auto copy = liveCopy(message);
   const bool own = copy.userId == currentUserId_;
-  // The echo of a send of ours takes the place of its pending row.
+  // The echo of a send of ours takes the place of its pending row, or of its
+  // failed row when only the answer was lost.
+  std::int64_t answered = 0;
   if (own) {
-    if (const auto localId = timeline_.sendWithBody(copy.body, ChatTimeline::Sending::pending))
-      timeline_.removeSend(localId);
+    answered = timeline_.sendWithBody(copy.body, ChatTimeline::Sending::pending);
+    if (answered == 0) {
+      const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+          (clock_->now() - kSendEchoWindow).time_since_epoch());
+      answered = timeline_.failedSendSince(copy.body, since.count());
+    }
   }
+  if (answered != 0) sendArrived(answered);
   upsert(std::move(copy), ChatTimeline::Source::live);
   if (message.attachment || message.kind != "text" || scalarCount(message.body) >= kLongBodyScalars)
     refreshLatest();

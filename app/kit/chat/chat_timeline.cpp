@@ -253,6 +253,17 @@ std::int64_t ChatTimeline::sendWithBody(const std::string& body, Sending state) 
   return 0;
 }
 
+std::int64_t ChatTimeline::failedSendSince(const std::string& body,
+                                           std::int64_t sinceMillis) const {
+  for (const auto& send : sends_) {
+    const auto created = send.created();
+    if (send.sending == Sending::failed && send.message.body == body && created &&
+        *created >= sinceMillis)
+      return send.message.id;
+  }
+  return 0;
+}
+
 void ChatTimeline::setTicks(std::int64_t lastRead, std::int64_t lastDelivered) {
   if (lastRead_ == lastRead && lastDelivered_ == lastDelivered) return;
   lastRead_ = lastRead;

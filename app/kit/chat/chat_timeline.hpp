@@ -126,6 +126,9 @@ class ChatTimeline : public QAbstractListModel {
   void markSendFailed(std::int64_t localId);
   // The first send in the given state with exactly this text, or 0.
   std::int64_t sendWithBody(const std::string& body, Sending state) const;
+  // The first failed send with exactly this text started at or after
+  // `sinceMillis` (since 1970), or 0.
+  std::int64_t failedSendSince(const std::string& body, std::int64_t sinceMillis) const;
 
   void setTicks(std::int64_t lastRead, std::int64_t lastDelivered);
   void setFirstUnreadId(std::optional<std::int64_t> id);

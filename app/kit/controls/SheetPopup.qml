@@ -11,6 +11,8 @@ Popup {
     modal: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
+    // Escape reaches the sheet that is in front, and so does the keyboard.
+    focus: true
 
     background: Rectangle {
         color: ChatStyle.textBackground

@@ -19,7 +19,12 @@ AbstractButton {
     hoverEnabled: true
     opacity: enabled ? (pressed ? 0.6 : 1.0) : 0.35
     Accessible.name: help
-    ToolTip.visible: help.length > 0 && hovered
+    // Pressed, the tip stays away until the pointer leaves: it would cover
+    // what the button opens (a menu above it).
+    property bool tipDismissed: false
+    onPressedChanged: if (pressed) tipDismissed = true
+    onHoveredChanged: if (!hovered) tipDismissed = false
+    ToolTip.visible: help.length > 0 && hovered && !tipDismissed
     ToolTip.delay: 600
     ToolTip.text: help
 

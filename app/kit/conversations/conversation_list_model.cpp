@@ -269,6 +269,14 @@ void ConversationListModel::handle(const ChatEvent& event) {
             }
             setOnline(std::move(online));
           },
+          // Only the server knows whether it was the last message, and what
+          // comes before a deleted one: its list says what the preview shows.
+          [&](const ev::Edited& e) {
+            if (listsThread(e.conversationId)) reload();
+          },
+          [&](const ev::Deleted& e) {
+            if (listsThread(e.conversationId)) reload();
+          },
           [&](const ev::ConversationDeleted& e) {
             if (e.reason == "removed") announceRemovalFromOpen(e.conversationId);
             reload();
@@ -285,6 +293,11 @@ void ConversationListModel::handle(const ChatEvent& event) {
           [](const auto&) {},
       },
       event);
+}
+
+bool ConversationListModel::listsThread(std::int64_t threadId) const {
+  return std::any_of(rows_.begin(), rows_.end(),
+                     [&](const FfiConversation& row) { return row.threadId == threadId; });
 }
 
 void ConversationListModel::applyIncoming(const binding::FfiWsMessage& message, bool counted) {

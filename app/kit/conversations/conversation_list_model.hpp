@@ -183,6 +183,8 @@ class ConversationListModel : public QAbstractListModel {
   std::int64_t now() const;
   ClientPtr sessionClient() const;
 
+  // A listed row has this thread id.
+  bool listsThread(std::int64_t threadId) const;
   // `counted`: the row's unread count already includes the message.
   void applyIncoming(const binding::FfiWsMessage& message, bool counted = false);
   void holeUnbekannte(const binding::FfiWsMessage& message);

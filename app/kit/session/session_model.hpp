@@ -403,8 +403,10 @@ class SessionModel : public QObject {
   void signOutLocal();
   // Signs a server out for good: revocation queued, token and entry gone.
   void vergissServer(const QString& server);
+  // What the sign-in screen offers when no saved server is left.
+  enum class AnmeldungDanach { amSelbenServer, neuerServer };
   // Drops the current server and goes on with the oldest saved one, if any.
-  void verlasseServer();
+  void verlasseServer(AnmeldungDanach danach);
   void rememberServer(const QString& server);
   void saveServers();
   void widerrufVormerken(const QString& server);

@@ -176,7 +176,7 @@ void SessionModel::logout() {
   const QString server = serverURL_;
   vergissServer(server);
   setHatGespeicherteSitzung(false);
-  verlasseServer();
+  verlasseServer(AnmeldungDanach::amSelbenServer);
 }
 
 void SessionModel::switchServer(const QString& server) {
@@ -227,7 +227,7 @@ void SessionModel::removeServer(const QString& server) {
   vergissServer(server);
   if (!current) return;
   setHatGespeicherteSitzung(false);
-  verlasseServer();
+  verlasseServer(AnmeldungDanach::neuerServer);
 }
 
 // Queued while the token can still be read, deleted right after: the user
@@ -243,16 +243,25 @@ void SessionModel::vergissServer(const QString& server) {
 }
 
 // Late callbacks of the old connection see a newer generation and are dropped.
-void SessionModel::verlasseServer() {
+void SessionModel::verlasseServer(AnmeldungDanach danach) {
   stopLive();
   setWsConnected(false);
   raiseWsGeneration();
   // The next sign-in screen starts without the old server's error.
   setErrorMessageValue(std::nullopt);
   setSignedIn(std::nullopt, nullptr);
+  const QString verlassen = serverURL_;
   setServerURL(QString());
   if (!servers_.isEmpty()) return switchServer(servers_.first());
   settings_.remove(kServerKey);
+  // The sign-in screen that follows keeps the server's branding and signs in
+  // there again: without its address every attempt would fail. A removed
+  // server is forgotten, branding and all: the screen asks for a server.
+  if (danach == AnmeldungDanach::amSelbenServer) {
+    setServerURL(verlassen);
+  } else {
+    setServerInfo(std::nullopt);
+  }
 }
 
 void SessionModel::rememberServer(const QString& server) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <algorithm>
 #include <variant>
 
 #include "media/bounded_file.hpp"
@@ -40,6 +41,7 @@ void SettingsForm::setSession(SessionModel* session) {
     connect(session_, &SessionModel::serversChanged, this, &SettingsForm::serverRowsChanged);
     connect(session_, &SessionModel::serverURLChanged, this, &SettingsForm::serverRowsChanged);
     connect(session_, &SessionModel::signedInChanged, this, &SettingsForm::canSaveStatusChanged);
+    connect(session_, &SessionModel::signedInChanged, this, &SettingsForm::followIdentity);
   }
   emit sessionChanged();
   emit serverRowsChanged();
@@ -65,7 +67,7 @@ QVariantList SettingsForm::serverRows() const {
   if (!session_) return rows;
   for (const QString& entry : session_->servers())
     rows.append(QVariantMap{{"url", entry},
-                            {"name", serverDisplayName(entry)},
+                            {"name", serverDisplayName(entry, session_->servers())},
                             {"active", entry == session_->serverURL()}});
   return rows;
 }
@@ -92,10 +94,39 @@ QString SettingsForm::serverDisplayName(const QString& entry) {
   return name;
 }
 
+QString SettingsForm::serverDisplayName(const QString& entry, const QStringList& all) {
+  const QString name = serverDisplayName(entry);
+  const bool shared = std::any_of(all.begin(), all.end(), [&](const QString& other) {
+    return other != entry && serverDisplayName(other) == name;
+  });
+  if (!shared) return name;
+  const QUrl url(entry, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return name;
+  QString distinct = url.host();
+  if (url.port() != -1) distinct += u':' + QString::number(url.port());
+  QString path = url.path();
+  while (path.endsWith(u'/')) path.chop(1);
+  return distinct + path;
+}
+
+QString SettingsForm::identity() const {
+  if (!session_ || !session_->user()) return {};
+  return session_->serverURL() + u'\n' + QString::number(session_->user()->id);
+}
+
 void SettingsForm::shown() {
   if (loadedStatus_) return;
   setStatusText(savedStatus());
+  statusIdentity_ = identity();
   loadedStatus_ = true;
+}
+
+// Signed in anew (a switch, another server): the field shows that user's
+// status. A save of the same user's status changes nothing here.
+void SettingsForm::followIdentity() {
+  if (!loadedStatus_ || identity() == statusIdentity_) return;
+  statusIdentity_ = identity();
+  setStatusText(savedStatus());
 }
 
 void SettingsForm::chooseServer(const QString& entry) {

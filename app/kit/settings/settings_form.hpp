@@ -48,6 +48,9 @@ class SettingsForm : public QObject {
   // A saved server as the list shows it: the host alone when the entry parses
   // as an address with a host, else the entry without its schemes.
   Q_INVOKABLE static QString serverDisplayName(const QString& entry);
+  // The same among the saved servers `all`: where another one shows the same
+  // name, what tells them apart (port and path) follows the host.
+  static QString serverDisplayName(const QString& entry, const QStringList& all);
 
   // The form came on screen: the status field is filled from the user once.
   Q_INVOKABLE void shown();
@@ -75,6 +78,10 @@ class SettingsForm : public QObject {
 
  private:
   QString savedStatus() const;
+  // Who signed in: the server and the user's id; empty while signed out.
+  QString identity() const;
+  // Another identity's status does not stay in the field after a switch.
+  void followIdentity();
   void setSavingProfile(bool saving);
   void setUploadingAvatar(bool uploading);
   void uploadAvatar(QByteArray jpeg);
@@ -82,6 +89,8 @@ class SettingsForm : public QObject {
   QPointer<SessionModel> session_;
   QString statusText_;
   bool loadedStatus_ = false;
+  // Whose status the field was filled with.
+  QString statusIdentity_;
   bool savingProfile_ = false;
   bool uploadingAvatar_ = false;
 };

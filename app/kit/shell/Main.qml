@@ -60,6 +60,19 @@ ApplicationWindow {
         function onTavrinEinstellungen() {
             mainWindow.openSettings()
         }
+        // Asked for from the settings window: the sheet opens here, in front.
+        function onTavrinNeuerChat() {
+            mainWindow.comeForward()
+        }
+        function onTavrinSuche() {
+            mainWindow.comeForward()
+        }
+    }
+    function comeForward() {
+        if (active)
+            return
+        raise()
+        requestActivate()
     }
 
     RootView {

@@ -125,12 +125,18 @@ Pane {
         list.markOpened(selectedId)
     }
 
+    // The selected id once its row has been listed: only such a row can
+    // leave the list. A row still being fetched (a channel opened from its
+    // sheet, an open request) has not come yet.
+    property var listedSelectedId
     onSelectedIdChanged: openSelected()
     onHasSelectedConversationChanged: {
         if (hasSelectedConversation) {
+            listedSelectedId = selectedId
             if (paneConversation.id !== selectedId)
                 openSelected()
-        } else if (selectedId !== undefined && list.rowOf(selectedId) < 0 && list.count > 0) {
+        } else if (selectedId !== undefined && selectedId === listedSelectedId
+                   && list.rowOf(selectedId) < 0 && list.count > 0) {
             // The selected row left the list. Let go of it once this change
             // has settled: setting the selection inside it would re-enter the
             // binding that reported it.

@@ -31,6 +31,17 @@ Window {
             pageStack.clear()
     }
 
+    // The main window's "Neuer Chat" and "Suchen" also work from here; what
+    // they open shows in the main window.
+    Shortcut {
+        sequences: ["Ctrl+N"]
+        onActivated: AppCommands.postNeuerChat()
+    }
+    Shortcut {
+        sequences: ["Ctrl+F"]
+        onActivated: AppCommands.postSuche()
+    }
+
     AppPane {
         anchors.fill: parent
 
