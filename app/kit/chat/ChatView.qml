@@ -347,7 +347,7 @@ Item {
                             visible: chatModel.isLoadingOlder
                             running: visible
                         }
-                        Text {
+                        PlainText {
                             id: olderText
                             anchors.centerIn: parent
                             visible: !chatModel.isLoadingOlder
@@ -482,7 +482,7 @@ Item {
             onCancel: chatModel.cancelContext()
         }
 
-        Text {
+        PlainText {
             objectName: "typingRow"
             Layout.fillWidth: true
             Layout.leftMargin: 14
@@ -496,7 +496,7 @@ Item {
             color: ChatStyle.secondary
         }
 
-        Text {
+        PlainText {
             id: readRow
             objectName: "readRow"
             Layout.alignment: Qt.AlignRight
@@ -597,7 +597,7 @@ Item {
         modal: true
         width: Math.min(380, view.width - 40)
         title: "Programm öffnen?"
-        Label {
+        PlainLabel {
             width: parent.width
             wrapMode: Text.Wrap
             text: "„" + programmWarnung.name + "“ kann ein Programm starten. "
@@ -626,7 +626,7 @@ Item {
         width: Math.min(380, view.width - 40)
         title: "File-Cloud"
         visible: chatModel.hasCloudMeldung
-        Label {
+        PlainLabel {
             width: parent.width
             wrapMode: Text.Wrap
             text: chatModel.cloudMeldung

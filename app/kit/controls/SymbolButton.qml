@@ -30,7 +30,7 @@ AbstractButton {
         border.width: button.circled ? 1.5 : 0
         border.color: button.colour
     }
-    contentItem: Text {
+    contentItem: PlainText {
         id: face
         text: button.glyph
         horizontalAlignment: Text.AlignHCenter
