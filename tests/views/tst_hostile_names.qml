@@ -133,6 +133,8 @@ TestCase {
         const name = HostileFixture.name
         tryVerify(() => hostileTexts().some(t => t.text === name && t.visible), 5000,
                   shot + ": the name is not shown as one text")
+        // Time for a picture in text to be asked for: the probe of leaks()
+        // then comes after any connection it would make.
         wait(100)
         waitForRendering(testCase)
         const texts = hostileTexts()

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 
 // A list row whose text is drawn as it is: the style's own row label reads
-// markup.
+// markup. Text only, no icon.
 ItemDelegate {
     id: control
 

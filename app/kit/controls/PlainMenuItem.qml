@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 
 // A menu entry whose text is drawn as it is: the style's own entry label reads
-// markup. Laid out as the style's label (room for a check mark or an arrow).
+// markup. Text only, laid out as the style's label (room for a check mark or
+// an arrow).
 MenuItem {
     id: control
 
