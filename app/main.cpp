@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "session/session_model.hpp"
+#include "shell/closed_network.hpp"
 #include "shell/desktop_notifier.hpp"
 #include "shell/first_frame_probe.hpp"
 #include "shell/qt_translations.hpp"
@@ -52,6 +53,7 @@ int main(int argc, char* argv[]) {
   QObject::connect(&notifier, &tavrin_app::DesktopNotifier::conversationRequested, &session,
                    [&session](qint64 id) { session.setOpenConversationRequest(id); });
   QQmlApplicationEngine engine;
+  tavrin_app::closeEngineNetwork(engine);
   QObject::connect(
       &engine, &QQmlApplicationEngine::objectCreationFailed, &application,
       [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);

@@ -18,6 +18,7 @@
 #include "screenshots/screenshot_runs.hpp"
 #include "server/demo_data.hpp"
 #include "server/stand_in_server.hpp"
+#include "shell/closed_network.hpp"
 #include "view_models/signed_in_session.hpp"
 
 namespace main_window_screenshot {
@@ -45,6 +46,7 @@ int run(int argc, char* argv[]) {
     session.setProperty("appearance", QStringLiteral("dark"));
 
   QQuickView view;
+  tavrin_app::closeEngineNetwork(*view.engine());
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   view.setInitialProperties(
       {{QStringLiteral("session"),

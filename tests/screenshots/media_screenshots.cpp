@@ -25,6 +25,7 @@
 #include "server/demo_data.hpp"
 #include "server/file_store.hpp"
 #include "server/stand_in_server.hpp"
+#include "shell/closed_network.hpp"
 #include "video/video_recorder.hpp"
 #include "view_models/signed_in_session.hpp"
 #include "voice/audio_pipeline.hpp"
@@ -184,6 +185,7 @@ int run(int argc, char* argv[]) {
   int failed = 0;
   for (const Shot& shot : kShots) {
     QQuickView view;
+    tavrin_app::closeEngineNetwork(*view.engine());
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.rootContext()->setContextProperty(QStringLiteral("sessionModel"),
                                            static_cast<tavrin_app::SessionModel*>(&session));

@@ -21,6 +21,7 @@
 #include "server/demo_data.hpp"
 #include "server/federation_store.hpp"
 #include "server/stand_in_server.hpp"
+#include "shell/closed_network.hpp"
 #include "view_models/signed_in_session.hpp"
 #include "views/qml_warnings.hpp"
 
@@ -149,6 +150,7 @@ int run(int argc, char* argv[]) {
   int failed = 0;
   for (const Shot& shot : kShots) {
     QQmlEngine engine;
+    tavrin_app::closeEngineNetwork(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QmlWarnings warnings;
     warnings.watch(&engine);

@@ -15,6 +15,7 @@
 
 #include "picture_check.hpp"
 #include "screenshots/screenshot_runs.hpp"
+#include "shell/closed_network.hpp"
 #include "test_session.hpp"
 
 namespace view_screenshots {
@@ -122,6 +123,7 @@ bool takeShot(const Shot& shot, const QDir& folder) {
   session.setAppearanceRaw(QStringLiteral("system"));
   shot.state(session);
   QQuickView view;
+  tavrin_app::closeEngineNetwork(*view.engine());
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   view.setInitialProperties(
       {{QStringLiteral("session"), QVariant::fromValue(&session)},

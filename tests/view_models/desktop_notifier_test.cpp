@@ -40,6 +40,7 @@ class NotificationServer : public QObject {
   explicit NotificationServer(QDBusConnection bus) : bus_(std::move(bus)) {}
 
   std::vector<Notified> received;
+  QStringList capabilities{QStringLiteral("body")};
 
   void click(uint id) {
     auto signal = QDBusMessage::createSignal("/org/freedesktop/Notifications",
@@ -49,6 +50,7 @@ class NotificationServer : public QObject {
   }
 
  public slots:
+  QStringList GetCapabilities() { return capabilities; }
   uint Notify(const QString& appName, uint /*replacesId*/, const QString& /*icon*/,
               const QString& summary, const QString& body, const QStringList& actions,
               const QVariantMap& hints, int /*timeout*/) {
@@ -93,6 +95,7 @@ class DesktopNotifierTest : public QObject {
 
   void init() {
     server_->received.clear();
+    server_->capabilities = {QStringLiteral("body")};
     launcher_.updates.clear();
   }
 
@@ -143,6 +146,36 @@ class DesktopNotifierTest : public QObject {
     deliver(session, message(2, "text", 7, "", "Hallo"));
     QTRY_COMPARE(server_->received.size(), std::size_t{1});
     QCOMPARE(server_->received.front().summary, QStringLiteral("Neue Nachricht"));
+  }
+
+  // A desktop that reads markup in the body gets names and text escaped, one
+  // that does not gets them as they are; the summary is never markup.
+  void textFromOutsideNeverBecomesMarkup_data() {
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("body");
+    const QString hostile = QStringLiteral("<img src=\"http://127.0.0.1:9/leak\"><b>X</b> & Co");
+    QTest::newRow("desktop reads markup")
+        << QStringList{"body", "body-markup"}
+        << QStringLiteral(
+               "&lt;img src=&quot;http://127.0.0.1:9/leak&quot;&gt;&lt;b&gt;X&lt;/b&gt; &amp; Co");
+    QTest::newRow("desktop shows text as it is") << QStringList{"body"} << hostile;
+  }
+
+  void textFromOutsideNeverBecomesMarkup() {
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, body);
+    server_->capabilities = capabilities;
+    const std::string hostile = "<img src=\"http://127.0.0.1:9/leak\"><b>X</b> & Co";
+    SessionModel session;
+    DesktopNotifier notifier(QDBusConnection::sessionBus(), [] { return false; });
+    notifier.start(&session, 1);
+    deliver(session, message(2, "text", 7, hostile, hostile));
+    deliver(session, message(2, "text", 7, hostile, hostile));
+    QTRY_COMPARE(server_->received.size(), std::size_t{2});
+    for (const auto& shown : server_->received) {
+      QCOMPARE(shown.summary, QString::fromStdString(hostile));
+      QCOMPARE(shown.body, body);
+    }
   }
 
   // A second start changes whose messages are one's own, without a second

@@ -20,6 +20,7 @@
 #include "session/session_model.hpp"
 #include "session_test_support.hpp"
 #include "settings/add_server_form.hpp"
+#include "shell/closed_network.hpp"
 #include "views/qml_warnings.hpp"
 
 namespace main_view_identity_test {
@@ -73,6 +74,7 @@ class MainViewIdentityTest : public QObject {
     QTRY_VERIFY(session.isLoggedIn());
 
     QQuickView view;
+    tavrin_app::closeEngineNetwork(*view.engine());
     QmlWarnings warnings;
     warnings.watch(view.engine());
     // The real main view as far as this concern goes: its models are built

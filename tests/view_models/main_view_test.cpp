@@ -16,6 +16,7 @@
 #include "core/message_test_support.hpp"
 #include "qml_plugins.hpp"
 #include "shell/app_commands.hpp"
+#include "shell/closed_network.hpp"
 #include "view_models/signed_in_session.hpp"
 #include "views/qml_warnings.hpp"
 #include "xbind/app_proxies.hpp"
@@ -47,6 +48,7 @@ class MainViewTest : public QObject {
     session_->startLive(world_->server.live_url(), kAnnaToken);
     QTRY_VERIFY(session_->wsConnected());
     view_ = std::make_unique<QQuickView>();
+    tavrin_app::closeEngineNetwork(*view_->engine());
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     warnings_.watch(view_->engine());
     view_->setInitialProperties(

@@ -19,6 +19,7 @@
 #include "qml_plugins.hpp"
 #include "secure/safety_number_model.hpp"
 #include "server/e2e_store.hpp"
+#include "shell/closed_network.hpp"
 #include "xbind/app_proxies.hpp"
 
 namespace safety_number_test {
@@ -142,6 +143,7 @@ class SafetyNumberTest : public QObject {
     QVERIFY(s);
     QTest::failOnWarning(QRegularExpression(".*"));
     QQuickView view;
+    tavrin_app::closeEngineNetwork(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties({{"service", QVariant::fromValue(s.get())}});
     view.setSource(QUrl(QStringLiteral("qrc:/Tavrin/Views/SafetyNumberSheet.qml")));

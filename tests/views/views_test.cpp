@@ -14,9 +14,11 @@
 
 #include "chat_fixture.hpp"
 #include "conversation_fixture.hpp"
+#include "hostile_fixture.hpp"
 #include "pointer_input.hpp"
 #include "qml_warnings.hpp"
 #include "secure_fixture.hpp"
+#include "shell/closed_network.hpp"
 #include "test_session.hpp"
 #include "video/video_recorder.hpp"
 #include "voice/audio_pipeline.hpp"
@@ -66,16 +68,19 @@ class ViewsSetup : public QObject {
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "PointerInput", &pointerInput_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "SecureFixture", &secureFixture_);
     qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "CameraFixture", &cameraFixture_);
+    qmlRegisterSingletonInstance("Tavrin.Test", 1, 0, "HostileFixture", &hostileFixture_);
     // No test finds the machine's own camera.
     cameraFixture_.noCamera();
   }
   void qmlEngineAvailable(QQmlEngine* engine) {
+    tavrin_app::closeEngineNetwork(*engine);
     engine->addImportPath(QStringLiteral("qrc:/"));
     warnings_.watch(engine);
   }
   void cleanupTestCase() {
     chatFixture_.close();
     secureFixture_.close();
+    hostileFixture_.close();
     keyring_.reset();
   }
 
@@ -96,6 +101,7 @@ class ViewsSetup : public QObject {
   PointerInput pointerInput_;
   SecureFixture secureFixture_;
   CameraFixture cameraFixture_;
+  HostileFixture hostileFixture_;
   QmlWarnings warnings_;
 };
 
@@ -110,5 +116,6 @@ int main(int argc, char** argv) {
 // the fixtures' headers, and everything they include, a second time.
 #include "moc_chat_fixture.cpp"
 #include "moc_conversation_fixture.cpp"
+#include "moc_hostile_fixture.cpp"
 #include "moc_pointer_input.cpp"
 #include "moc_secure_fixture.cpp"

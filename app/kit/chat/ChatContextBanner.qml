@@ -23,7 +23,7 @@ Rectangle {
         anchors.topMargin: 6
         spacing: 8
 
-        Text {
+        PlainText {
             objectName: "contextSymbol"
             text: banner.isEdit ? "✎" : "↩"
             font.pixelSize: ChatStyle.title3
@@ -32,7 +32,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 1
-            Text {
+            PlainText {
                 objectName: "contextTitle"
                 Layout.fillWidth: true
                 elide: Text.ElideRight

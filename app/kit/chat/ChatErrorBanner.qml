@@ -25,12 +25,12 @@ Rectangle {
         anchors.rightMargin: 12
         anchors.topMargin: 6
         spacing: 8
-        Text {
+        PlainText {
             text: "⚠"
             font.pixelSize: ChatStyle.callout
             color: ChatStyle.orange
         }
-        Text {
+        PlainText {
             objectName: "errorText"
             Layout.fillWidth: true
             text: banner.text

@@ -73,7 +73,7 @@ Rectangle {
             ColumnLayout {
                 spacing: 0
                 Layout.fillWidth: true
-                Text {
+                PlainText {
                     objectName: "titleText"
                     Layout.fillWidth: true
                     elide: Text.ElideRight
@@ -82,7 +82,7 @@ Rectangle {
                     font.bold: true
                     color: ChatStyle.primary
                 }
-                Text {
+                PlainText {
                     objectName: "statusText"
                     Layout.fillWidth: true
                     visible: toolbar.statusText.length > 0
@@ -118,7 +118,7 @@ Rectangle {
                     text: "Später senden…"
                     onTriggered: toolbar.scheduleDraft()
                 }
-                MenuItem {
+                PlainMenuItem {
                     objectName: "showScheduled"
                     text: toolbar.scheduledCount === 0 ? "Geplante Nachrichten"
                                                        : "Geplant (" + toolbar.scheduledCount + ")"

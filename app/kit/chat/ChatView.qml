@@ -392,7 +392,7 @@ Item {
                             visible: chatModel.isLoadingOlder
                             running: visible
                         }
-                        Text {
+                        PlainText {
                             id: olderText
                             anchors.centerIn: parent
                             visible: !chatModel.isLoadingOlder
@@ -529,7 +529,7 @@ Item {
             onCancel: chatModel.cancelContext()
         }
 
-        Text {
+        PlainText {
             objectName: "typingRow"
             Layout.fillWidth: true
             Layout.leftMargin: 14
@@ -543,7 +543,7 @@ Item {
             color: ChatStyle.secondary
         }
 
-        Text {
+        PlainText {
             id: readRow
             objectName: "readRow"
             Layout.alignment: Qt.AlignRight
@@ -644,7 +644,7 @@ Item {
         modal: true
         width: Math.min(380, view.width - 40)
         title: "Programm öffnen?"
-        Label {
+        PlainLabel {
             width: parent.width
             wrapMode: Text.Wrap
             text: "„" + programmWarnung.name + "“ kann ein Programm starten. "
@@ -673,7 +673,7 @@ Item {
         width: Math.min(380, view.width - 40)
         title: "File-Cloud"
         visible: chatModel.hasCloudMeldung
-        Label {
+        PlainLabel {
             width: parent.width
             wrapMode: Text.Wrap
             text: chatModel.cloudMeldung

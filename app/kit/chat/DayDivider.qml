@@ -16,7 +16,7 @@ Item {
         radius: height / 2
         color: ChatStyle.withAlpha(ChatStyle.secondary, 0.14)
 
-        Text {
+        PlainText {
             id: label
             objectName: "dayLabel"
             anchors.centerIn: parent

@@ -48,7 +48,7 @@ Item {
         border.width: tick.mark === "delivered" ? 1 : 0
         border.color: tick.quiet
     }
-    Text {
+    PlainText {
         anchors.centerIn: parent
         visible: tick.mark !== "none"
         text: tick.glyph(tick.mark)

@@ -97,7 +97,7 @@ Item {
                 PinGlyph {
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text {
+                PlainText {
                     id: pinText
                     x: 11
                     anchors.verticalCenter: parent.verticalCenter
@@ -133,7 +133,7 @@ Item {
                     id: senderLoader
                     active: !bubble.isOwn && bubble.showsHeader
                     visible: active
-                    sourceComponent: Text {
+                    sourceComponent: PlainText {
                         objectName: "senderName"
                         width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20)
                         elide: Text.ElideRight
@@ -251,7 +251,7 @@ Item {
                     width: tick.shown ? tick.x + tick.width : footerText.width
                     height: tick.shown ? Math.max(footerText.height, tick.height) : footerText.height
                     // "bearbeitet" and the time in one text.
-                    Text {
+                    PlainText {
                         id: footerText
                         objectName: "footerText"
                         readonly property bool edited: bubble.message.editedAt !== undefined
@@ -362,7 +362,7 @@ Item {
             height: parent.height - 4
             color: bubble.isOwn ? ChatStyle.faintOnAccent : ChatStyle.accent
         }
-        Text {
+        PlainText {
             id: quoteAuthor
             objectName: "quoteAuthor"
             x: 8
@@ -504,7 +504,7 @@ Item {
                     width: Math.max(nameText.width, kindText.width)
                     height: nameText.height + 1 + kindText.height
                     anchors.verticalCenter: parent.verticalCenter
-                    Text {
+                    PlainText {
                         id: nameText
                         objectName: "attachmentName"
                         width: Math.min(implicitWidth, bubble.maxBubbleWidth - 20 - 16 - 56)
@@ -513,7 +513,7 @@ Item {
                         font.pixelSize: ChatStyle.callout
                         color: bubble.onBubble
                     }
-                    Text {
+                    PlainText {
                         id: kindText
                         y: nameText.height + 1
                         objectName: "attachmentKind"
@@ -525,7 +525,7 @@ Item {
                         color: bubble.quietOnBubble
                     }
                 }
-                Text {
+                PlainText {
                     id: arrow
                     x: texts.x + texts.width + 8
                     anchors.verticalCenter: parent.verticalCenter
@@ -570,7 +570,7 @@ Item {
         Accessible.name: modelData.emoji
         Accessible.onPressAction: bubble.toggleReaction(chip.modelData.emoji)
 
-        Text {
+        PlainText {
             id: emoji
             x: 6
             anchors.verticalCenter: parent.verticalCenter
@@ -578,7 +578,7 @@ Item {
             font.pixelSize: ChatStyle.body
             color: ChatStyle.primary
         }
-        Text {
+        PlainText {
             id: reactionCount
             objectName: "reactionCount"
             x: emoji.x + emoji.width + 2
@@ -604,7 +604,7 @@ Item {
         ThreadGlyph {
             anchors.verticalCenter: parent.verticalCenter
         }
-        Text {
+        PlainText {
             id: threadLabel
             objectName: "threadLabel"
             x: 19

@@ -55,7 +55,7 @@ Menu {
 
     Component {
         id: entryPart
-        MenuItem {
+        PlainMenuItem {
             // MenuItem already owns a final `action` (and a `menu`)
             property string actionName
             property string emoji

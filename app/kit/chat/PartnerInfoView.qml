@@ -39,7 +39,7 @@ Item {
             text: "Fertig"
             onClicked: sheet.dismiss()
         }
-        Label {
+        PlainLabel {
             objectName: "sheetTitle"
             anchors.centerIn: parent
             text: "Angaben"
@@ -70,7 +70,7 @@ Item {
             fallbackText: sheet.conversation.title || ""
             accent: palette.highlight
         }
-        Label {
+        PlainLabel {
             objectName: "title"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -79,7 +79,7 @@ Item {
             font.pixelSize: TextStyles.title3
             font.bold: true
         }
-        Label {
+        PlainLabel {
             objectName: "kindLine"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -53,7 +53,7 @@ AbstractButton {
         radius: height / 2
         color: ChatStyle.accent
 
-        Text {
+        PlainText {
             id: badgeText
             objectName: "unreadBadgeText"
             anchors.centerIn: parent

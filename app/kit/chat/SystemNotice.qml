@@ -15,7 +15,7 @@ Item {
         radius: Math.min(height / 2, 12)
         color: ChatStyle.withAlpha(ChatStyle.secondary, 0.1)
 
-        Text {
+        PlainText {
             id: label
             objectName: "noticeText"
             anchors.centerIn: parent

@@ -103,7 +103,7 @@ SheetPopup {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 12
-            Text {
+            PlainText {
                 text: "Thread"
                 font.pixelSize: ChatStyle.headline
                 font.bold: true

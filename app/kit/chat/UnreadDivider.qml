@@ -13,7 +13,7 @@ Item {
         height: 1
         color: ChatStyle.withAlpha(ChatStyle.accent, 0.5)
     }
-    Text {
+    PlainText {
         id: label
         objectName: "unreadLabel"
         anchors.centerIn: parent

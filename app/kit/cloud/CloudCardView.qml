@@ -104,7 +104,7 @@ Rectangle {
             onClicked: card.vorschauLaden()
         }
 
-        Text {
+        PlainText {
             objectName: "cardE2eWarnung"
             visible: card.verschluesselt
             Layout.fillWidth: true

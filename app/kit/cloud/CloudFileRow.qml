@@ -53,18 +53,18 @@ Item {
             }
             Row {
                 spacing: 6
-                Text {
+                PlainText {
                     text: fileRow.model.sizeText
                     font.pixelSize: ChatStyle.caption
                     color: ChatStyle.secondary
                 }
-                Text {
+                PlainText {
                     visible: !fileRow.model.mine
                     text: "freigegeben"
                     font.pixelSize: ChatStyle.caption2
                     color: ChatStyle.secondary
                 }
-                Text {
+                PlainText {
                     objectName: "reason"
                     visible: fileRow.model.reasonText.length > 0
                     text: fileRow.model.reasonText
@@ -87,7 +87,7 @@ Item {
             text: "Freigeben"
             onClicked: fileRow.share(fileRow.model.record, fileRow.model.leavesE2e)
         }
-        Text {
+        PlainText {
             objectName: "noAction"
             visible: fileRow.model.mode !== "copy" && fileRow.model.mode !== "share"
             text: "—"

@@ -54,14 +54,14 @@ SheetPopup {
             Layout.rightMargin: 14
             Layout.topMargin: 12
             Layout.bottomMargin: 8
-            Text {
+            PlainText {
                 text: "Aus der File-Cloud"
                 font.pixelSize: ChatStyle.headline
                 font.bold: true
                 color: ChatStyle.primary
             }
             Item { Layout.fillWidth: true }
-            Text {
+            PlainText {
                 objectName: "quotaText"
                 visible: browser.quotaText.length > 0
                 text: browser.quotaText
@@ -118,7 +118,7 @@ SheetPopup {
                     required property var modelData
                     required property int index
                     spacing: 4
-                    Text {
+                    PlainText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "›"
                         font.pixelSize: ChatStyle.caption2
@@ -161,7 +161,7 @@ SheetPopup {
                     name: "exclamationmark.triangle"
                     font.pixelSize: ChatStyle.title2 * 2
                 }
-                Text {
+                PlainText {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -188,7 +188,7 @@ SheetPopup {
                     name: "icloud.slash"
                     font.pixelSize: ChatStyle.title2 * 2
                 }
-                Text {
+                PlainText {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -222,7 +222,7 @@ SheetPopup {
                     SectionTitle {
                         text: browser.sucht ? "Treffer" : "Dateien"
                     }
-                    Text {
+                    PlainText {
                         objectName: "noFiles"
                         visible: liste.count === 0
                         x: 14
@@ -271,7 +271,7 @@ SheetPopup {
         modal: true
         width: 380
         title: "Diese Datei verlässt die Ende-zu-Ende-Verschlüsselung"
-        Label {
+        PlainLabel {
             width: parent.width
             wrapMode: Text.Wrap
             text: "Eine Freigabe zeigt auf die Datei in deiner File-Cloud. Sie liegt dort "
@@ -301,7 +301,7 @@ SheetPopup {
         onClosed: sheet.e2eFrage = undefined
     }
 
-    component SectionTitle: Text {
+    component SectionTitle: PlainText {
         x: 14
         height: visible ? 26 : 0
         verticalAlignment: Text.AlignBottom
@@ -329,7 +329,7 @@ SheetPopup {
                 Layout.fillWidth: true
                 color: ChatStyle.primary
             }
-            Text {
+            PlainText {
                 visible: !folderRow.modelData.mine
                 text: "freigegeben"
                 font.pixelSize: ChatStyle.caption2
@@ -345,7 +345,7 @@ SheetPopup {
                     sheet.close()
                 }
             }
-            Text {
+            PlainText {
                 text: "›"
                 font.pixelSize: ChatStyle.caption
                 color: ChatStyle.secondary

@@ -14,7 +14,7 @@ Button {
     leftPadding: 12
     rightPadding: 12
 
-    contentItem: Label {
+    contentItem: PlainLabel {
         text: control.text
         font: control.font
         color: control.textColor

@@ -11,7 +11,7 @@ Button {
     font.pixelSize: TextStyles.callout
     padding: 2
 
-    contentItem: Label {
+    contentItem: PlainLabel {
         text: control.text
         font: control.font
         color: control.textColor

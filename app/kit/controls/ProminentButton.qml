@@ -21,7 +21,7 @@ Button {
                                                                        control.labelWidth)
         implicitHeight: Math.max(label.implicitHeight, 16)
 
-        Label {
+        PlainLabel {
             id: label
             anchors.fill: parent
             visible: !control.busy

@@ -35,7 +35,7 @@ AbstractButton {
         border.width: button.circled ? 1.5 : 0
         border.color: button.colour
     }
-    contentItem: Text {
+    contentItem: PlainText {
         id: face
         text: button.glyph
         horizontalAlignment: Text.AlignHCenter

@@ -4,6 +4,10 @@ list(APPEND VIEW_FILES
   controls/AppPane.qml
   controls/BorderedButton.qml
   controls/PlainButton.qml
+  controls/PlainItemDelegate.qml
+  controls/PlainLabel.qml
+  controls/PlainMenuItem.qml
+  controls/PlainText.qml
   controls/ProminentButton.qml
   controls/RoundedTextField.qml
   controls/SheetOnDemand.qml

@@ -21,7 +21,7 @@ Item {
         color: Qt.rgba(avatar.accent.r, avatar.accent.g, avatar.accent.b, 0.18)
         visible: !picture.hasPicture
 
-        Text {
+        PlainText {
             objectName: "initialen"
             anchors.centerIn: parent
             text: ListFormat.initialen(avatar.fallbackText)

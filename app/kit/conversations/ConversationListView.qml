@@ -143,20 +143,20 @@ Item {
             visible: !view.model.isLoading && view.model.hasErrorMessage
             spacing: 6
 
-            Label {
+            PlainLabel {
                 Layout.alignment: Qt.AlignHCenter
                 text: "\u26A0"
                 font.pixelSize: 32
                 color: AppPalette.secondary
             }
-            Label {
+            PlainLabel {
                 objectName: "fehlerTitel"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Fehler"
                 font.pixelSize: 17
                 font.bold: true
             }
-            Label {
+            PlainLabel {
                 objectName: "fehlerText"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -172,13 +172,13 @@ Item {
             visible: !view.model.isLoading && !view.model.hasErrorMessage
             spacing: 6
 
-            Label {
+            PlainLabel {
                 Layout.alignment: Qt.AlignHCenter
                 text: "\u{1F4E5}"
                 font.pixelSize: 32
                 color: AppPalette.secondary
             }
-            Label {
+            PlainLabel {
                 objectName: "leerTitel"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Keine Chats"

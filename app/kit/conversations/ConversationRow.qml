@@ -99,7 +99,7 @@ Item {
                     maximumLineCount: 1
                     textFormat: Text.PlainText
                 }
-                Text {
+                PlainText {
                     objectName: "pinMark"
                     visible: row.pinned
                     text: "\u{1F4CC}"
@@ -107,7 +107,7 @@ Item {
                     color: row.secondary
                     Accessible.name: "Angeheftet"
                 }
-                Text {
+                PlainText {
                     objectName: "muteMark"
                     visible: row.muted
                     text: "\u{1F515}"
@@ -143,7 +143,7 @@ Item {
             spacing: 4
             opacity: row.actionShown ? 0 : 1
 
-            Text {
+            PlainText {
                 objectName: "zeit"
                 Layout.alignment: Qt.AlignRight
                 visible: row.hasTime
@@ -161,7 +161,7 @@ Item {
                 radius: implicitHeight / 2
                 color: row.muted ? row.secondary : row.accent
 
-                Text {
+                PlainText {
                     id: badgeText
                     objectName: "badgeText"
                     anchors.centerIn: parent

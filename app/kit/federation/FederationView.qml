@@ -23,7 +23,7 @@ SheetPopup {
     }
     onOpened: fed.loadAll()
 
-    component SectionTitle: Label {
+    component SectionTitle: PlainLabel {
         Layout.topMargin: 10
         font.pixelSize: TextStyles.callout
         font.bold: true
@@ -40,7 +40,7 @@ SheetPopup {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.margins: 12
-                Label {
+                PlainLabel {
                     text: "\u{1F310}  Föderation"
                     font.pixelSize: TextStyles.title3
                     font.bold: true
@@ -54,7 +54,7 @@ SheetPopup {
                 }
             }
 
-            Label {
+            PlainLabel {
                 objectName: "fehler"
                 visible: fed.hasErrorMessage
                 Layout.fillWidth: true
@@ -72,13 +72,13 @@ SheetPopup {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Item { Layout.fillHeight: true }
-                Label {
+                PlainLabel {
                     text: "Föderation nicht aktiviert"
                     font.pixelSize: TextStyles.title3
                     font.bold: true
                     Layout.alignment: Qt.AlignHCenter
                 }
-                Label {
+                PlainLabel {
                     text: "Dieser Server bietet keine Föderation an."
                     color: AppPalette.secondary
                     Layout.alignment: Qt.AlignHCenter
@@ -105,16 +105,16 @@ SheetPopup {
                         visible: fed.hasIdentity
                         columns: 2
                         columnSpacing: 12
-                        Label { text: "Anzeigename" }
-                        Label {
+                        PlainLabel { text: "Anzeigename" }
+                        PlainLabel {
                             text: fed.identity.displayName ?? ""
                             color: AppPalette.secondary
                         }
-                        Label {
+                        PlainLabel {
                             visible: (fed.identity.fingerprint ?? "") !== ""
                             text: "Fingerprint"
                         }
-                        Label {
+                        PlainLabel {
                             visible: (fed.identity.fingerprint ?? "") !== ""
                             text: fed.identity.fingerprint ?? ""
                             color: AppPalette.secondary
@@ -139,7 +139,7 @@ SheetPopup {
                             text: fed.working ? "…" : "Föderations-Identität registrieren"
                             onClicked: fed.registerIdentity()
                         }
-                        Label {
+                        PlainLabel {
                             text: "Es wird ein Schlüsselpaar auf diesem Gerät erzeugt; nur der öffentliche Schlüssel wird gesendet."
                             font.pixelSize: TextStyles.callout
                             color: AppPalette.secondary
@@ -175,7 +175,7 @@ SheetPopup {
                             Layout.fillWidth: true
                             RowLayout {
                                 Layout.fillWidth: true
-                                Label {
+                                PlainLabel {
                                     text: modelData.text
                                     font.pixelSize: TextStyles.callout
                                     elide: Text.ElideMiddle
@@ -198,7 +198,7 @@ SheetPopup {
                                     onClicked: fed.burn(modelData.id)
                                 }
                             }
-                            Label {
+                            PlainLabel {
                                 text: modelData.usage
                                 font.pixelSize: TextStyles.footnote
                                 color: AppPalette.secondary
@@ -222,7 +222,7 @@ SheetPopup {
                     }
 
                     SectionTitle { text: "Kontakte" }
-                    Label {
+                    PlainLabel {
                         objectName: "keineKontakte"
                         visible: fed.contacts.length === 0
                         text: "Keine Föderations-Kontakte."
@@ -236,8 +236,8 @@ SheetPopup {
                             ColumnLayout {
                                 spacing: 1
                                 Layout.fillWidth: true
-                                Label { text: modelData.name }
-                                Label {
+                                PlainLabel { text: modelData.name }
+                                PlainLabel {
                                     text: modelData.kind
                                     font.pixelSize: TextStyles.footnote
                                     color: AppPalette.secondary

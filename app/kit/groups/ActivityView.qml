@@ -84,32 +84,32 @@ SheetPopup {
                             spacing: 2
                             RowLayout {
                                 spacing: 4
-                                Text {
+                                PlainText {
                                     text: model.actorName
                                     font.pixelSize: ChatStyle.callout
                                     font.bold: true
                                     color: ChatStyle.primary
                                 }
-                                Text {
+                                PlainText {
                                     objectName: "verb"
                                     text: model.verb
                                     font.pixelSize: ChatStyle.callout
                                     color: ChatStyle.secondary
                                 }
                                 Item { Layout.fillWidth: true }
-                                Text {
+                                PlainText {
                                     text: model.time
                                     font.pixelSize: ChatStyle.caption2
                                     color: ChatStyle.secondary
                                 }
                             }
-                            Text {
+                            PlainText {
                                 visible: model.conversationName.length > 0
                                 text: model.conversationName
                                 font.pixelSize: ChatStyle.caption
                                 color: ChatStyle.secondary
                             }
-                            Text {
+                            PlainText {
                                 Layout.fillWidth: true
                                 visible: model.messageBody.length > 0
                                 text: model.messageBody

@@ -59,7 +59,7 @@ SheetPopup {
                 model: pickerModel.filteredUsers
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
-                delegate: ItemDelegate {
+                delegate: PlainItemDelegate {
                     objectName: "addUser_" + model.id
                     width: users.width
                     text: model.name

@@ -81,12 +81,12 @@ SheetPopup {
                     }
                     contentItem: RowLayout {
                         spacing: 6
-                        Text {
+                        PlainText {
                             text: "#"
                             font.pixelSize: ChatStyle.body
                             color: ChatStyle.secondary
                         }
-                        Text {
+                        PlainText {
                             Layout.fillWidth: true
                             text: model.title
                             elide: Text.ElideRight
@@ -100,7 +100,7 @@ SheetPopup {
                             implicitHeight: badge.implicitHeight + 4
                             radius: height / 2
                             color: ChatStyle.accent
-                            Text {
+                            PlainText {
                                 id: badge
                                 anchors.centerIn: parent
                                 text: model.unreadCount
@@ -147,14 +147,14 @@ SheetPopup {
             visible: !channelsModel.channelsEnabled
             spacing: 12
             Item { Layout.fillHeight: true }
-            Text {
+            PlainText {
                 Layout.alignment: Qt.AlignHCenter
                 text: "#"
                 font.pixelSize: 40
                 font.bold: true
                 color: ChatStyle.secondary
             }
-            Text {
+            PlainText {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Kanäle sind für diese Gruppe nicht aktiviert."
                 color: ChatStyle.secondary

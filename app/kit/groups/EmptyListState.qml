@@ -8,13 +8,13 @@ ColumnLayout {
 
     spacing: 6
 
-    Text {
+    PlainText {
         Layout.alignment: Qt.AlignHCenter
         text: parent.glyph
         font.pixelSize: 34
         color: ChatStyle.secondary
     }
-    Text {
+    PlainText {
         objectName: "emptyTitle"
         Layout.alignment: Qt.AlignHCenter
         text: parent.title

@@ -92,7 +92,7 @@ SheetPopup {
             text: groupModel.errorMessage
         }
 
-        Text {
+        PlainText {
             objectName: "memberHeader"
             Layout.leftMargin: 12
             Layout.topMargin: 4

@@ -21,7 +21,7 @@ ItemDelegate {
 
     contentItem: RowLayout {
         spacing: 8
-        Text {
+        PlainText {
             objectName: "memberName"
             Layout.fillWidth: true
             elide: Text.ElideRight
@@ -36,7 +36,7 @@ ItemDelegate {
             implicitHeight: badgeText.implicitHeight + 4
             radius: height / 2
             color: ChatStyle.withAlpha(ChatStyle.secondary, 0.15)
-            Text {
+            PlainText {
                 id: badgeText
                 anchors.centerIn: parent
                 text: row.badge

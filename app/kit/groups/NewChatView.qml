@@ -79,7 +79,7 @@ SheetPopup {
                             border.width: parent.chosen ? 1 : 0
                             border.color: ChatStyle.withAlpha(ChatStyle.secondary, 0.3)
                         }
-                        contentItem: Text {
+                        contentItem: PlainText {
                             text: parent.modelData
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
@@ -134,19 +134,19 @@ SheetPopup {
                     onClicked: chatModel.toggle(model.id)
                     contentItem: RowLayout {
                         spacing: 6
-                        Text {
+                        PlainText {
                             text: model.name
                             font.pixelSize: ChatStyle.body
                             color: ChatStyle.primary
                         }
-                        Text {
+                        PlainText {
                             visible: model.email.length > 0
                             text: model.email
                             font.pixelSize: ChatStyle.caption
                             color: ChatStyle.secondary
                         }
                         Item { Layout.fillWidth: true }
-                        Text {
+                        PlainText {
                             objectName: "checkmark"
                             visible: model.selected
                             text: "✔"

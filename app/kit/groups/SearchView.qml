@@ -44,7 +44,7 @@ SheetPopup {
                 anchors.fill: parent
                 anchors.margins: 8
                 spacing: 6
-                Text {
+                PlainText {
                     text: "🔍"
                     font.pixelSize: ChatStyle.callout
                     color: ChatStyle.secondary
@@ -70,7 +70,7 @@ SheetPopup {
             }
         }
 
-        Text {
+        PlainText {
             objectName: "tooShortHint"
             Layout.fillWidth: true
             Layout.leftMargin: 12
@@ -118,13 +118,13 @@ SheetPopup {
                         spacing: 2
                         RowLayout {
                             spacing: 4
-                            Text {
+                            PlainText {
                                 text: hit.userName
                                 font.pixelSize: ChatStyle.callout
                                 font.bold: true
                                 color: ChatStyle.primary
                             }
-                            Text {
+                            PlainText {
                                 objectName: "hitConversation"
                                 visible: hit.convName.length > 0
                                 text: "· " + hit.convName
@@ -132,13 +132,13 @@ SheetPopup {
                                 color: ChatStyle.secondary
                             }
                             Item { Layout.fillWidth: true }
-                            Text {
+                            PlainText {
                                 text: hit.time
                                 font.pixelSize: ChatStyle.caption2
                                 color: ChatStyle.secondary
                             }
                         }
-                        Text {
+                        PlainText {
                             Layout.fillWidth: true
                             text: hit.body
                             maximumLineCount: 2

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 
 // A sheet's error text: red, under its header, only while there is one.
-Text {
+PlainText {
     Layout.fillWidth: true
     Layout.leftMargin: 12
     Layout.rightMargin: 12

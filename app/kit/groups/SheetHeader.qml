@@ -17,7 +17,7 @@ RowLayout {
     Layout.margins: 12
     spacing: 10
 
-    Text {
+    PlainText {
         objectName: "sheetTitle"
         Layout.fillWidth: true
         text: header.title

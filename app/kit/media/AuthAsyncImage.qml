@@ -92,7 +92,7 @@ Item {
                 height: 14
                 radius: 7
                 color: "#8a8a8e"
-                Text {
+                PlainText {
                     anchors.centerIn: parent
                     text: "!"
                     font.pixelSize: 11

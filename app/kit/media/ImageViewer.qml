@@ -83,7 +83,7 @@ Item {
         }
     }
 
-    Text {
+    PlainText {
         objectName: "errorText"
         anchors.centerIn: parent
         visible: picture.status === LocalPicture.Failed

@@ -37,7 +37,7 @@ SheetPopup {
                 text: "Fertig"
                 onClicked: sheet.close()
             }
-            Text {
+            PlainText {
                 anchors.centerIn: parent
                 text: "Emoji"
                 font.pixelSize: ChatStyle.headline
@@ -80,7 +80,7 @@ SheetPopup {
                         objectName: "group_" + modelData.name
                         width: groups.width
                         spacing: 6
-                        Text {
+                        PlainText {
                             text: group.modelData.name
                             font.pixelSize: ChatStyle.caption
                             font.bold: true
@@ -105,7 +105,7 @@ SheetPopup {
                                         focusPolicy: Qt.NoFocus
                                         Accessible.name: cell.modelData
                                         opacity: pressed ? 0.6 : 1
-                                        contentItem: Text {
+                                        contentItem: PlainText {
                                             text: cell.modelData
                                             font.pixelSize: 26
                                             horizontalAlignment: Text.AlignHCenter

@@ -33,13 +33,13 @@ SheetPopup {
             Layout.fillWidth: true
             Layout.margins: 12
             spacing: 6
-            Text {
+            PlainText {
                 text: "↪"
                 font.pixelSize: ChatStyle.headline
                 font.bold: true
                 color: ChatStyle.primary
             }
-            Text {
+            PlainText {
                 text: "Weiterleiten an…"
                 font.pixelSize: ChatStyle.headline
                 font.bold: true
@@ -53,7 +53,7 @@ SheetPopup {
             }
         }
 
-        Text {
+        PlainText {
             objectName: "forwardError"
             Layout.fillWidth: true
             Layout.leftMargin: 12
@@ -81,7 +81,7 @@ SheetPopup {
                     height: 18
                     radius: 9
                     color: "#34c759"
-                    Text {
+                    PlainText {
                         anchors.centerIn: parent
                         text: "✓"
                         font.pixelSize: 12
@@ -89,7 +89,7 @@ SheetPopup {
                         color: "white"
                     }
                 }
-                Text {
+                PlainText {
                     text: "Weitergeleitet"
                     font.pixelSize: ChatStyle.body
                     color: "#34c759"
@@ -113,7 +113,7 @@ SheetPopup {
                     policy: ScrollBar.AsNeeded
                 }
 
-                delegate: ItemDelegate {
+                delegate: PlainItemDelegate {
                     required property var modelData
                     objectName: "target_" + modelData.id
                     width: targets.width

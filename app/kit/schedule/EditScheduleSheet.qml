@@ -29,7 +29,7 @@ SheetPopup {
 
         Item { Layout.preferredHeight: 6 }
 
-        Text {
+        PlainText {
             Layout.leftMargin: 20
             text: "Geplante Nachricht bearbeiten"
             font.pixelSize: ChatStyle.headline

@@ -39,7 +39,7 @@ SheetPopup {
 
         Item { Layout.preferredHeight: 6 }
 
-        Text {
+        PlainText {
             Layout.leftMargin: 20
             text: "Später senden"
             font.pixelSize: ChatStyle.headline

@@ -12,6 +12,7 @@ ScrollView {
     implicitHeight: Math.min(6, Math.max(2, area.lineCount)) * 20 + 14
 
     TextArea {
+        textFormat: TextEdit.PlainText
         id: area
         placeholderText: "Nachricht…"
         wrapMode: TextArea.Wrap

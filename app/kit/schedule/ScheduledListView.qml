@@ -22,7 +22,7 @@ SheetPopup {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 12
-            Text {
+            PlainText {
                 text: "Geplante Nachrichten"
                 font.pixelSize: ChatStyle.headline
                 font.bold: true
@@ -77,12 +77,12 @@ SheetPopup {
                             name: "clock"
                             font.pixelSize: ChatStyle.caption
                         }
-                        Text {
+                        PlainText {
                             text: row.modelData.zeit
                             font.pixelSize: ChatStyle.caption
                             color: ChatStyle.secondary
                         }
-                        Text {
+                        PlainText {
                             objectName: "failedMark"
                             visible: row.modelData.status === "failed"
                             text: "· fehlgeschlagen"
@@ -124,7 +124,7 @@ SheetPopup {
                 name: "calendar.badge.clock"
                 font.pixelSize: ChatStyle.title2 * 2
             }
-            Text {
+            PlainText {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Keine geplanten Nachrichten"
                 color: ChatStyle.secondary

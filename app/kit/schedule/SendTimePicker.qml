@@ -35,7 +35,7 @@ ColumnLayout {
         shownYear = dateTime.getFullYear()
     }
 
-    Text {
+    PlainText {
         text: "Sendezeitpunkt"
         font.pixelSize: ChatStyle.callout
         color: ChatStyle.primary
@@ -53,7 +53,7 @@ ColumnLayout {
                 else picker.shownMonth -= 1
             }
         }
-        Text {
+        PlainText {
             objectName: "monthTitle"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -76,7 +76,7 @@ ColumnLayout {
     DayOfWeekRow {
         Layout.fillWidth: true
         locale: picker.deutsch
-        delegate: Text {
+        delegate: PlainText {
             required property string shortName
             text: shortName
             horizontalAlignment: Text.AlignHCenter
@@ -104,7 +104,7 @@ ColumnLayout {
             radius: 13
             color: chosen ? ChatStyle.accent : "transparent"
             opacity: model.month === grid.month ? 1 : 0.35
-            Text {
+            PlainText {
                 anchors.centerIn: parent
                 text: parent.model.day
                 font.pixelSize: ChatStyle.callout
@@ -122,7 +122,7 @@ ColumnLayout {
 
     RowLayout {
         spacing: 6
-        Text {
+        PlainText {
             text: "Uhrzeit"
             font.pixelSize: ChatStyle.callout
             color: ChatStyle.secondary
@@ -136,7 +136,7 @@ ColumnLayout {
             onValueModified: picker.withTime(value, picker.dateTime.getMinutes())
             textFromValue: (v, l) => (v < 10 ? "0" : "") + v
         }
-        Text {
+        PlainText {
             text: ":"
             color: ChatStyle.primary
         }

@@ -34,7 +34,7 @@ Pane {
                 color: sheet.palette.windowText
                 pointSize: TextStyles.title3
             }
-            Label {
+            PlainLabel {
                 text: "Identität verifizieren"
                 font.pixelSize: TextStyles.body
                 font.bold: true
@@ -46,7 +46,7 @@ Pane {
             }
         }
 
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: "Vergleich die Zahl unten mit dem, was dein Gegenüber sieht. Stimmen alle Gruppen überein, ist der Chat sicher gegen MITM."
             wrapMode: Text.Wrap
@@ -62,7 +62,7 @@ Pane {
             running: visible
         }
 
-        Label {
+        PlainLabel {
             objectName: "fehler"
             Layout.fillWidth: true
             visible: !numbers.loading && numbers.hasErrorMessage
@@ -88,12 +88,13 @@ Pane {
                         bottomPadding: 4
                         spacing: 4
 
-                        Label {
+                        PlainLabel {
                             text: modelData.deviceLabel
                             font.pixelSize: TextStyles.footnote
                             color: TextStyles.secondary(sheet.palette.windowText)
                         }
                         TextEdit {
+                            textFormat: TextEdit.PlainText
                             objectName: "sicherheitsnummer"
                             width: parent.width
                             text: modelData.safetyNumber
@@ -111,7 +112,7 @@ Pane {
             }
         }
 
-        Label {
+        PlainLabel {
             objectName: "keinGeraet"
             visible: !numbers.loading && !numbers.hasErrorMessage && numbers.entries.length === 0
             text: "Empfänger hat (noch) kein E2E-Gerät."

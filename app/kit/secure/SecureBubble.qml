@@ -156,7 +156,7 @@ Item {
                     visible: !video.hasPoster
                     radius: 10
                     color: ChatStyle.withAlpha(ChatStyle.secondary, 0.22)
-                    Text {
+                    PlainText {
                         anchors.centerIn: parent
                         text: "🎞"
                         font.pixelSize: TextStyles.largeTitle
@@ -169,7 +169,7 @@ Item {
                     height: 44
                     radius: 22
                     color: Qt.rgba(0, 0, 0, 0.33)
-                    Text {
+                    PlainText {
                         anchors.centerIn: parent
                         anchors.horizontalCenterOffset: 2
                         text: "▶"
@@ -187,7 +187,7 @@ Item {
                     height: badgeText.implicitHeight + 4
                     radius: height / 2
                     color: Qt.rgba(0, 0, 0, 0.6)
-                    Text {
+                    PlainText {
                         id: badgeText
                         anchors.centerIn: parent
                         text: bubble.badge
@@ -218,7 +218,7 @@ Item {
                     color: ChatStyle.secondary
                     pointSize: ChatStyle.callout
                 }
-                Text {
+                PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Nachricht konnte nicht entschlüsselt werden."
                     font.pixelSize: ChatStyle.callout

@@ -63,7 +63,7 @@ Item {
                 color: ChatStyle.accent
                 pointSize: ChatStyle.headline
             }
-            Label {
+            PlainLabel {
                 text: "Sicherer Chat (E2E)"
                 font.pixelSize: ChatStyle.headline
                 font.bold: true
@@ -115,7 +115,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 running: parent.visible
             }
-            Label {
+            PlainLabel {
                 Layout.alignment: Qt.AlignHCenter
                 text: "E2E-Schlüssel werden initialisiert…"
                 color: ChatStyle.secondary
@@ -140,7 +140,7 @@ Item {
                     color: "transparent"
                     border.width: 3
                     border.color: ChatStyle.secondary
-                    Text {
+                    PlainText {
                         anchors.centerIn: parent
                         text: "?"
                         font.pixelSize: 34
@@ -148,13 +148,13 @@ Item {
                         color: ChatStyle.secondary
                     }
                 }
-                Label {
+                PlainLabel {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: "Dein Gegenüber hat noch kein E2E-Gerät registriert."
                 }
-                Label {
+                PlainLabel {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -174,7 +174,7 @@ Item {
                 anchors.centerIn: parent
                 width: parent.width - 80
                 spacing: 12
-                Text {
+                PlainText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "⚠"
                     font.pixelSize: 44
@@ -277,7 +277,7 @@ Item {
                     y: 6
                     width: parent.width - 24
                     spacing: 8
-                    Text {
+                    PlainText {
                         text: "⚠"
                         color: ChatStyle.orange
                         font.pixelSize: ChatStyle.body
@@ -314,7 +314,7 @@ Item {
                     Layout.preferredHeight: 18
                     running: parent.visible
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: window.service ? window.service.uploadHinweis : ""
                     font.pixelSize: ChatStyle.caption

@@ -23,7 +23,7 @@ Item {
             pointSize: 48
             color: view.palette.highlight
         }
-        Label {
+        PlainLabel {
             objectName: "title"
             Layout.alignment: Qt.AlignHCenter
             text: "Gesperrt"

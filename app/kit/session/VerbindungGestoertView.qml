@@ -35,14 +35,14 @@ Item {
             pointSize: 44
             color: TextStyles.orange
         }
-        Label {
+        PlainLabel {
             objectName: "title"
             Layout.alignment: Qt.AlignHCenter
             text: view.schluesselbund ? "Schlüsselbund gesperrt" : "Verbindung gestört"
             font.pixelSize: TextStyles.title2
             font.bold: true
         }
-        Label {
+        PlainLabel {
             objectName: "erklaerung"
             Layout.fillWidth: true
             Layout.leftMargin: 32

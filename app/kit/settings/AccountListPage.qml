@@ -35,7 +35,7 @@ Page {
                 text: "\u2039 Einstellungen"
                 onClicked: page.stack.pop()
             }
-            Label {
+            PlainLabel {
                 objectName: "titel"
                 text: list.title
                 font.pixelSize: TextStyles.title3
@@ -56,7 +56,7 @@ Page {
         spacing: 2
         model: list
 
-        header: Label {
+        header: PlainLabel {
             objectName: "fehler"
             width: rows.width
             visible: list.hasErrorText
@@ -89,7 +89,7 @@ Page {
             }
             Menu {
                 id: rowMenu
-                MenuItem {
+                PlainMenuItem {
                     text: list.actionText
                     onTriggered: list.act(row.rowId)
                 }
@@ -100,13 +100,13 @@ Page {
                     spacing: 2
                     Layout.fillWidth: true
                     RowLayout {
-                        Label {
+                        PlainLabel {
                             text: row.title
                             font.pixelSize: TextStyles.body
                             font.bold: list.art === AccountListModel.Geraete
                             elide: Text.ElideRight
                         }
-                        Label {
+                        PlainLabel {
                             objectName: "diesesGeraet"
                             visible: row.isCurrent
                             text: "Dieses Gerät"
@@ -122,7 +122,7 @@ Page {
                             }
                         }
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "info"
                         visible: row.info !== ""
                         text: row.info
@@ -147,7 +147,7 @@ Page {
             }
         }
 
-        footer: Label {
+        footer: PlainLabel {
             objectName: "leer"
             width: rows.width
             visible: list.showsEmptyText

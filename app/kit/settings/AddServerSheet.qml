@@ -37,7 +37,7 @@ SheetPopup {
                     text: "Abbrechen"
                     onClicked: sheet.close()
                 }
-                Label {
+                PlainLabel {
                     text: "Server hinzufügen"
                     font.pixelSize: TextStyles.title3
                     font.bold: true
@@ -115,7 +115,7 @@ SheetPopup {
                 onClicked: form.usePhone()
             }
 
-            Label {
+            PlainLabel {
                 objectName: "fehler"
                 visible: sheet.session.hasErrorMessage
                 Layout.fillWidth: true

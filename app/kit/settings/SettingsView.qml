@@ -37,7 +37,7 @@ Page {
             anchors.fill: parent
             anchors.leftMargin: 12
             anchors.rightMargin: 8
-            Label {
+            PlainLabel {
                 text: "Einstellungen"
                 font.pixelSize: TextStyles.title2
                 font.bold: true
@@ -52,7 +52,7 @@ Page {
         }
     }
 
-    component SectionHeader: Label {
+    component SectionHeader: PlainLabel {
         Layout.topMargin: 14
         Layout.leftMargin: 4
         font.pixelSize: TextStyles.callout
@@ -80,16 +80,16 @@ Page {
         property string label
         property string value
         Layout.fillWidth: true
-        Label { text: parent.label }
+        PlainLabel { text: parent.label }
         Item { Layout.fillWidth: true }
-        Label {
+        PlainLabel {
             text: parent.value
             color: view.secondaryText
             elide: Text.ElideMiddle
             Layout.maximumWidth: 300
         }
     }
-    component Footer: Label {
+    component Footer: PlainLabel {
         Layout.fillWidth: true
         Layout.leftMargin: 4
         font.pixelSize: TextStyles.footnote + 1
@@ -132,7 +132,7 @@ Page {
                             visible: !profilbild.visible
                             radius: 28
                             color: view.secondaryText
-                            Label {
+                            PlainLabel {
                                 anchors.centerIn: parent
                                 text: "\u{1F464}"
                                 font.pixelSize: 28
@@ -169,6 +169,7 @@ Page {
                     value: view.session.user.email ?? ""
                 }
                 TextArea {
+                    textFormat: TextEdit.PlainText
                     id: statusField
                     objectName: "statusFeld"
                     Layout.fillWidth: true
@@ -220,7 +221,7 @@ Page {
             SectionHeader { text: "Darstellung" }
             Section {
                 RowLayout {
-                    Label {
+                    PlainLabel {
                         text: "Erscheinungsbild"
                         Layout.fillWidth: true
                     }
@@ -233,7 +234,7 @@ Page {
                                 { value: "dark", text: "Dunkel" }]
                         // A drawn arrow: the style's picture of it leaks its texture
                         // once this window closes (Qt 6.4).
-                        indicator: Label {
+                        indicator: PlainLabel {
                             x: parent.width - width - parent.rightPadding
                             y: (parent.height - height) / 2
                             text: "\u25BE"
@@ -251,7 +252,7 @@ Page {
                     model: [{ art: AccountListModel.Geraete, text: "Verbundene Geräte", symbol: "\u{1F4BB}" },
                             { art: AccountListModel.Blockierte, text: "Blockierte Nutzer", symbol: "\u{1F6AB}" },
                             { art: AccountListModel.Archiv, text: "Archivierte Chats", symbol: "\u{1F5C3}" }]
-                    delegate: ItemDelegate {
+                    delegate: PlainItemDelegate {
                         required property var modelData
                         objectName: "konto_" + modelData.art
                         Layout.fillWidth: true
@@ -332,7 +333,7 @@ Page {
             }
         }
         contentItem: RowLayout {
-            Label {
+            PlainLabel {
                 text: row.modelData.name
                 Layout.fillWidth: true
                 elide: Text.ElideRight
@@ -344,7 +345,7 @@ Page {
                 textColor: AppPalette.red
                 onClicked: form.removeServer(row.modelData.url)
             }
-            Label {
+            PlainLabel {
                 objectName: "aktiv"
                 visible: row.modelData.active
                 text: "\u2713"

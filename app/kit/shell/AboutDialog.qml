@@ -9,12 +9,12 @@ Dialog {
 
     ColumnLayout {
         spacing: 8
-        Label {
+        PlainLabel {
             text: "TAVRIN Messenger"
             font.bold: true
             font.pixelSize: 18
         }
-        Label {
+        PlainLabel {
             objectName: "version"
             text: "Version " + Qt.application.version
         }

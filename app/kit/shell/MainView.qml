@@ -197,7 +197,7 @@ Pane {
                         anchors.rightMargin: 6
                         spacing: 6
 
-                        Label {
+                        PlainLabel {
                             text: "Chats"
                             font.pixelSize: 17
                             font.bold: true
@@ -212,7 +212,7 @@ Pane {
                             radius: 4
                             color: main.session.wsConnected ? AppPalette.green : AppPalette.secondary
                         }
-                        Label {
+                        PlainLabel {
                             objectName: "verbindungsText"
                             text: main.session.wsConnected ? "Live" : "Offline"
                             font.pixelSize: 11
@@ -259,7 +259,7 @@ Pane {
                                 objectName: "benutzerMenue"
                                 y: parent.height
 
-                                MenuItem {
+                                PlainMenuItem {
                                     objectName: "benutzerName"
                                     visible: main.session.user?.name !== undefined
                                     height: visible ? implicitHeight : 0
@@ -349,19 +349,19 @@ Pane {
                 visible: chatPane.item === null
                 spacing: 6
 
-                Label {
+                PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
                     text: "\u{1F4AC}"
                     font.pixelSize: 40
                     color: AppPalette.secondary
                 }
-                Label {
+                PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Kein Chat ausgewählt"
                     font.pixelSize: 17
                     font.bold: true
                 }
-                Label {
+                PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Wähle eine Unterhaltung."
                     color: AppPalette.secondary
@@ -418,7 +418,7 @@ Pane {
         standardButtons: Dialog.Ok
         onClosed: main.entferntAus = ""
 
-        Label {
+        PlainLabel {
             objectName: "entferntText"
             text: "Du wurdest aus der Gruppe „" + main.entferntAus + "“ entfernt."
             wrapMode: Text.Wrap

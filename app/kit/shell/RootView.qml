@@ -161,7 +161,7 @@ AppPane {
                     Layout.alignment: Qt.AlignHCenter
                     running: true
                 }
-                Label {
+                PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Wechsle Konto …"
                 }

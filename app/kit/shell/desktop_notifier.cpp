@@ -70,23 +70,50 @@ void DesktopNotifier::melde(const binding::FfiWsMessage& message) {
   if (stumm_.contains(message.conversationId)) return;
   if (isActive_()) return;
 
-  const QString title =
-      message.userName.empty() ? QStringLiteral("Neue Nachricht") : qt(message.userName);
+  Meldung meldung{
+      message.userName.empty() ? QStringLiteral("Neue Nachricht") : qt(message.userName),
+      vorschau(message), message.messageId, message.conversationId};
+  if (textMitAuszeichnung_) {
+    zeige(meldung);
+    return;
+  }
+  // The first notification asks the desktop whether it reads markup in the
+  // body; not awaited, the notification follows the answer.
+  auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                             QStringLiteral("GetCapabilities"));
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);  // owned by this
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, meldung](QDBusPendingCallWatcher* finished) {
+            const QDBusPendingReply<QStringList> reply = *finished;
+            // A desktop that does not say is taken to read markup: escaped
+            // text is at worst shown with its entities.
+            if (!textMitAuszeichnung_)
+              textMitAuszeichnung_ =
+                  !reply.isValid() || reply.value().contains(QStringLiteral("body-markup"));
+            zeige(meldung);
+            finished->deleteLater();
+          });
+}
+
+void DesktopNotifier::zeige(const Meldung& meldung) {
+  // A name or text from outside never becomes markup (a picture or a link
+  // of the sender's choosing). The summary is plain text to every desktop.
+  const QString body = *textMitAuszeichnung_ ? meldung.text.toHtmlEscaped() : meldung.text;
   // D-Bus knows qlonglong, not long: numbers in hints go in as qlonglong.
   const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("tavrin-messenger")},
                           {QStringLiteral("category"), QStringLiteral("im.received")},
                           {QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
                           {QStringLiteral("x-tavrin-message-id"),
-                           QStringLiteral("tavrin-msg-%1").arg(message.messageId)},
+                           QStringLiteral("tavrin-msg-%1").arg(meldung.messageId)},
                           {QStringLiteral("x-tavrin-conversation-id"),
-                           QVariant::fromValue(qlonglong{message.conversationId})}};
+                           QVariant::fromValue(qlonglong{meldung.conversationId})}};
   auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-  call << QStringLiteral("TAVRIN Messenger") << uint{0} << QString() << title << vorschau(message)
+  call << QStringLiteral("TAVRIN Messenger") << uint{0} << QString() << meldung.titel << body
        << QStringList{QStringLiteral("default"), QStringLiteral("Öffnen")} << hints << -1;
   // Not awaited: the main thread never waits for the desktop. The id that
   // comes back ties a later click to its conversation.
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);  // owned by this
-  const std::int64_t conversationId = message.conversationId;
+  const std::int64_t conversationId = meldung.conversationId;
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, conversationId](QDBusPendingCallWatcher* finished) {
             const QDBusPendingReply<uint> reply = *finished;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "session/chat_event.hpp"
 
@@ -58,7 +59,15 @@ class DesktopNotifier : public QObject {
   void onNotificationClosed(uint notificationId, uint reason);
 
  private:
+  struct Meldung {
+    QString titel;
+    QString text;
+    std::int64_t messageId = 0;
+    std::int64_t conversationId = 0;
+  };
+
   void melde(const binding::FfiWsMessage& message);
+  void zeige(const Meldung& meldung);
 
   QDBusConnection bus_;
   IsActive isActive_;
@@ -67,6 +76,9 @@ class DesktopNotifier : public QObject {
   QSet<std::int64_t> stumm_;
   // Shown notifications by the id the server of notifications gave them.
   QHash<uint, std::int64_t> conversationOf_;
+  // Whether the desktop reads markup in a notification's body; unknown until
+  // it has answered once.
+  std::optional<bool> textMitAuszeichnung_;
 };
 
 }  // namespace tavrin_app

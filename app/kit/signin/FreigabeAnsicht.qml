@@ -29,7 +29,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 14
 
-        Label {
+        PlainLabel {
             objectName: "title"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: column.width
@@ -41,7 +41,7 @@ Item {
         }
 
         // The request ran out.
-        Label {
+        PlainLabel {
             objectName: "expired"
             Layout.fillWidth: true
             visible: view.abgelaufen
@@ -61,7 +61,7 @@ Item {
         }
 
         // The request is open.
-        Label {
+        PlainLabel {
             objectName: "numberHint"
             Layout.fillWidth: true
             visible: !view.abgelaufen
@@ -70,7 +70,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             objectName: "freigabe-zahl"
             Layout.alignment: Qt.AlignHCenter
             visible: !view.abgelaufen
@@ -93,7 +93,7 @@ Item {
                 padding: 0
                 running: parent.visible
             }
-            Label {
+            PlainLabel {
                 objectName: "progressText"
                 Layout.alignment: Qt.AlignVCenter
                 text: view.session.freigabeBestaetigt ? view.texte.approved : view.texte.waiting
@@ -119,13 +119,13 @@ Item {
                 Accessible.role: Accessible.Button
                 contentItem: RowLayout {
                     spacing: 6
-                    Label {
+                    PlainLabel {
                         text: "▶"
                         font.pixelSize: 8
                         rotation: view.andereWege ? 90 : 0
                         color: view.secondaryText
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: view.texte.otherWays
                         font.pixelSize: TextStyles.body
@@ -138,7 +138,7 @@ Item {
                 visible: view.andereWege
                 spacing: 10
 
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: view.texte.qrHint
                     font.pixelSize: TextStyles.footnote
@@ -153,6 +153,7 @@ Item {
                     text: view.approval.qr
                 }
                 TextEdit {
+                    textFormat: TextEdit.PlainText
                     objectName: "freigabe-code"
                     Layout.alignment: Qt.AlignHCenter
                     text: view.approval.codeGrouped

@@ -116,7 +116,7 @@ Item {
                     color: view.palette.highlight
                 }
             }
-            Label {
+            PlainLabel {
                 objectName: "title"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: page.width
@@ -127,7 +127,7 @@ Item {
                 wrapMode: Text.Wrap
             }
 
-            Label {
+            PlainLabel {
                 objectName: "errorLine"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: true
@@ -147,7 +147,7 @@ Item {
                 visible: !view.step2
                 spacing: 10
 
-                Label {
+                PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.fillWidth: true
                     Layout.maximumWidth: 320
@@ -209,7 +209,7 @@ Item {
                         enabled: !view.session.hasFreigabe
                         Accessible.ignored: view.session.hasFreigabe
 
-                        Label {
+                        PlainLabel {
                             objectName: "serverHost"
                             Layout.alignment: Qt.AlignHCenter
                             text: SignInText.hostLabel(view.session.serverURL)
@@ -249,7 +249,7 @@ Item {
                                 onTextChanged: view.totpCode = text
                                 onAccepted: if (view.canSubmit) view.submit()
                             }
-                            Label {
+                            PlainLabel {
                                 objectName: "codeHint"
                                 Layout.alignment: Qt.AlignHCenter
                                 Layout.fillWidth: true

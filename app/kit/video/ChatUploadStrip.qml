@@ -19,7 +19,7 @@ Column {
     visible: chat.hasUploadHinweis || chat.voiceRecorder.isRecording
              || chat.pendingVoice !== undefined
 
-    Label {
+    PlainLabel {
         id: hint
         objectName: "uploadHint"
         visible: strip.chat.hasUploadHinweis

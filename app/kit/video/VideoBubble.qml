@@ -171,7 +171,7 @@ Item {
         height: badgeText.implicitHeight + 4
         radius: height / 2
         color: Qt.rgba(0, 0, 0, 0.6)
-        Text {
+        PlainText {
             id: badgeText
             objectName: "durationText"
             anchors.centerIn: parent

@@ -83,7 +83,7 @@ Item {
                                     - 2 * controlRow.spacing)
                 }
 
-                Text {
+                PlainText {
                     id: time
                     objectName: "aufnahmeZeit"
                     anchors.verticalCenter: parent.verticalCenter
@@ -123,7 +123,7 @@ Item {
             }
         }
 
-        Text {
+        PlainText {
             objectName: "fehlerZeile"
             visible: sheet.rekorder.hatFehler
             width: parent.width - 24

@@ -148,7 +148,7 @@ Item {
                 onMoved: player.setPosition(value)
             }
 
-            Text {
+            PlainText {
                 id: timeText
                 objectName: "playerTime"
                 anchors.verticalCenter: parent.verticalCenter

@@ -63,7 +63,7 @@ Rectangle {
             levels: overlay.recorder ? overlay.recorder.liveLevels : []
             foreground: ChatStyle.failure
         }
-        Text {
+        PlainText {
             id: time
             objectName: "recordingTime"
             anchors.verticalCenter: parent.verticalCenter

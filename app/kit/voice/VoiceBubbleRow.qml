@@ -64,7 +64,7 @@ Rectangle {
             }
         }
 
-        Text {
+        PlainText {
             id: time
             objectName: "voiceTime"
             anchors.verticalCenter: parent.verticalCenter
@@ -91,7 +91,7 @@ Rectangle {
                 radius: height / 2
                 color: ChatStyle.withAlpha(face.tint, 0.2)
             }
-            contentItem: Text {
+            contentItem: PlainText {
                 id: rateText
                 text: face.voice.player.rateLabel
                 horizontalAlignment: Text.AlignHCenter

@@ -51,7 +51,7 @@ Rectangle {
             background: ChatStyle.withAlpha(ChatStyle.secondary, 0.35)
             progress: preview.player.progress
         }
-        Text {
+        PlainText {
             id: time
             objectName: "previewTime"
             anchors.verticalCenter: parent.verticalCenter
