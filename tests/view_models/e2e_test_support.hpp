@@ -47,6 +47,7 @@ inline tavrin_app::binding::FfiConversation direktChat(std::int64_t id,
 // The real store, with reads counted per item and writes refused on demand.
 struct BeobachteterBund {
   std::map<std::string, int> lesungen;
+  std::map<std::string, int> schreibungen;
   std::function<bool(std::string_view key)> verweigere = [](std::string_view) { return false; };
 
   std::shared_ptr<const e2e::Schluesselbund> bund() {
@@ -56,6 +57,7 @@ struct BeobachteterBund {
       return keychain::lies(key);
     };
     b->set = [this](std::string_view value, std::string_view key) {
+      ++schreibungen[std::string(key)];
       return !verweigere(key) && keychain::set(value, key);
     };
     b->legeAnWennFrei = [this](std::string_view value, std::string_view key) {
