@@ -139,7 +139,7 @@ class E2ELebenslaufTest : public QObject {
     QVERIFY(m->service()->stand().kryptoBelegt);
     auto alt = schliesse(m);
     QVERIFY(alt);
-    if (!waehrendDesDurchgangs) QTRY_VERIFY_WITH_TIMEOUT(alt.isNull(), 10000);
+    if (!waehrendDesDurchgangs) QVERIFY(bis([&] { return alt.isNull(); }));
 
     m = oeffne();
     QVERIFY(m);
@@ -178,7 +178,7 @@ class E2ELebenslaufTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(m->service() && m->service()->stand().kryptoBelegt, 10000);
     QCOMPARE(welt_.anfragen("e2e_messages"), std::size_t{1});
     auto alt = schliesse(m);
-    QTRY_VERIFY_WITH_TIMEOUT(alt.isNull(), 10000);
+    QVERIFY(bis([&] { return alt.isNull(); }));
     QCOMPARE(welt_.anfragen("e2e_refill_otks"), std::size_t{1});
 
     benSchreibtZuerst(*ben, {"Auf neuem Schlüssel"});
@@ -198,7 +198,7 @@ class E2ELebenslaufTest : public QObject {
       m->service()->send();
     }
     auto alt = schliesse(m);
-    QTRY_VERIFY_WITH_TIMEOUT(alt.isNull(), 10000);
+    QVERIFY(bis([&] { return alt.isNull(); }));
     QCOMPARE(ben->lies(), (std::vector<std::string>{"Erste", "Zweite"}));
 
     m = oeffne();
@@ -215,8 +215,10 @@ class E2ELebenslaufTest : public QObject {
     QVERIFY(m);
     m->service()->setDraft(QStringLiteral("Bist du da?"));
     m->service()->send();
-    QTRY_COMPARE_WITH_TIMEOUT(m->service()->phase().art, Phase::Art::partnerHasNoAccount, 10000);
-    QTRY_VERIFY(!m->service()->sending());
+    QVERIFY(bis([&] {
+      return m->service()->phase().art == Phase::Art::partnerHasNoAccount &&
+             !m->service()->sending();
+    }));
     QCOMPARE(m->service()->draft(), QStringLiteral("Bist du da?"));
 
     schliesse(m);
@@ -226,8 +228,10 @@ class E2ELebenslaufTest : public QObject {
     QCOMPARE(m->service()->draft(), QStringLiteral("Bist du da?"));
     QVERIFY(bis([&] { return m->service()->phase().art == Phase::Art::ready; }));
     m->service()->send();
-    QTRY_COMPARE_WITH_TIMEOUT(m->service()->phase().art, Phase::Art::partnerHasNoAccount, 10000);
-    QTRY_VERIFY(!m->service()->sending());
+    QVERIFY(bis([&] {
+      return m->service()->phase().art == Phase::Art::partnerHasNoAccount &&
+             !m->service()->sending();
+    }));
 
     // A poll turn without a device changes nothing; the one after the
     // registration opens the chat.
@@ -240,7 +244,7 @@ class E2ELebenslaufTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(m->service()->phase().art, Phase::Art::ready, 10000);
     QCOMPARE(m->service()->draft(), QStringLiteral("Bist du da?"));
     m->service()->send();
-    QTRY_VERIFY_WITH_TIMEOUT(!m->service()->sending(), 10000);
+    QVERIFY(bis([&] { return !m->service()->sending(); }));
     QCOMPARE(ben->lies(), std::vector<std::string>{"Bist du da?"});
   }
 };
