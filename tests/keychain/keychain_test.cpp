@@ -80,6 +80,27 @@ void lock_store() {
   g_object_unref(service);
 }
 
+// The D-Bus object paths of the service's items of `account`.
+std::vector<std::string> item_paths(const std::string& account) {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  EXPECT_NE(service, nullptr);
+  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+  const std::string dienst(keychain::kDienst);
+  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(dienst.c_str()));
+  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  GList* found = secret_service_search_sync(service, &kStoredForm, attributes, SECRET_SEARCH_ALL,
+                                            nullptr, &error);
+  g_clear_error(&error);
+  std::vector<std::string> paths;
+  for (GList* node = found; node != nullptr; node = node->next)
+    paths.emplace_back(g_dbus_proxy_get_object_path(G_DBUS_PROXY(node->data)));
+  g_list_free_full(found, g_object_unref);
+  g_hash_table_unref(attributes);
+  g_object_unref(service);
+  return paths;
+}
+
 std::vector<std::string> sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
@@ -109,6 +130,17 @@ TEST_F(KeychainTest, SetLeavesExactlyOneItemWithTheNewValue) {
   ASSERT_TRUE(keychain::set("[]", "widerruf.offen"));
   EXPECT_EQ(keychain::lies("widerruf.offen"), Lesung{Wert{"[]"}});
   EXPECT_EQ(keychain::kontenMitPraefix("widerruf."), std::vector<std::string>{"widerruf.offen"});
+}
+
+// A crash in the middle of a rewrite must never leave the key without an item:
+// the item is replaced where it is, never deleted and added anew.
+TEST_F(KeychainTest, SetReplacesTheItemWhereItIs) {
+  ASSERT_TRUE(keychain::set("erste Fassung", "e2e.account_pickle.x"));
+  const auto before = item_paths("e2e.account_pickle.x");
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_TRUE(keychain::set("zweite Fassung", "e2e.account_pickle.x"));
+  EXPECT_EQ(item_paths("e2e.account_pickle.x"), before);
+  EXPECT_EQ(keychain::lies("e2e.account_pickle.x"), Lesung{Wert{"zweite Fassung"}});
 }
 
 TEST_F(KeychainTest, DataThatIsNotUtf8ReadsAsMissing) {

@@ -73,8 +73,11 @@ class E2EChatServiceTest : public QObject {
     QTRY_COMPARE(s.phase().art, Phase::Art::ready);
   }
 
-  // The follow-up of a start is over once the poll turn is waiting.
-  void bisRuhig() { QTRY_COMPARE(welt_.timers->pending(), std::size_t{1}); }
+  // The follow-up of a start is over once its first pass has run and the
+  // poll turn is waiting.
+  void bisRuhig(const E2EChatService& s) {
+    QTRY_VERIFY(welt_.timers->pending() == 1 && s.durchgaenge() > 0 && !s.stand().kryptoBelegt);
+  }
 
   // A stored account of Anna in a namespace; on the server when `oeffentlich`.
   std::string legeKontoAn(const QString& ns, std::uint8_t fuellung, bool oeffentlich) {
@@ -131,7 +134,7 @@ class E2EChatServiceTest : public QObject {
   void twoChatsOfOneNamespaceShareOneState() {
     auto erster = dienst();
     bisBereit(*erster);
-    bisRuhig();
+    bisRuhig(*erster);
     const int gelesen = bund_.kontoLesungen(nutzer());
     auto zweiter = dienst();
     bisBereit(*zweiter);
@@ -145,6 +148,7 @@ class E2EChatServiceTest : public QObject {
   void theRegisterKeepsNoStateAlive() {
     auto erster = dienst();
     bisBereit(*erster);
+    bisRuhig(*erster);
     std::weak_ptr<e2e::KryptoStand> alt = erster->geteilterStand();
     erster.reset();
     QVERIFY(alt.expired());
@@ -160,7 +164,9 @@ class E2EChatServiceTest : public QObject {
   void anEventDuringAPassGivesExactlyOneMorePass() {
     auto s = dienst();
     bisBereit(*s);
-    bisRuhig();
+    bisRuhig(*s);
+    const int vorher = s->durchgaenge();
+    const auto abrufe = anfragen("e2e_messages");
     welt_.world->server.script_action("messenger-external", "e2e_messages",
                                       {.delay = 300ms, .times = 1});
     s->empfangsfolge();
@@ -168,11 +174,11 @@ class E2EChatServiceTest : public QObject {
     const tavrin_app::ChatEvent ereignis = tavrin_app::chat_events::E2eMessage{1, 2, 3};
     emit welt_.session->chatEvents(ereignis);
     emit welt_.session->chatEvents(ereignis);
-    QTRY_COMPARE(s->durchgaenge(), 2);
+    QTRY_COMPARE(s->durchgaenge(), vorher + 2);
     QTRY_VERIFY(!s->stand().kryptoBelegt);
     QTest::qWait(100);
-    QCOMPARE(s->durchgaenge(), 2);
-    QCOMPARE(anfragen("e2e_messages"), std::size_t{2});
+    QCOMPARE(s->durchgaenge(), vorher + 2);
+    QCOMPARE(anfragen("e2e_messages"), abrufe + 2);
   }
 
   void eventsOutsideTheReadyPhaseAreDropped() {
@@ -184,18 +190,83 @@ class E2EChatServiceTest : public QObject {
     emit welt_.session->chatEvents(tavrin_app::chat_events::E2eMessage{1, 2, 3});
     auto bereit = dienst();
     bisBereit(*bereit);
-    bisRuhig();
+    bisRuhig(*bereit);
+    const auto abrufe = anfragen("e2e_messages");
+    const int durchgaenge = bereit->durchgaenge();
     bereit->stop();
     emit welt_.session->chatEvents(tavrin_app::chat_events::E2eMessage{1, 2, 3});
     QTest::qWait(100);
-    QCOMPARE(anfragen("e2e_messages"), std::size_t{0});
-    QCOMPARE(s->durchgaenge() + bereit->durchgaenge(), 0);
+    QCOMPARE(anfragen("e2e_messages"), abrufe);
+    QCOMPARE(s->durchgaenge(), 0);
+    QCOMPARE(bereit->durchgaenge(), durchgaenge);
+  }
+
+  // The poll loop passes on its first turn and sleeps after.
+  void theFirstPassComesAtOnce() {
+    auto s = dienst();
+    bisBereit(*s);
+    QTRY_COMPARE(anfragen("e2e_messages"), std::size_t{1});
+    QCOMPARE(welt_.timers->nextDelay(), std::optional(E2EChatService::kPollAbstand));
+    QVERIFY(welt_.timers->fireNext());
+    QTRY_COMPARE(anfragen("e2e_messages"), std::size_t{2});
+  }
+
+  // One start at a time: pressing "Neu versuchen" twice, or a second chat of
+  // the namespace starting meanwhile, never makes a second device account.
+  void oneStartAtATimeMakesOneAccount_data() {
+    QTest::addColumn<bool>("zweiChats");
+    QTest::newRow("one chat started twice") << false;
+    QTest::newRow("two chats of one namespace") << true;
+  }
+  void oneStartAtATimeMakesOneAccount() {
+    QFETCH(bool, zweiChats);
+    auto erster = dienst();
+    auto zweiter = zweiChats ? dienst() : nullptr;
+    erster->start();
+    (zweiChats ? zweiter : erster)->start();
+    for (auto* s : {erster.get(), zweiter.get()}) {
+      if (!s) continue;
+      QVERIFY(welt_.bisMitWarteschritten([&] { return s->phase().art == Phase::Art::ready; }));
+    }
+    QCOMPARE(geraeteVonAnna().size(), std::size_t{1});
+    QCOMPARE(anfragen("e2e_publish_keys"), std::size_t{1});
+    if (zweiChats) QCOMPARE(zweiter->stand().myAccountId, erster->stand().myAccountId);
+  }
+
+  // A pass that opened no session leaves the stored account as it is: it is
+  // not rewritten.
+  void anUnchangedAccountIsNotWrittenAgain() {
+    auto s = dienst();
+    bisBereit(*s);
+    bisRuhig(*s);
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().add_message({.recipient_account_id = s->stand().myAccountId,
+                                                     .sender_account_id = 999,
+                                                     .sender_user_id = welt_.world->clara.id,
+                                                     .sender_identity_curve25519 = "fremd",
+                                                     .message_type = 1,
+                                                     .ciphertext = "AAAA",
+                                                     .created_at = "2026-01-01T00:00:00Z"});
+    });
+    const std::string konto = e2e::konto(e2e::kAccountPickle, s->namensraum());
+    const int geschrieben = bund_.schreibungen[konto];
+    const int vorher = s->durchgaenge();
+    s->empfangsfolge();
+    QTRY_VERIFY(s->durchgaenge() > vorher && !s->stand().kryptoBelegt);
+    QCOMPARE(bund_.schreibungen[konto], geschrieben);
+  }
+
+  // Without a session there is no spinner: the chat says why at once.
+  void withoutASessionTheChatSaysSo() {
+    tavrin_app::E2EChatService s(nullptr, e2e_test::direktChat(1, 2), 3);
+    s.start();
+    QCOMPARE(s.phase(), (Phase{Phase::Art::error, E2EChatService::kOhneAnmeldungText}));
   }
 
   void theContinuationWaitsForTheBusyFlag() {
     auto erster = dienst();
     bisBereit(*erster);
-    bisRuhig();
+    bisRuhig(*erster);
     erster->geteilterStand()->kryptoBelegt = true;
     auto zweiter = dienst();
     zweiter->start();
@@ -213,7 +284,7 @@ class E2EChatServiceTest : public QObject {
   void aServiceGoneMidPassGivesTheFlagBack() {
     auto erster = dienst();
     bisBereit(*erster);
-    bisRuhig();
+    bisRuhig(*erster);
     auto zweiter = dienst();
     bisBereit(*zweiter);
     welt_.world->server.script_action("messenger-external", "e2e_messages",
@@ -260,7 +331,7 @@ class E2EChatServiceTest : public QObject {
     });
     auto s = dienst();
     bisBereit(*s);
-    bisRuhig();
+    bisRuhig(*s);
     const auto refills =
         welt_.world->server.requests().for_action("messenger-external", "e2e_refill_otks");
     QCOMPARE(refills.size(), std::size_t{nachgefuellt > 0 ? 1u : 0u});

@@ -48,6 +48,7 @@ inline tavrin_app::binding::FfiConversation direktChat(std::int64_t id,
 // found locked on demand.
 struct BeobachteterBund {
   std::map<std::string, int> lesungen;
+  std::map<std::string, int> schreibungen;
   std::function<bool(std::string_view key)> verweigere = [](std::string_view) { return false; };
   std::function<bool(std::string_view key)> sperre = [](std::string_view) { return false; };
 
@@ -59,6 +60,7 @@ struct BeobachteterBund {
       return keychain::lies(key);
     };
     b->set = [this](std::string_view value, std::string_view key) {
+      ++schreibungen[std::string(key)];
       return !verweigere(key) && keychain::set(value, key);
     };
     b->legeAnWennFrei = [this](std::string_view value, std::string_view key) {

@@ -4,16 +4,28 @@
 // session and timers that move only when the test says so.
 #include <QSettings>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "core/message_test_support.hpp"
+#include "e2e_partner.hpp"
 #include "e2e_test_support.hpp"
 #include "keychain/keyring_daemon.hpp"
+#include "server/e2e_store.hpp"
 #include "session_test_support.hpp"
 #include "signed_in_session.hpp"
 
 namespace e2e_test {
+
+// The texts of a chat's text messages, in its order.
+inline QStringList texte(const tavrin_app::E2EChatService& s) {
+  QStringList liste;
+  for (const auto& m : s.messages())
+    if (const auto* t = std::get_if<tavrin_app::E2EChatService::Msg::Text>(&m.kind))
+      liste << t->text;
+  return liste;
+}
 
 struct E2eWelt {
   std::optional<tavrin_test::keyring::KeyringDaemon> daemon;
@@ -65,6 +77,37 @@ struct E2eWelt {
 
   std::size_t anfragen(const char* action) {
     return world->server.requests().for_action("messenger-external", action).size();
+  }
+
+  // A device of Ben's, signed in under its own token.
+  std::unique_ptr<Geraet> bensGeraet(const std::string& token, std::uint8_t fuellung) {
+    world->server.state().with([&](tavrin_test::StateData& data) {
+      data.area<tavrin_test::E2eData>().device_tokens[token] = world->ben.id;
+    });
+    return std::make_unique<Geraet>(world->server.base_url(), token, fuellung);
+  }
+
+  // Messages waiting for Anna's device.
+  std::size_t annasPosteingang() {
+    std::size_t n = 0;
+    world->server.state().with([&](tavrin_test::StateData& data) {
+      auto& store = data.area<tavrin_test::E2eData>();
+      const auto* konto = store.account_of_session(tavrin_test::support::kAnnaToken);
+      for (const auto& m : store.inbox)
+        if (konto && m.recipient_account_id == konto->account_id) ++n;
+    });
+    return n;
+  }
+
+  // Waits for `bedingung`, letting the chats' 200 ms waits for the busy flag pass.
+  bool bisMitWarteschritten(const std::function<bool()>& bedingung) {
+    return QTest::qWaitFor(
+        [&] {
+          if (timers->nextDelay() == std::optional(tavrin_app::E2EChatService::kWarteSchritt))
+            timers->fireNext();
+          return bedingung();
+        },
+        10000);
   }
 };
 

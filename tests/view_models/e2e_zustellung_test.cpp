@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <system_error>
 
 #include "e2e_partner.hpp"
 #include "e2e_welt.hpp"
@@ -40,12 +42,7 @@ using e2e_test::bytes;
 using e2e_test::Geraet;
 using Bytes = std::vector<std::uint8_t>;
 
-QStringList texte(const E2EChatService& s) {
-  QStringList liste;
-  for (const auto& m : s.messages())
-    if (const auto* t = std::get_if<Msg::Text>(&m.kind)) liste << t->text;
-  return liste;
-}
+using e2e_test::texte;
 
 class E2EZustellungTest : public QObject {
   Q_OBJECT
@@ -71,10 +68,7 @@ class E2EZustellungTest : public QObject {
   }
 
   std::unique_ptr<Geraet> bensGeraet(const std::string& token, std::uint8_t fuellung) {
-    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
-      data.area<tavrin_test::E2eData>().device_tokens[token] = welt_.world->ben.id;
-    });
-    return std::make_unique<Geraet>(welt_.world->server.base_url(), token, fuellung);
+    return welt_.bensGeraet(token, fuellung);
   }
 
   void sende(E2EChatService& s, const QString& text) {
@@ -90,16 +84,7 @@ class E2EZustellungTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(s.durchgaenge() > vorher && !s.stand().kryptoBelegt, 10000);
   }
 
-  std::size_t annasPosteingang() {
-    std::size_t n = 0;
-    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
-      auto& store = data.area<tavrin_test::E2eData>();
-      const auto* konto = store.account_of_session(tavrin_test::support::kAnnaToken);
-      for (const auto& m : store.inbox)
-        if (konto && m.recipient_account_id == konto->account_id) ++n;
-    });
-    return n;
-  }
+  std::size_t annasPosteingang() { return welt_.annasPosteingang(); }
 
   // The copies Anna's device posted and nobody read yet: recipient device to
   // the id the server gave.
@@ -365,12 +350,43 @@ class E2EZustellungTest : public QObject {
     QCOMPARE(welt_.anfragen("e2e_claim_prekey"), std::size_t{1});
   }
 
-  void aPartnerWithoutDevicesDropsTheDraft() {
+  // The text waits in the composer until the partner has a device.
+  void aPartnerWithoutDevicesKeepsTheDraft() {
     auto s = anna();
     QVERIFY(s);
     sende(*s, QStringLiteral("Hallo"));
     QCOMPARE(s->phase().art, Phase::Art::partnerHasNoAccount);
-    QCOMPARE(s->draft(), QString());
+    QCOMPARE(s->draft(), QStringLiteral("Hallo"));
+  }
+
+  // A device the partner's list names twice gets one copy, and its session
+  // goes on from that copy.
+  void aDeviceNamedTwiceGetsOneCopy_data() {
+    QTest::addColumn<bool>("mitSitzung");
+    QTest::newRow("a device with a session") << true;
+    QTest::newRow("a new device") << false;
+  }
+  void aDeviceNamedTwiceGetsOneCopy() {
+    QFETCH(bool, mitSitzung);
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = mitSitzung ? verbunden({a.get()}) : anna();
+    QVERIFY(s);
+    std::string ed25519;
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      ed25519 = data.area<tavrin_test::E2eData>().account_by_id(a->accountId)->identity_key_ed25519;
+    });
+    const nlohmann::json geraet = {{"account_id", a->accountId},
+                                   {"identity_key_ed25519", ed25519},
+                                   {"identity_key_curve25519", a->curve}};
+    const nlohmann::json antwort = {{"success", true}, {"data", {{"accounts", {geraet, geraet}}}}};
+    welt_.world->server.overrides().add_for_action("messenger-external", "e2e_get_identity",
+                                                   {.body = antwort.dump(), .times = 1});
+    const auto gesendet = welt_.anfragen("e2e_send");
+    sende(*s, QStringLiteral("Doppelt genannt"));
+    QCOMPARE(welt_.anfragen("e2e_send"), gesendet + 1);
+    QCOMPARE(a->lies(), std::vector<std::string>{"Doppelt genannt"});
+    sende(*s, QStringLiteral("Danach"));
+    QCOMPARE(a->lies(), std::vector<std::string>{"Danach"});
   }
 
   void blankDraftsAndOtherPhasesSendNothing() {
@@ -386,7 +402,9 @@ class E2EZustellungTest : public QObject {
     const auto geraet = [](std::int64_t id) {
       return b::FfiE2eDeviceIdentity{id, "ed", "cu" + std::to_string(id)};
     };
-    const std::vector<b::FfiE2eDeviceIdentity> geraete{geraet(4), geraet(2), geraet(7), geraet(9)};
+    const std::vector<b::FfiE2eDeviceIdentity> geraete{geraet(4), geraet(2), geraet(7),
+                                                       geraet(9), geraet(2), geraet(4)};
+    // Each device once, however often the list names it.
     const auto ziele = e2e::sendeZiele(geraete, {{2, "p"}}, {7}, {9});
     QCOMPARE(ziele.ziele.size(), std::size_t{2});
     QCOMPARE(ziele.ziele[0].accountId, 2);
@@ -464,8 +482,11 @@ class E2EZustellungTest : public QObject {
     QFile sperre(ordner_->instancePath());
     QVERIFY(sperre.open(QIODevice::WriteOnly));
     empfange(*s);
-    QVERIFY(s->hinweisText().startsWith(
-        QStringLiteral("Eine Nachricht konnte nicht gespeichert werden (")));
+    // The hint quotes the system's description of the write error.
+    QCOMPARE(s->hinweisText(),
+             QStringLiteral("Eine Nachricht konnte nicht gespeichert werden (") +
+                 QString::fromStdString(std::generic_category().message(ENOTDIR)) +
+                 QStringLiteral("). Sie bleibt auf dem Server und wird erneut abgeholt."));
     QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("Von B")}));
     QCOMPARE(annasPosteingang(), std::size_t{2});
 
@@ -612,6 +633,31 @@ class E2EZustellungTest : public QObject {
     QVERIFY(!s->sending());
     QCOMPARE(welt_.anfragen("e2e_send"), gesendet);
     QCOMPARE(QDir(ordner_->instancePath()).entryList(QDir::Files), QStringList());
+  }
+
+  // Whatever keeps a recording from going, the chat says the same.
+  void aVoiceMessageThatCannotGoSaysSo_data() {
+    QTest::addColumn<qsizetype>("groesse");  // -1: no file
+    QTest::newRow("no file") << qsizetype{-1};
+    QTest::newRow("larger than a secure message") << qsizetype{3'400'001};
+  }
+  void aVoiceMessageThatCannotGoSaysSo() {
+    QFETCH(qsizetype, groesse);
+    auto s = anna();
+    QVERIFY(s);
+    const QString pfad = home_.path() + QStringLiteral("/aufnahme.m4a");
+    if (groesse >= 0) {
+      QFile f(pfad);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(groesse, 'a'));
+    }
+    s->sendVoice(QUrl::fromLocalFile(pfad), QByteArray(64, '\x10'), 7.4);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        s->phase(),
+        (Phase{Phase::Art::error, QStringLiteral("Sprachnachricht konnte nicht gelesen werden.")}),
+        10000);
+    QVERIFY(!s->sending());
+    QCOMPARE(welt_.anfragen("e2e_send"), std::size_t{0});
   }
 
   void aVoiceMessageCarriesItsDuration() {

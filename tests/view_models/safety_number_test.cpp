@@ -124,6 +124,30 @@ class SafetyNumberTest : public QObject {
     QCOMPARE(identitaetsAnfragen(), std::size_t{0});
   }
 
+  // Without a chat, or without the session behind it, the sheet says so
+  // instead of spinning.
+  void withoutAChatOrASessionTheSheetSaysSo_data() {
+    QTest::addColumn<bool>("mitChat");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no chat") << false
+                             << QStringLiteral("Eigener Identity-Schlüssel nicht verfügbar.");
+    QTest::newRow("session gone") << true << E2EChatService::kOhneAnmeldungText;
+  }
+  void withoutAChatOrASessionTheSheetSaysSo() {
+    QFETCH(bool, mitChat);
+    QFETCH(QString, text);
+    auto s = mitChat ? bereiterDienst() : nullptr;
+    if (mitChat) {
+      QVERIFY(s);
+      welt_.session.reset();
+    }
+    SafetyNumberModel model;
+    model.setService(s.get());
+    model.load();
+    QVERIFY(!model.loading());
+    QCOMPARE(model.errorMessage(), text);
+  }
+
   void aFailedFetchShowsItsMessage() {
     auto s = bereiterDienst();
     QVERIFY(s);

@@ -295,6 +295,16 @@ class SecureChatModelTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(s->phaseName(), QStringLiteral("ready"), 10000);
   }
 
+  // Without a session the window shows why, never the spinner.
+  void withoutASessionTheWindowSaysWhy() {
+    SecureChatModel m(nullptr, e2e_test::direktChat(1, 2), 3,
+                      tavrin_app::E2EUmgebung{.timers = welt_.timers, .ordner = &*ordner_}, uhr_,
+                      false);
+    m.start();
+    QVERIFY(m.service());
+    QCOMPARE(m.service()->phase(), (Phase{Phase::Art::error, E2EChatService::kOhneAnmeldungText}));
+  }
+
   // Tapping a file: a picture goes to the viewer, a video to the player, a
   // file that may run code asks first, anything else goes to the desktop; a
   // file that is gone, a text or a voice message opens nothing.

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <cerrno>
+#include <system_error>
 
 namespace tavrin_app {
 namespace {
@@ -77,6 +78,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
     const ssize_t n =
         ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     written += n;
   }
@@ -186,11 +188,24 @@ std::optional<NewFile> PrivateFolder::createTemporaryFile(const QString& suffix)
 
 std::optional<QString> PrivateFolder::storeInNewFolder(const QString& safeName,
                                                        const QByteArray& bytes) {
+  auto stored = storeInNewFolderOrFail(safeName, bytes);
+  if (auto* path = std::get_if<QString>(&stored)) return std::move(*path);
+  return std::nullopt;
+}
+
+std::variant<QString, WriteFailure> PrivateFolder::storeInNewFolderOrFail(const QString& safeName,
+                                                                          const QByteArray& bytes) {
+  // Read at once: the descriptor closing on the way out may touch errno.
+  const auto failure = [] {
+    return WriteFailure{QString::fromStdString(std::generic_category().message(errno))};
+  };
+  if (!isUsable()) return WriteFailure{QStringLiteral("Kein privater Ordner")};
   const auto folder = newFolder();
-  if (!folder) return std::nullopt;
+  if (!folder) return failure();
   auto file = createFile(*folder, safeName);
-  if (!file || !writeAll(file->fd.get(), bytes)) return std::nullopt;
-  return file->path;
+  if (!file) return failure();
+  if (!writeAll(file->fd.get(), bytes)) return failure();
+  return std::move(file->path);
 }
 
 }  // namespace tavrin_app

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <variant>
 
 namespace tavrin_app {
 
@@ -36,6 +37,11 @@ class UniqueFd {
 struct NewFile {
   QString path;
   UniqueFd fd;
+};
+
+// Why bytes could not be written: the system's description of the error.
+struct WriteFailure {
+  QString description;
 };
 
 class PrivateFolder : public QObject {
@@ -66,6 +72,9 @@ class PrivateFolder : public QObject {
   std::optional<NewFile> createTemporaryFile(const QString& suffix);
   // Writes `bytes` into a new file of its own folder; the path, or nothing.
   std::optional<QString> storeInNewFolder(const QString& safeName, const QByteArray& bytes);
+  // The same, telling why it failed.
+  std::variant<QString, WriteFailure> storeInNewFolderOrFail(const QString& safeName,
+                                                             const QByteArray& bytes);
 
  private:
   void removeAbandonedInstances();

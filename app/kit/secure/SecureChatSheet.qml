@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Tavrin.Kit
 
 // The secure chat as a sheet over the chat pane. Each opening makes a new
-// chat (and so loads its history again); closing it stops its polling.
+// chat (and so loads its history again), or takes back the one an earlier
+// opening left finishing its work; closing it stops its polling.
 // Pictures open in the image viewer, videos in the player; a file that may
 // run code asks first.
 SheetPopup {

@@ -8,17 +8,17 @@
 namespace tavrin_app::e2e {
 namespace {
 
-const QString kSchreibFehler = QStringLiteral("Die Datei ließ sich nicht schreiben");
-
 QByteArray alsByteArray(const Bytes& bytes) {
   return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                     static_cast<qsizetype>(bytes.size()));
 }
 
-std::optional<QUrl> schreibe(PrivateFolder& ordner, const QString& name, const Bytes& bytes) {
-  const auto pfad = ordner.storeInNewFolder(sichererName(name), alsByteArray(bytes));
-  if (!pfad) return std::nullopt;
-  return QUrl::fromLocalFile(*pfad);
+// The written file, or the system's description of the write error.
+std::variant<QUrl, Platte> schreibe(PrivateFolder& ordner, const QString& name,
+                                    const Bytes& bytes) {
+  auto gespeichert = ordner.storeInNewFolderOrFail(sichererName(name), alsByteArray(bytes));
+  if (auto* fehler = std::get_if<WriteFailure>(&gespeichert)) return Platte{fehler->description};
+  return QUrl::fromLocalFile(std::get<QString>(gespeichert));
 }
 
 // Sealed before the message is acknowledged: once the server has let it go,
@@ -46,21 +46,28 @@ Ablegung ablegen(std::string_view bytes, std::int64_t messageId, PrivateFolder& 
           return Abgelegt{Kind(Msg::Text{QString::fromStdString(g.text)})};
         } else if constexpr (std::is_same_v<T, gelesen::Sprache>) {
           const auto url = schreibe(ordner, dateiName(messageId, g.filename), g.daten);
-          if (!url || !versiegle(siegel, messageId, false, g.daten)) return Platte{kSchreibFehler};
-          return Abgelegt{Kind(Msg::Voice{*url, alsByteArray(g.waveform), g.durationSecs})};
+          if (auto* platte = std::get_if<Platte>(&url)) return *platte;
+          if (!versiegle(siegel, messageId, false, g.daten)) return Platte{kSchreibFehler};
+          return Abgelegt{
+              Kind(Msg::Voice{std::get<QUrl>(url), alsByteArray(g.waveform), g.durationSecs})};
         } else if constexpr (std::is_same_v<T, gelesen::Datei>) {
           const auto url = schreibe(ordner, dateiName(messageId, g.filename), g.daten);
-          if (!url || !versiegle(siegel, messageId, false, g.daten)) return Platte{kSchreibFehler};
-          return Abgelegt{Kind(Msg::File{*url, gezeigterName(QString::fromStdString(g.filename)),
-                                         QString::fromStdString(g.mimeType)})};
+          if (auto* platte = std::get_if<Platte>(&url)) return *platte;
+          if (!versiegle(siegel, messageId, false, g.daten)) return Platte{kSchreibFehler};
+          return Abgelegt{
+              Kind(Msg::File{std::get<QUrl>(url), gezeigterName(QString::fromStdString(g.filename)),
+                             QString::fromStdString(g.mimeType)})};
         } else if constexpr (std::is_same_v<T, gelesen::Video>) {
           const auto url = schreibe(ordner, dateiName(messageId, g.filename), g.daten);
-          if (!url || !versiegle(siegel, messageId, false, g.daten)) return Platte{kSchreibFehler};
+          if (auto* platte = std::get_if<Platte>(&url)) return *platte;
+          if (!versiegle(siegel, messageId, false, g.daten)) return Platte{kSchreibFehler};
           std::optional<QUrl> poster;
           // A poster that cannot be written is left out; the video still shows.
-          if (g.poster && versiegle(siegel, messageId, true, *g.poster))
-            poster = schreibe(ordner, dateiName(messageId, "thumb.jpg"), *g.poster);
-          return Abgelegt{Kind(Msg::Video{*url, poster, g.durationSecs})};
+          if (g.poster && versiegle(siegel, messageId, true, *g.poster)) {
+            auto bild = schreibe(ordner, dateiName(messageId, "thumb.jpg"), *g.poster);
+            if (auto* ort = std::get_if<QUrl>(&bild)) poster = *ort;
+          }
+          return Abgelegt{Kind(Msg::Video{std::get<QUrl>(url), poster, g.durationSecs})};
         } else {
           // Neither payload nor text, or larger than any partner may send.
           return Abgelegt{std::nullopt};

@@ -18,6 +18,8 @@ using e2e::Satz;
 const QString E2EChatService::kGesperrtText = QStringLiteral(
     "Der Schlüsselbund ist noch gesperrt. Bitte das Gerät einmal entsperren und den "
     "verschlüsselten Chat danach erneut öffnen.");
+const QString E2EChatService::kOhneAnmeldungText =
+    QStringLiteral("Ohne angemeldeten Benutzer gibt es keinen verschlüsselten Chat.");
 
 namespace {
 
@@ -27,18 +29,60 @@ QString normalisiert(const QString& server) {
 
 }  // namespace
 
-E2EChatService::Belegung::Belegung(std::shared_ptr<e2e::KryptoStand> stand)
-    : stand_(std::move(stand)) {
+E2EChatService::Halt::Halt(E2EChatService* dienst) : dienst_(dienst) { ++dienst->halte_; }
+
+E2EChatService::Halt::~Halt() {
+  if (dienst_) dienst_->haltEnde();
+}
+
+void E2EChatService::haltEnde() {
+  --halte_;
+  if (!entlassen_ || bleibt() || !session_) return;
+  session_->e2eKryptoRegister().beenden(this);
+}
+
+E2EChatService::Belegung::Belegung(std::shared_ptr<e2e::KryptoStand> stand,
+                                   std::shared_ptr<Halt> halt)
+    : stand_(std::move(stand)), halt_(std::move(halt)) {
   stand_->kryptoBelegt = true;
 }
 
 void E2EChatService::Belegung::freigeben() {
   if (stand_) stand_->kryptoBelegt = false;
   stand_.reset();
+  halt_.reset();
 }
 
 std::shared_ptr<E2EChatService::Belegung> E2EChatService::belege() {
-  return std::make_shared<Belegung>(stand_);
+  return std::make_shared<Belegung>(stand_, halt());
+}
+
+QString E2EChatService::verweilSchluessel(SessionModel* session, std::int64_t conversationId,
+                                          std::int64_t currentUserId) {
+  const auto client = session ? session->client() : nullptr;
+  return QString::fromStdString(client ? client->baseUrl() : std::string()) + QStringLiteral("#u") +
+         QString::number(currentUserId) + QStringLiteral("#c") + QString::number(conversationId);
+}
+
+void E2EChatService::entlassen(std::unique_ptr<E2EChatService> dienst) {
+  if (!dienst) return;
+  dienst->stop();
+  dienst->entlassen_ = true;
+  SessionModel* session = dienst->session_;
+  if (!session || !dienst->bleibt()) return;
+  const QString schluessel =
+      verweilSchluessel(session, dienst->conversation_.id, dienst->currentUserId_);
+  session->e2eKryptoRegister().verweilen(schluessel, std::move(dienst));
+}
+
+std::unique_ptr<E2EChatService> E2EChatService::zurueckholen(
+    SessionModel* session, const binding::FfiConversation& conversation,
+    std::int64_t currentUserId) {
+  if (!session) return nullptr;
+  auto dienst = session->e2eKryptoRegister().zuruecknehmen(
+      verweilSchluessel(session, conversation.id, currentUserId));
+  if (dienst) dienst->entlassen_ = false;
+  return dienst;
 }
 
 E2EChatService::E2EChatService(SessionModel* session, binding::FfiConversation conversation,
@@ -51,13 +95,13 @@ E2EChatService::E2EChatService(SessionModel* session, binding::FfiConversation c
       uhr_(std::move(umgebung.uhr)),
       ordner_(umgebung.ordner ? umgebung.ordner : PrivateFolder::ofApplication()),
       conversation_(std::move(conversation)),
-      client_(session->client()),
+      client_(session ? session->client() : nullptr),
       partnerId_(conversation_.partnerId.value_or(0)),
       currentUserId_(currentUserId) {
   server_ = client_ ? QString::fromStdString(client_->baseUrl()) : QString();
   namensraum_ = normalisiert(server_);
   ablageNamensraum_ = namensraum_;
-  if (mitEreignissen) {
+  if (mitEreignissen && session) {
     connect(session, &SessionModel::chatEvents, this, &E2EChatService::aufEreignis);
   }
 }
@@ -89,12 +133,16 @@ void E2EChatService::setHinweis(std::optional<QString> text) {
 // ---- start sequence ----
 
 void E2EChatService::start() {
-  schluesselbundGesperrt_ = false;
   gestoppt_ = false;
-  if (currentUserId_ < 1) {
-    setFehler(QStringLiteral("Ohne angemeldeten Benutzer gibt es keinen verschlüsselten Chat."));
+  if (!anlauf_.expired()) return;
+  schluesselbundGesperrt_ = false;
+  if (currentUserId_ < 1 || !session_ || !client_) {
+    setFehler(kOhneAnmeldungText);
     return;
   }
+  // Every hop of the sequence below holds it; it ends with the last one.
+  const auto anlauf = std::make_shared<Anlauf>();
+  anlauf_ = anlauf;
   const QString basis = normalisiert(server_);
   const QString nutzer = e2e::nutzerNamensraum(basis, currentUserId_);
   switch (ablage_.satz(nutzer)) {
@@ -139,14 +187,15 @@ void E2EChatService::waehleUndFahreFort(const QString& nutzer) {
 
 void E2EChatService::pruefeBesitz(std::string accountPickle, QByteArray pickleKey, QString alt,
                                   QStringList liste, QString nutzer) {
-  if (!session_ || !client_) return;
+  if (!session_ || !client_) return setFehler(kOhneAnmeldungText);
   const std::vector<std::uint8_t> key(pickleKey.begin(), pickleKey.end());
   runCoreTask(
       session_->tasks(), this,
       [client = client_, accountPickle = std::move(accountPickle), key, uid = currentUserId_] {
         return client->e2eZustandGehoertMir(accountPickle, key, uid);
       },
-      [alt, liste, nutzer](E2EChatService& self, CoreResult<bool> antwort) {
+      [alt, liste, nutzer, anlauf = anlauf_.lock()](E2EChatService& self,
+                                                    CoreResult<bool> antwort) {
         if (!antwort.ok()) {
           self.setFehler(QStringLiteral("Ob die Verschlüsselung auf diesem Gerät zu deinem Konto "
                                         "gehört, ließ sich nicht prüfen (") +
@@ -177,7 +226,9 @@ void E2EChatService::fahreFort(const QString& namensraum, const std::optional<QS
   weitereNamensraeume_ = weitere;
   if (session_) stand_ = session_->e2eKryptoRegister().fuer(namensraum_);
   QMetaObject::invokeMethod(
-      this, [this] { warteAufFreienStand([this] { fortsetzung(); }); }, Qt::QueuedConnection);
+      this,
+      [this, anlauf = anlauf_.lock()] { warteAufFreienStand([this, anlauf] { fortsetzung(); }); },
+      Qt::QueuedConnection);
 }
 
 void E2EChatService::warteAufFreienStand(std::function<void()> weiter) {
@@ -307,12 +358,10 @@ void E2EChatService::wendeAn(e2e::Runde runde, std::function<void()> fertig) {
   } else {
     zeigeHinweis(verlaufHinweis_);
   }
-  stand_->accountPickle = std::move(runde.accountPickle);
   stand_->sessions = std::move(runde.sitzungen);
   fehlversuche_ = std::move(runde.fehlversuche);
   saveSessions();
-  // A refused write leaves the committed state in memory; the next one retries.
-  ablage_.bund().set(stand_->accountPickle, e2e::konto(e2e::kAccountPickle, namensraum_));
+  schreibeKontoPickle(runde.accountPickle);
   speichereFehlversuche();
   for (auto id : runde.unlesbar) runde.neue.push_back({id, false, Msg::Unlesbar{}});
   uebernimmNachrichten(std::move(runde.neue));
@@ -321,14 +370,44 @@ void E2EChatService::wendeAn(e2e::Runde runde, std::function<void()> fertig) {
 #pragma GCC diagnostic pop
 
 void E2EChatService::startPolling() {
-  if (pollTask_) return;
+  pollTask_.reset();
+  if (gestoppt_) return;
+  pollRunde();
+}
+
+// A turn passes first and sleeps after. A partner without devices is asked
+// again on each turn, so that the chat opens once one is registered.
+void E2EChatService::pollRunde() {
+  if (bereit()) {
+    empfangsfolge();
+  } else if (phase_.art == Phase::Art::partnerHasNoAccount) {
+    pruefePartnerGeraete();
+  }
   pollTask_ = timers_->after(kPollAbstand, [self = QPointer<E2EChatService>(this)] {
-    if (!self) return;
-    self->pollTask_.reset();
-    if (!self->bereit()) return;
-    self->empfangsfolge();
-    self->startPolling();
+    if (self && !self->gestoppt_) self->pollRunde();
   });
+}
+
+void E2EChatService::pruefePartnerGeraete() {
+  if (!session_ || !client_) return;
+  runCoreTask(
+      session_->tasks(), this,
+      [client = client_, partner = partnerId_] { return !client->e2eGetIdentity(partner).empty(); },
+      [](E2EChatService& self, CoreResult<bool> hatGeraet) {
+        if (hatGeraet.ok() && hatGeraet.value() &&
+            self.phase_.art == Phase::Art::partnerHasNoAccount)
+          self.setPhase({Phase::Art::ready, {}});
+      });
+}
+
+// The stored account is rewritten only when it changed: most passes open no
+// new session and leave it as it was.
+void E2EChatService::schreibeKontoPickle(const std::string& neu) {
+  if (neu == stand_->accountPickle && !stand_->pickleUngesichert) return;
+  stand_->accountPickle = neu;
+  // A refused write leaves the committed state in memory; the next one retries.
+  stand_->pickleUngesichert =
+      !ablage_.bund().set(stand_->accountPickle, e2e::konto(e2e::kAccountPickle, namensraum_));
 }
 
 void E2EChatService::stop() {

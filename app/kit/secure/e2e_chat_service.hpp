@@ -7,10 +7,13 @@
 // receive passes on live events and on its poll turns.
 //
 // State lives on the main thread. Core calls run on the session's pool and
-// come back through tasks/core_task.hpp; results for a service that is gone
-// are dropped, and a dropped result still gives the namespace's busy flag
-// back. Bootstrap and refill live in e2e_konto.cpp, the history in
-// e2e_verlauf_dienst.cpp.
+// come back through tasks/core_task.hpp. Work that changes something outside
+// the process (a receive pass, a key refill, a send, an account creation)
+// holds the chat: when its window goes, the chat waits in the session's
+// register until that work is committed, and a new window of the same chat
+// takes it back. Results for a chat destroyed otherwise are dropped, and a
+// dropped result still gives the namespace's busy flag back. Bootstrap and
+// refill live in e2e_konto.cpp, the history in e2e_verlauf_dienst.cpp.
 #include <QtQml/qqmlregistration.h>
 #include <QByteArray>
 #include <QObject>
@@ -127,16 +130,30 @@ class E2EChatService : public QObject {
   static constexpr std::chrono::milliseconds kPollAbstand{5000};
   static constexpr std::chrono::seconds kGeraeteSperre{900};
   static const QString kGesperrtText;
+  static const QString kOhneAnmeldungText;
 
   // The keys a refill sends of a generation: unmarked keys of earlier
   // generations come again, and the server takes at most 200 at once.
   static std::vector<binding::FfiE2eOtk> zumNachfuellen(std::vector<binding::FfiE2eOtk> generiert);
 
-  // `mitEreignissen` subscribes to the session's live events.
+  // `mitEreignissen` subscribes to the session's live events. Without a
+  // session the chat only reports that nobody is signed in.
   E2EChatService(SessionModel* session, binding::FfiConversation conversation,
                  std::int64_t currentUserId, bool mitEreignissen = true, Umgebung umgebung = {},
                  QObject* parent = nullptr);
   ~E2EChatService() override;
+
+  // The window has gone for good. A chat with work under way, or with a
+  // draft a failed send gave back, waits in the session's register until
+  // the work is committed (a draft waits for the next window); any other
+  // goes at once.
+  static void entlassen(std::unique_ptr<E2EChatService> dienst);
+  // The chat of this conversation that outlived its window, or none.
+  static std::unique_ptr<E2EChatService> zurueckholen(SessionModel* session,
+                                                      const binding::FfiConversation& conversation,
+                                                      std::int64_t currentUserId);
+  // Work is under way that must be committed.
+  bool arbeitet() const { return halte_ > 0; }
 
   // The window calls these when it is shown and when it goes away.
   Q_INVOKABLE void start();
@@ -225,11 +242,29 @@ class E2EChatService : public QObject {
   void uploadHinweisChanged();
 
  private:
-  // Holds the busy flag of a state; gives it back when released or dropped,
-  // so that a result that never arrives cannot keep the namespace busy.
+  // Keeps a chat whose window has gone until the work holding it ends.
+  class Halt {
+   public:
+    explicit Halt(E2EChatService* dienst);
+    ~Halt();
+    Halt(const Halt&) = delete;
+    Halt& operator=(const Halt&) = delete;
+
+   private:
+    QPointer<E2EChatService> dienst_;
+  };
+  std::shared_ptr<Halt> halt() { return std::make_shared<Halt>(this); }
+  void haltEnde();
+  bool bleibt() const { return halte_ > 0 || !draft_.trimmed().isEmpty(); }
+  static QString verweilSchluessel(SessionModel* session, std::int64_t conversationId,
+                                   std::int64_t currentUserId);
+
+  // Holds the busy flag of a state, and the chat; gives both back when
+  // released or dropped, so that a result that never arrives cannot keep
+  // the namespace busy.
   class Belegung {
    public:
-    explicit Belegung(std::shared_ptr<e2e::KryptoStand> stand);
+    Belegung(std::shared_ptr<e2e::KryptoStand> stand, std::shared_ptr<Halt> halt);
     ~Belegung() { freigeben(); }
     Belegung(const Belegung&) = delete;
     Belegung& operator=(const Belegung&) = delete;
@@ -237,8 +272,13 @@ class E2EChatService : public QObject {
 
    private:
     std::shared_ptr<e2e::KryptoStand> stand_;
+    std::shared_ptr<Halt> halt_;
   };
   std::shared_ptr<Belegung> belege();
+
+  // Held by the hops of one start sequence, so that a second start while
+  // one runs ("Neu versuchen" twice) changes nothing.
+  struct Anlauf {};
 
   void setPhase(Phase phase);
   void setFehler(const QString& text) { setPhase({Phase::Art::error, text}); }
@@ -259,6 +299,8 @@ class E2EChatService : public QObject {
   void durchgangLaufen(std::shared_ptr<Belegung> belegung);
   void einDurchgang(std::function<void()> fertig);
   void startPolling();
+  void pollRunde();
+  void pruefePartnerGeraete();
   void wendeAn(e2e::Runde runde, std::function<void()> fertig);
   void zeigeHinweis(std::optional<QString> text) { setHinweis(std::move(text)); }
   double jetztSeit2001() const;
@@ -283,10 +325,11 @@ class E2EChatService : public QObject {
   void refillOTKs(std::function<void()> fertig);
   void erstelleKonto();
   struct NeuesKonto;
-  void neuesKontoAblegen(std::shared_ptr<NeuesKonto> neu);
+  void neuesKontoAblegen(std::shared_ptr<NeuesKonto> neu, std::shared_ptr<Belegung> belegung);
   void neuesKontoVeroeffentlicht(const std::shared_ptr<NeuesKonto>& neu,
                                  const binding::FfiE2ePublishKeysResponse& antwort,
-                                 std::string markiert);
+                                 std::string markiert, std::shared_ptr<Belegung> belegung);
+  void schreibeKontoPickle(const std::string& neu);
 
   QPointer<SessionModel> session_;
   e2e::Ablage ablage_;
@@ -312,6 +355,9 @@ class E2EChatService : public QObject {
   std::unique_ptr<ScheduledCall> wartenTask_;
   bool gestoppt_ = false;
   bool pollErneut_ = false;
+  std::weak_ptr<Anlauf> anlauf_;
+  int halte_ = 0;
+  bool entlassen_ = false;
   e2e::Fehlversuche fehlversuche_;
   // History (e2e_verlauf_dienst.cpp).
   bool verlaufEinlesen();

@@ -26,6 +26,7 @@ namespace {
 namespace b = binding;
 
 const QString kUnlesbar = QStringLiteral("Datei konnte nicht gelesen werden.");
+const QString kSpracheUnlesbar = QStringLiteral("Sprachnachricht konnte nicht gelesen werden.");
 const QString kNichtUmwandelbar =
     QStringLiteral("Dieses Video lässt sich nicht in ein übertragbares Format bringen.");
 
@@ -166,9 +167,9 @@ Vorbereitung dateiVorbereiten(const QUrl& url, Quelle quelle, PrivateFolder* ord
   return Fertig{std::move(payload), E2EChatService::Msg::File{kopie, quelle.name, quelle.mime}};
 }
 
-void weiter(E2EChatService& self, CoreResult<Vorbereitung>& ergebnis) {
+void weiter(E2EChatService& self, CoreResult<Vorbereitung>& ergebnis, const QString& unlesbar) {
   self.setUploadHinweis(std::nullopt);
-  if (!ergebnis.ok()) return self.versandAbbrechen(kUnlesbar);
+  if (!ergebnis.ok()) return self.versandAbbrechen(unlesbar);
   if (auto* abbruch = std::get_if<Abbruch>(&ergebnis.value()))
     return self.versandAbbrechen(abbruch->text);
   auto& fertig = std::get<Fertig>(ergebnis.value());
@@ -196,7 +197,11 @@ void E2EChatService::sendFile(const QUrl& url) {
         };
         return dateiVorbereiten(url, quelle, ordner, hinweis);
       },
-      [](E2EChatService& self, CoreResult<Vorbereitung> ergebnis) { weiter(self, ergebnis); });
+      // The preparation holds the chat: a file the user sent goes out even
+      // when the window closes meanwhile.
+      [gehalten = halt()](E2EChatService& self, CoreResult<Vorbereitung> ergebnis) {
+        weiter(self, ergebnis, kUnlesbar);
+      });
 }
 
 void E2EChatService::sendVoice(const QUrl& fileURL, const QByteArray& waveform, double duration) {
@@ -207,8 +212,9 @@ void E2EChatService::sendVoice(const QUrl& fileURL, const QByteArray& waveform, 
       session_->tasks(), this,
       [fileURL, quelle = std::move(quelle), waveform, duration,
        ordner = QPointer<PrivateFolder>(ordner_)]() -> Vorbereitung {
-        auto gelesen = lies(quelle, QStringLiteral("Sprachnachricht konnte nicht gelesen werden."));
-        if (auto* abbruch = std::get_if<Abbruch>(&gelesen)) return *abbruch;
+        // Whatever keeps the recording from going, the user reads the same.
+        auto gelesen = lies(quelle, kSpracheUnlesbar);
+        if (std::holds_alternative<Abbruch>(gelesen)) return Abbruch{kSpracheUnlesbar};
         const auto& bytes = std::get<QByteArray>(gelesen);
         e2e::E2EPayload payload{
             .kind = "voice",
@@ -225,7 +231,9 @@ void E2EChatService::sendVoice(const QUrl& fileURL, const QByteArray& waveform, 
         return Fertig{std::move(payload),
                       Msg::Voice{echo(ordner, quelle.name, bytes, fileURL), waveform, duration}};
       },
-      [](E2EChatService& self, CoreResult<Vorbereitung> ergebnis) { weiter(self, ergebnis); });
+      [gehalten = halt()](E2EChatService& self, CoreResult<Vorbereitung> ergebnis) {
+        weiter(self, ergebnis, kSpracheUnlesbar);
+      });
 }
 
 }  // namespace tavrin_app

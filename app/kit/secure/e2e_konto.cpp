@@ -88,9 +88,9 @@ void E2EChatService::refillOTKsIfNeeded(std::function<void()> danach) {
     return;
   }
   auto belegung = belege();
-  refillOTKs([this, belegung, danach = std::move(danach)] {
+  // A pass asked for meanwhile is the poll loop's first turn, which follows.
+  refillOTKs([belegung, danach = std::move(danach)] {
     belegung->freigeben();
-    if (pollErneut_ && bereit()) empfangsfolge();
     danach();
   });
 }
@@ -103,7 +103,7 @@ std::vector<binding::FfiE2eOtk> E2EChatService::zumNachfuellen(
 }
 
 void E2EChatService::refillOTKs(std::function<void()> fertig) {
-  if (!session_ || !client_) return;
+  if (!session_ || !client_) return fertig();
   const Bytes key(stand_->pickleKey.begin(), stand_->pickleKey.end());
   const std::string p0 = stand_->accountPickle;
   runCoreTask(
@@ -119,6 +119,8 @@ void E2EChatService::refillOTKs(std::function<void()> fertig) {
           return generated.accountPickle;
         }
       },
+      // The caller's busy flag holds the chat, so the private halves of keys
+      // the server took are committed even after the window has gone.
       [p0, fertig = std::move(fertig)](E2EChatService& self,
                                        CoreResult<std::optional<std::string>> result) {
         if (result.ok() && result.value()) {
@@ -126,16 +128,17 @@ void E2EChatService::refillOTKs(std::function<void()> fertig) {
             self.setHinweis(
                 QStringLiteral("Nachschub an Einmalschlüsseln kollidierte mit einem Empfang."));
           }
-          self.stand_->accountPickle = *result.value();
-          self.ablage_.bund().set(*result.value(),
-                                  e2e::konto(e2e::kAccountPickle, self.namensraum_));
+          self.schreibeKontoPickle(*result.value());
         }
         fertig();
       });
 }
 
+// The creation holds the namespace's busy flag: a second start of this chat,
+// or another chat of the namespace, waits for it and then loads its account
+// instead of making one of its own.
 void E2EChatService::erstelleKonto() {
-  if (!session_ || !client_) return;
+  if (!session_ || !client_) return setFehler(kOhneAnmeldungText);
   runCoreTask(
       session_->tasks(), this,
       [] {
@@ -146,16 +149,18 @@ void E2EChatService::erstelleKonto() {
                                                     kSchluesselJeGeneration);
         return neu;
       },
-      [](E2EChatService& self, CoreResult<std::shared_ptr<NeuesKonto>> result) {
+      [belegung = belege(), anlauf = anlauf_.lock()](
+          E2EChatService& self, CoreResult<std::shared_ptr<NeuesKonto>> result) {
         if (!result.ok()) return self.setFehler(friendlyMessage(result.error()));
-        self.neuesKontoAblegen(std::move(result.value()));
+        self.neuesKontoAblegen(std::move(result.value()), belegung);
       });
 }
 
 // Publishing keys that no install holds would leave the server with a device
 // nobody can use: only keys the stores took are published, and only while
 // the chat still exists.
-void E2EChatService::neuesKontoAblegen(std::shared_ptr<NeuesKonto> neu) {
+void E2EChatService::neuesKontoAblegen(std::shared_ptr<NeuesKonto> neu,
+                                       std::shared_ptr<Belegung> belegung) {
   const auto& bund = ablage_.bund();
   const std::string hex = e2e::hexString(alsQBytes(neu->pickleKey)).toStdString();
   bool abgelegt = bund.set(hex, e2e::konto(e2e::kPickleKey, namensraum_)) &&
@@ -172,7 +177,7 @@ void E2EChatService::neuesKontoAblegen(std::shared_ptr<NeuesKonto> neu) {
                        "Bitte den verschlüsselten Chat erneut öffnen."));
     return;
   }
-  if (!session_) return;
+  if (!session_) return setFehler(kOhneAnmeldungText);
   runCoreTask(
       session_->tasks(), this,
       [client = client_, neu] {
@@ -186,25 +191,30 @@ void E2EChatService::neuesKontoAblegen(std::shared_ptr<NeuesKonto> neu) {
         }
         return std::make_pair(std::move(antwort), std::move(markiert));
       },
-      [neu](E2EChatService& self,
-            CoreResult<std::pair<binding::FfiE2ePublishKeysResponse, std::string>> result) {
+      [neu, belegung, anlauf = anlauf_.lock()](
+          E2EChatService& self,
+          CoreResult<std::pair<binding::FfiE2ePublishKeysResponse, std::string>> result) {
         if (!result.ok()) return self.setFehler(friendlyMessage(result.error()));
-        self.neuesKontoVeroeffentlicht(neu, result.value().first, std::move(result.value().second));
+        self.neuesKontoVeroeffentlicht(neu, result.value().first, std::move(result.value().second),
+                                       belegung);
       });
 }
 
 void E2EChatService::neuesKontoVeroeffentlicht(const std::shared_ptr<NeuesKonto>& neu,
                                                const binding::FfiE2ePublishKeysResponse& antwort,
-                                               std::string markiert) {
+                                               std::string markiert,
+                                               std::shared_ptr<Belegung> belegung) {
   stand_->pickleKey = alsQBytes(neu->pickleKey);
   stand_->accountPickle = markiert;
   stand_->myAccountId = antwort.accountId;
   stand_->myIdentityCurve25519 = neu->init.identityKeys.curve25519;
   stand_->sessions.clear();
-  const auto& bund = ablage_.bund();
-  bund.set(e2e::hexString(stand_->pickleKey).toStdString(),
-           e2e::konto(e2e::kPickleKey, namensraum_));
-  bund.set(markiert, e2e::konto(e2e::kAccountPickle, namensraum_));
+  // The pickle key stands since the keys were stored; the account only
+  // changed when marking its keys as published worked.
+  if (markiert != neu->otks.accountPickle) {
+    stand_->pickleUngesichert =
+        !ablage_.bund().set(markiert, e2e::konto(e2e::kAccountPickle, namensraum_));
+  }
   QSettings settings;
   settings.setValue(e2e::einstellung(e2e::kAccountId, namensraum_),
                     QString::number(antwort.accountId));
@@ -213,6 +223,7 @@ void E2EChatService::neuesKontoVeroeffentlicht(const std::shared_ptr<NeuesKonto>
   saveSessions();
   stand_->geladen = true;
   setPhase({Phase::Art::ready, {}});
+  belegung->freigeben();
   startPolling();
 }
 

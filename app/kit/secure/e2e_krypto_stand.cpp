@@ -1,6 +1,13 @@
 #include "secure/e2e_krypto_stand.hpp"
 
+#include <algorithm>
+
+#include "secure/e2e_chat_service.hpp"
+
 namespace tavrin_app::e2e {
+
+KryptoRegister::KryptoRegister() = default;
+KryptoRegister::~KryptoRegister() = default;
 
 std::shared_ptr<KryptoStand> KryptoRegister::fuer(const QString& namensraum) {
   std::erase_if(offen_, [](const auto& eintrag) { return eintrag.second.expired(); });
@@ -10,6 +17,27 @@ std::shared_ptr<KryptoStand> KryptoRegister::fuer(const QString& namensraum) {
   auto stand = std::make_shared<KryptoStand>();
   offen_[namensraum] = stand;
   return stand;
+}
+
+void KryptoRegister::verweilen(const QString& chat, std::unique_ptr<E2EChatService> dienst) {
+  verweilend_.emplace(chat, std::move(dienst));
+}
+
+std::unique_ptr<E2EChatService> KryptoRegister::zuruecknehmen(const QString& chat) {
+  const auto it = verweilend_.find(chat);
+  if (it == verweilend_.end()) return nullptr;
+  auto dienst = std::move(it->second);
+  verweilend_.erase(it);
+  return dienst;
+}
+
+void KryptoRegister::beenden(const E2EChatService* dienst) {
+  const auto it =
+      std::find_if(verweilend_.begin(), verweilend_.end(),
+                   [dienst](const auto& eintrag) { return eintrag.second.get() == dienst; });
+  if (it == verweilend_.end()) return;
+  it->second.release()->deleteLater();
+  verweilend_.erase(it);
 }
 
 }  // namespace tavrin_app::e2e

@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+namespace tavrin_app {
+class E2EChatService;
+}
+
 namespace tavrin_app::e2e {
 
 struct KryptoStand {
@@ -23,18 +27,36 @@ struct KryptoStand {
   bool kryptoBelegt = false;
   // The fields hold the namespace's stored or newly created account.
   bool geladen = false;
+  // The store refused the last account pickle: the next commit writes again.
+  bool pickleUngesichert = false;
 };
 
-// Never keeps a state alive: a state lives as long as a chat holds it.
+// Never keeps a state alive: a state lives as long as a chat holds it. It
+// does keep the chats whose window has gone while work of theirs was still
+// under way, until that work is committed or a new window of the same chat
+// takes its chat back; they go with the session.
 class KryptoRegister {
  public:
+  KryptoRegister();
+  ~KryptoRegister();
+  KryptoRegister(const KryptoRegister&) = delete;
+  KryptoRegister& operator=(const KryptoRegister&) = delete;
+
   // The living state of the namespace, or a new empty one registered now.
   std::shared_ptr<KryptoStand> fuer(const QString& namensraum);
   // Registered entries, dead ones included until the next lookup prunes them.
   std::size_t eintraege() const { return offen_.size(); }
 
+  void verweilen(const QString& chat, std::unique_ptr<E2EChatService> dienst);
+  // A chat of that key that outlived its window; none when there is none.
+  std::unique_ptr<E2EChatService> zuruecknehmen(const QString& chat);
+  // A lingering chat whose work is over goes (later, never inside its own call).
+  void beenden(const E2EChatService* dienst);
+  std::size_t verweilende() const { return verweilend_.size(); }
+
  private:
   std::map<QString, std::weak_ptr<KryptoStand>> offen_;
+  std::multimap<QString, std::unique_ptr<E2EChatService>> verweilend_;
 };
 
 }  // namespace tavrin_app::e2e

@@ -10,8 +10,12 @@ namespace b = binding;
 Ziele sendeZiele(const std::vector<b::FfiE2eDeviceIdentity>& geraete, const Sitzungen& sitzungen,
                  const std::set<std::int64_t>& mitPaket, const std::set<std::int64_t>& gesperrt) {
   Ziele ergebnis;
+  // A device the list names twice is served once: a second encryption would
+  // open a second session for it, or spend a message key twice.
+  std::set<std::int64_t> gesehen;
   for (const auto& geraet : geraete) {
     const auto id = geraet.accountId;
+    if (!gesehen.insert(id).second) continue;
     if (sitzungen.count(id) || mitPaket.count(id)) {
       ergebnis.ziele.push_back(geraet);
     } else if (!gesperrt.count(id)) {
@@ -70,11 +74,14 @@ Vorbereitung vorbereiten(const SendeEingang& eingang) {
 
   Vorbereitet ergebnis;
   ergebnis.tot = std::move(tot);
+  // Each device's step starts from the copy the step before it left.
+  Sitzungen sitzungen = eingang.sitzungen;
   for (const auto& ziel : ziele) {
     const auto id = ziel.accountId;
     try {
-      if (const auto sitzung = eingang.sitzungen.find(id); sitzung != eingang.sitzungen.end()) {
+      if (const auto sitzung = sitzungen.find(id); sitzung != sitzungen.end()) {
         auto rund = b::e2eSessionEncrypt(sitzung->second, eingang.pickleKey, eingang.klartext);
+        sitzung->second = rund.sessionPickle;
         ergebnis.ziele.push_back({id, std::move(rund.sessionPickle), std::move(rund.message)});
       } else {
         const auto& bundle = bundles.at(id);
@@ -82,6 +89,7 @@ Vorbereitung vorbereiten(const SendeEingang& eingang) {
                                               bundle.identityKeyCurve25519, bundle.otkPublicKey,
                                               eingang.klartext);
         neu.message.messageType = 0;
+        sitzungen[id] = neu.sessionPickle;
         ergebnis.ziele.push_back({id, std::move(neu.sessionPickle), std::move(neu.message)});
       }
     } catch (...) {

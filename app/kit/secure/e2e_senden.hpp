@@ -26,7 +26,7 @@ struct Ziele {
 };
 
 // The devices to send to (a session or a claimed key), in input order, and
-// the unreachable ones not locked yet.
+// the unreachable ones not locked yet; each device once.
 Ziele sendeZiele(const std::vector<binding::FfiE2eDeviceIdentity>& geraete,
                  const Sitzungen& sitzungen, const std::set<std::int64_t>& mitPaket,
                  const std::set<std::int64_t>& gesperrt);

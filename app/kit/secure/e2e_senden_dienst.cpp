@@ -41,8 +41,13 @@ void E2EChatService::send() {
                           .poster_b64 = std::nullopt,
                           .width = std::nullopt,
                           .height = std::nullopt};
+  // The text comes back without pushing out what was typed meanwhile or
+  // what an earlier failed send gave back.
   sendPayload(payload, Msg::Text{text}, [self = QPointer<E2EChatService>(this), text] {
-    if (self) self->setDraft(text);
+    if (!self) return;
+    const QString jetzt = self->draft_.trimmed();
+    if (jetzt == text) return;
+    self->setDraft(jetzt.isEmpty() ? text : self->draft_ + '\n' + text);
   });
 }
 
@@ -60,8 +65,10 @@ void E2EChatService::sendPayload(const e2e::E2EPayload& payload, Msg::Kind optim
     return;
   }
   Bytes klartext(text->begin(), text->end());
+  // A queued send holds the chat as a running one does: it goes out even
+  // when the window closes before its turn.
   wartendeSendungen_.push_back(
-      [this, klartext = std::move(klartext), gesperrt = std::move(gesperrt),
+      [this, gehalten = halt(), klartext = std::move(klartext), gesperrt = std::move(gesperrt),
        kind = std::move(optimisticKind),
        restore = std::move(restoreDraft)](std::shared_ptr<Belegung> belegung) mutable {
         sendeUnterBelegung(std::move(belegung), std::move(klartext), std::move(gesperrt),
@@ -95,7 +102,10 @@ void E2EChatService::sendeFehler(const QString& text, const std::function<void()
 void E2EChatService::sendeUnterBelegung(std::shared_ptr<Belegung> belegung, Bytes klartext,
                                         std::set<std::int64_t> gesperrt, Msg::Kind kind,
                                         std::function<void()> restore) {
-  if (!session_ || !client_) return nachDemSenden(std::move(belegung));
+  if (!session_ || !client_) {
+    sendeFehler(kOhneAnmeldungText, restore);
+    return nachDemSenden(std::move(belegung));
+  }
   e2e::SendeEingang eingang{.client = client_,
                             .partnerId = partnerId_,
                             .gesperrt = std::move(gesperrt),
@@ -117,8 +127,10 @@ void E2EChatService::sendeUnterBelegung(std::shared_ptr<Belegung> belegung, Byte
           return self.nachDemSenden(std::move(belegung));
         }
         if (std::holds_alternative<e2e::KeinGeraet>(vorbereitung)) {
+          // The text waits in the composer until the partner has a device.
           self.setSending(false);
           self.setPhase({Phase::Art::partnerHasNoAccount, {}});
+          if (restore) restore();
           return self.nachDemSenden(std::move(belegung));
         }
         auto& bereit = std::get<e2e::Vorbereitet>(vorbereitung);
@@ -177,6 +189,8 @@ void E2EChatService::zustellenUnterBelegung(std::shared_ptr<Belegung> belegung,
 
 void E2EChatService::nachDemSenden(std::shared_ptr<Belegung> belegung) {
   belegung->freigeben();
+  // The next queued send takes the flag at once, not a wait step later.
+  sendeWarten_.reset();
   if (pollErneut_) {
     QMetaObject::invokeMethod(
         this,
@@ -189,11 +203,26 @@ void E2EChatService::nachDemSenden(std::shared_ptr<Belegung> belegung) {
 }
 
 bool E2EChatService::festschreibenSitzung(std::int64_t geraet, const std::string& pickle) {
+  const auto vorher = stand_->sessions.find(geraet) != stand_->sessions.end()
+                          ? std::optional(stand_->sessions[geraet])
+                          : std::nullopt;
   stand_->sessions[geraet] = pickle;
-  if (!saveSessions()) return false;
-  const auto gelesen = e2e::Ablage::loadSessions(e2e::einstellung(e2e::kSessions, namensraum_));
-  const auto eintrag = gelesen.find(geraet);
-  return eintrag != gelesen.end() && eintrag->second == pickle;
+  const bool gesichert = [&] {
+    if (!saveSessions()) return false;
+    const auto gelesen = e2e::Ablage::loadSessions(e2e::einstellung(e2e::kSessions, namensraum_));
+    const auto eintrag = gelesen.find(geraet);
+    return eintrag != gelesen.end() && eintrag->second == pickle;
+  }();
+  // A state whose ciphertext never leaves stays out of memory as it stayed
+  // out of the store.
+  if (!gesichert) {
+    if (vorher) {
+      stand_->sessions[geraet] = *vorher;
+    } else {
+      stand_->sessions.erase(geraet);
+    }
+  }
+  return gesichert;
 }
 
 void E2EChatService::merkeTotegeraete(const std::vector<std::int64_t>& geraete) {

@@ -28,16 +28,20 @@ void SafetyNumberModel::fertig(std::optional<QString> fehler, std::vector<Eintra
   emit changed();
 }
 
+// Every way out of loading ends it: the sheet never spins without a chat,
+// a session or a client behind it.
 void SafetyNumberModel::load() {
-  if (!service_) return;
-  const std::string eigener = service_->stand().myIdentityCurve25519;
+  const std::string eigener = service_ ? service_->stand().myIdentityCurve25519 : std::string();
   if (eigener.empty()) {
     fertig(QStringLiteral("Eigener Identity-Schlüssel nicht verfügbar."), {});
     return;
   }
   auto* session = service_->session();
   const auto client = service_->client();
-  if (!session || !client) return;
+  if (!session || !client) {
+    fertig(E2EChatService::kOhneAnmeldungText, {});
+    return;
+  }
   runCoreTask(
       session->tasks(), this,
       [client, partner = service_->partnerId(), eigener] {

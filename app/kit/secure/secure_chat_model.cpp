@@ -74,7 +74,9 @@ SecureChatModel::SecureChatModel(SessionModel* session, binding::FfiConversation
   ende_ = EndeImBlick(std::move(uhr));
 }
 
-SecureChatModel::~SecureChatModel() = default;
+// Work the chat still has under way (a pass, a refill, a send) ends and is
+// committed after the window; the next window takes the chat back.
+SecureChatModel::~SecureChatModel() { E2EChatService::entlassen(std::move(service_)); }
 
 void SecureChatModel::setSession(SessionModel* session) {
   if (session_ == session || service_) return;
@@ -105,9 +107,12 @@ bool SecureChatModel::draftHasText() const {
 
 void SecureChatModel::start() {
   if (!service_) {
-    if (!session_ || !hasConversation_) return;
-    service_ = std::make_unique<E2EChatService>(session_, conversation_, currentUserId_,
-                                                mitEreignissen_, umgebung_);
+    // Without a session or a conversation the chat shows why, never a spinner.
+    service_ = E2EChatService::zurueckholen(session_, conversation_, currentUserId_);
+    if (!service_) {
+      service_ = std::make_unique<E2EChatService>(session_, conversation_, currentUserId_,
+                                                  mitEreignissen_, umgebung_);
+    }
     connect(service_.get(), &E2EChatService::messagesChanged, this,
             &SecureChatModel::nachrichtenGeaendert);
     connect(service_.get(), &E2EChatService::draftChanged, this, [this] {
@@ -116,6 +121,11 @@ void SecureChatModel::start() {
       emit draftHasTextChanged();
     });
     emit serviceChanged();
+    if (!service_->messages().empty()) nachrichtenGeaendert();
+    if (draftHasText()) {
+      draftHasText_ = true;
+      emit draftHasTextChanged();
+    }
   }
   service_->start();
 }

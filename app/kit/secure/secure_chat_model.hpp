@@ -1,9 +1,11 @@
 #pragma once
 // What the secure chat window shows of its chat: the service it owns for as
 // long as it is open (created on the first start, so every opening starts a
-// fresh chat), the messages as list rows, when the list follows its newest
-// message, and what tapping a file does. Names from the partner are shown
-// with control and bidirectional characters neutralised.
+// fresh chat, unless the chat of an earlier window still finishes its work
+// or keeps a draft: that one is taken back), the messages as list rows, when
+// the list follows its newest message, and what tapping a file does. Names
+// from the partner are shown with control and bidirectional characters
+// neutralised.
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QPointer>
@@ -84,7 +86,7 @@ class SecureChatModel : public QAbstractListModel {
   // The window came into view: the service is made on the first call, and
   // started on every call.
   Q_INVOKABLE void start();
-  // The window went away: polling stops; nothing is saved or sent.
+  // The window went away: polling stops; work under way goes on.
   Q_INVOKABLE void stop();
 
   // The list's measurements, as the view reports them.

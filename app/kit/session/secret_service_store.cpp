@@ -122,10 +122,13 @@ std::optional<Items> search(SecretService* service, std::optional<std::string_vi
   return std::optional<Items>(std::in_place, found);
 }
 
-void delete_items(SecretService* service, std::string_view key) {
+// Every item of `key` but `keep` (none: every item).
+void delete_items(SecretService* service, std::string_view key, const char* keep = nullptr) {
   auto items = search(service, key, false);
   if (!items) return;
-  items->each([](SecretItem* item) {
+  items->each([keep](SecretItem* item) {
+    if (keep != nullptr && g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(item)), keep) == 0)
+      return;
     GError* raw = nullptr;
     secret_item_delete_sync(item, nullptr, &raw);
     ErrorPtr ignored(raw);
@@ -151,20 +154,24 @@ bool store_locked(SecretService* service) {
   return locked;
 }
 
-bool add_item(SecretService* service, std::string_view value, std::string_view key) {
+// With SECRET_ITEM_CREATE_REPLACE the store overwrites the item of the same
+// attributes in one call, so no moment exists in which the key has no item.
+GPtr<SecretItem> create_item(SecretService* service, std::string_view value, std::string_view key,
+                             SecretItemCreateFlags flags) {
   bool locked = false;
   auto collection = open_collection(service, locked);
-  if (!collection) return false;
+  if (!collection) return nullptr;
   std::unique_ptr<SecretValue, ValueUnref> secret(
       secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
   // The Secret Service requires a label; the account key is all it shows.
   const std::string label(key);
   GError* raw = nullptr;
-  GPtr<SecretItem> item(
-      secret_item_create_sync(collection.get(), &kSchema, attributes_of(key).get(), label.c_str(),
-                              secret.get(), SECRET_ITEM_CREATE_NONE, nullptr, &raw));
+  GPtr<SecretItem> item(secret_item_create_sync(collection.get(), &kSchema,
+                                                attributes_of(key).get(), label.c_str(),
+                                                secret.get(), flags, nullptr, &raw));
   ErrorPtr error(raw);
-  return !error && item != nullptr;
+  if (error) return nullptr;
+  return item;
 }
 
 Lesung read_item(SecretItem* item) {
@@ -196,8 +203,11 @@ bool set(std::string_view value, std::string_view key) {
   const OwnMainContext context;
   auto service = open_service();
   if (!service) return false;
-  delete_items(service.get(), key);
-  return add_item(service.get(), value, key);
+  auto item = create_item(service.get(), value, key, SECRET_ITEM_CREATE_REPLACE);
+  if (!item) return false;
+  // Copies that other writers added beside it go only once the new value stands.
+  delete_items(service.get(), key, g_dbus_proxy_get_object_path(G_DBUS_PROXY(item.get())));
+  return true;
 }
 
 Auskunft auskunft(std::string_view key) {
@@ -215,7 +225,7 @@ bool legeAnWennFrei(std::string_view value, std::string_view key) {
   const OwnMainContext context;
   if (auskunft(key) != Auskunft::fehlt) return false;
   auto service = open_service();
-  return service && add_item(service.get(), value, key);
+  return service && create_item(service.get(), value, key, SECRET_ITEM_CREATE_NONE) != nullptr;
 }
 
 std::optional<std::vector<std::string>> kontenMitPraefix(std::string_view prefix) {
