@@ -8,6 +8,9 @@
 namespace tavrin_app::e2e {
 namespace {
 
+// The sealed copy at rest could not be written (the copy for opening could).
+const QString kSchreibFehler = QStringLiteral("Die Datei ließ sich nicht schreiben");
+
 QByteArray alsByteArray(const Bytes& bytes) {
   return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                     static_cast<qsizetype>(bytes.size()));
