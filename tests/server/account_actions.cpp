@@ -80,9 +80,10 @@ ActionResult revoke_device(ActionContext& ctx) {
       return d.id == *id && d.user_id == ctx.user->id;
     });
     if (it == devices.end()) return ActionResult::error(404, "Token not found.");
-    // The user's own token stops working at once, as a real revocation does.
+    // The token stops working at once, as a real revocation does.
     if (User* user = data.find_user_by_id(ctx.user->id); user && user->token == it->token)
       user->token.clear();
+    data.session_tokens.erase(it->token);
     devices.erase(it);
     return ActionResult::ok();
   });
