@@ -1,6 +1,7 @@
 // The signed-in devices as the settings list them: every sign-in is a device
-// of its own under the name it gave, the asking one marked current, and a
-// revoked one stops working at once.
+// of its own under the name it gave, the asking one marked current, the
+// user's fixed token only once it is used, and a revoked one stops working at
+// once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,7 +52,6 @@ TEST_F(DevicesTest, EachSignInIsADeviceAndOnlyTheAskingOneIsCurrent) {
   std::int64_t desktop_id = 0;
   const nlohmann::json answer = listed.json();
   for (const auto& device : answer["data"]["tokens"]) {
-    if (!device["device_name"].is_string()) continue;  // the demo's own token
     seen += device["device_name"].get<std::string>() + "/" + device["platform"].get<std::string>() +
             (device["current"].get<bool>() ? " (dieses Gerät)" : "") + "\n";
     if (device["device_name"] == "Arbeitsplatz") desktop_id = device["id"].get<std::int64_t>();
@@ -61,6 +61,12 @@ TEST_F(DevicesTest, EachSignInIsADeviceAndOnlyTheAskingOneIsCurrent) {
   ASSERT_EQ(call("auth_revoke", laptop, nlohmann::json{{"token_id", desktop_id}}).status, 200);
   EXPECT_EQ(call("me", desktop).status, 401);
   EXPECT_EQ(call("me", laptop).status, 200);
+
+  // The fixed token asks: it is listed from then on, as the current one.
+  const auto fixed = call("auth_tokens", "demo-token-ben").json();
+  ASSERT_EQ(fixed["data"]["tokens"].size(), 2u) << fixed.dump();
+  EXPECT_EQ(fixed["data"]["tokens"][1]["current"], true);
+  EXPECT_EQ(call("auth_tokens", laptop).json()["data"]["tokens"].size(), 2u);
 }
 
 }  // namespace
