@@ -9,16 +9,20 @@
 
 #include <cctype>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/account.hpp"
@@ -34,9 +38,11 @@
 #include "api/signin.hpp"
 #include "api/uploads.hpp"
 #include "net/api_client.hpp"
+#include "server/activity_store.hpp"
 #include "server/conversation_store.hpp"
 #include "server/demo_data.hpp"
 #include "server/file_store.hpp"
+#include "server/schedule_delivery.hpp"
 #include "server/state_file.hpp"
 #include "server/test_http.hpp"
 
@@ -415,6 +421,32 @@ TEST_F(StateFileTest, DemoMediaMissingFromTheFolderOrTheFileAreMadeAgain) {
     EXPECT_EQ(picture.header("Content-Type").value_or(""), "image/png");
   }
   EXPECT_GE(pictures, 1);
+}
+
+TEST_F(StateFileTest, AMessageTheSenderSentIsNotSentAgainAfterARestart) {
+  const auto count = [&] {
+    return running_->server.state().with([](StateData& data) {
+      return std::count_if(data.area<ActivityData>().scheduled.begin(),
+                           data.area<ActivityData>().scheduled.end(),
+                           [](const StoredScheduled& s) { return s.status == "sent"; });
+    });
+  };
+  ASSERT_EQ(count(), 0);
+  running_->server.state().with(
+      [](StateData& data) { data.area<ScheduleClock>().now = std::time(nullptr) + 3 * 24 * 3600; });
+  std::promise<void> saved;
+  {
+    std::jthread sender([&](std::stop_token stop) {
+      run_schedule_sender(running_->server.state(), running_->server, stop, [&] {
+        EXPECT_FALSE(running_->file.save(running_->server));
+        saved.set_value();
+      });
+    });
+    ASSERT_EQ(saved.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  }
+  ASSERT_EQ(count(), 1);
+  restart();
+  EXPECT_EQ(count(), 1);
 }
 
 // ---- one server per file; a change not saved fails ----
