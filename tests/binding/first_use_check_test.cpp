@@ -94,7 +94,7 @@ TEST(FirstUseCheck, ConcurrentFirstCallsRunItOnce) {
   EXPECT_EQ(FakeCore::registrations, 1);
 }
 
-TEST(FirstUseCheck, TheBuiltTableStartsAndEndsAsSpecified) {
+TEST(FirstUseCheck, TheBuiltTableHoldsAllChecksumsInOrderAndEachReadsItsExpectedValue) {
   const CoreMarks marks = builtCoreMarks();
   ASSERT_EQ(marks.checksums.size(), 167u);
   EXPECT_STREQ(marks.checksums.front().entry, "xbind_tavrin_core_checksum_func_attachment_kind");

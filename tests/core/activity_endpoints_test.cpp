@@ -435,9 +435,10 @@ TEST(DemoAccount, DecodesThroughTheClient) {
   const auto blocked = api.get<AdminUsersResponse>("blocked_users", {});
   ASSERT_TRUE(blocked) << outcome(blocked);
   EXPECT_EQ(blocked->users.size(), 1u);
+  // Online is who has a live connection open: nobody here.
   const auto online = api::online_users(api);
   ASSERT_TRUE(online) << outcome(online);
-  EXPECT_FALSE(online->empty());
+  EXPECT_TRUE(online->empty());
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ struct ReadFailure {
 class FfiCoreReadFailure : public testing::TestWithParam<ReadFailure> {};
 
 // Read as optional text where nothing else is said.
-TEST_P(FfiCoreReadFailure, GivesTheSpecifiedReason) {
+TEST_P(FfiCoreReadFailure, FailsWithTheReasonItsRowNames) {
   EXPECT_EQ(read_failure<std::optional<std::string>>(GetParam().bytes), GetParam().reason);
 }
 
@@ -212,7 +212,7 @@ void scripted_slot(std::uint64_t, void*, KoreCallStatus* status) {
 }
 void no_free(std::uint64_t) {}
 
-TEST(FfiCoreListener, AFailedCallbackBecomesTheSpecifiedInternalFailure) {
+TEST(FfiCoreListener, AFailedCallbackBecomesAnInternalFailureWithItsKindAndText) {
   XbindVtableFfiWsListener table{};
   table.on_connected = &scripted_slot;
   table.free_handle = &no_free;

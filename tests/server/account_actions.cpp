@@ -29,11 +29,12 @@ StoredDevice add_device(StateData& data, std::int64_t user_id, std::string token
   return device;
 }
 
-std::vector<StoredDevice> devices_of(StateData& data, const User& user) {
+std::vector<StoredDevice> devices_of(StateData& data, const User& user,
+                                     std::string_view asking_token) {
   auto& area = data.area<DeviceData>();
   const bool own_token_listed = std::any_of(area.devices.begin(), area.devices.end(),
                                             [&](const auto& d) { return d.token == user.token; });
-  if (!own_token_listed && !user.token.empty())
+  if (!own_token_listed && !user.token.empty() && asking_token == user.token)
     add_device(data, user.id, user.token, std::nullopt, std::nullopt);
   std::vector<StoredDevice> found;
   for (const auto& device : area.devices)
@@ -60,12 +61,12 @@ ActionResult list_devices(ActionContext& ctx) {
   return ctx.state.with([&](StateData& data) {
     // Listing counts as a use of the asking device (its own entry included,
     // which the first listing adds).
-    (void)devices_of(data, *ctx.user);
+    (void)devices_of(data, *ctx.user, token);
     for (auto& device : data.area<DeviceData>().devices)
       if (device.token == token) device.last_used_at = server_time_now();
     const bool lenient = data.area<DeviceData>().lenient;
     json list = json::array();
-    for (const auto& device : devices_of(data, *ctx.user))
+    for (const auto& device : devices_of(data, *ctx.user, token))
       list.push_back(device_json(device, device.token == token, lenient));
     return ActionResult::ok({{"tokens", list}});
   });
@@ -80,9 +81,10 @@ ActionResult revoke_device(ActionContext& ctx) {
       return d.id == *id && d.user_id == ctx.user->id;
     });
     if (it == devices.end()) return ActionResult::error(404, "Token not found.");
-    // The user's own token stops working at once, as a real revocation does.
+    // The token stops working at once, as a real revocation does.
     if (User* user = data.find_user_by_id(ctx.user->id); user && user->token == it->token)
       user->token.clear();
+    data.session_tokens.erase(it->token);
     devices.erase(it);
     return ActionResult::ok();
   });

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/server_state.hpp"
@@ -46,7 +47,9 @@ StoredDevice add_device(StateData& data, std::int64_t user_id, std::string token
                         std::optional<std::string> device_name,
                         std::optional<std::string> platform);
 
-// The user's devices; the user's own token is listed too, added on first use.
-std::vector<StoredDevice> devices_of(StateData& data, const User& user);
+// The user's devices. The user's fixed token (User::token) is no sign-in: it
+// becomes a device of its own once it asks for the list.
+std::vector<StoredDevice> devices_of(StateData& data, const User& user,
+                                     std::string_view asking_token);
 
 }  // namespace tavrin_test

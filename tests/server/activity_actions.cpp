@@ -69,7 +69,7 @@ ActionResult search(ActionContext& ctx) {
 ActionResult online_users(ActionContext& ctx) {
   return ctx.state.with([&](StateData& data) {
     json users = json::array();
-    for (auto id : data.area<ActivityData>().online_user_ids) {
+    for (auto id : users_online(data)) {
       const User* user = data.find_user_by_id(id);
       if (user) users.push_back({{"user_id", std::to_string(id)}, {"name", user->display_name}});
     }

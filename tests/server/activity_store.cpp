@@ -137,7 +137,15 @@ TAVRIN_STATE_FIELDS(StoredActivity, id, user_id, type, actor_id, message_id, con
                     read_at, created_at)
 TAVRIN_STATE_FIELDS(StoredScheduled, id, conversation_id, user_id, type, body, reply_to_id,
                     mentions, attachments, scheduled_at, status, sent_message_id, created_at)
-TAVRIN_STATE_AREA(ActivityData, activities, next_activity_id, scheduled, next_scheduled_id, blocked,
-                  online_user_ids)
+// Who is online follows the connections of one server run.
+TAVRIN_STATE_AREA(ActivityData, activities, next_activity_id, scheduled, next_scheduled_id, blocked)
+
+std::set<std::int64_t> users_online(StateData& data) {
+  auto& activity = data.area<ActivityData>();
+  std::set<std::int64_t> online = activity.online_user_ids;
+  for (const auto& [user_id, connections] : activity.live_connections)
+    if (connections > 0) online.insert(user_id);
+  return online;
+}
 
 }  // namespace tavrin_test

@@ -2,6 +2,7 @@
 // The activity feed, scheduled messages, blocked users and who is online.
 // Reached through `StateData::area<ActivityData>()` inside `ServerState::with`.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,7 +47,9 @@ struct ActivityData {
   std::vector<StoredScheduled> scheduled;  // ascending id
   std::int64_t next_scheduled_id = 1;
   std::set<std::pair<std::int64_t, std::int64_t>> blocked;  // (who blocks, who is blocked)
+  // Shown online beside everyone with an open live connection (tests set it).
   std::set<std::int64_t> online_user_ids;
+  std::map<std::int64_t, int> live_connections;  // by user; lives with one server run
 
   // Stores an entry with the next id; returns the stored copy.
   StoredActivity& add_activity(StoredActivity activity);
@@ -56,6 +59,8 @@ struct ActivityData {
 };
 
 bool is_blocked(StateData& data, std::int64_t blocker, std::int64_t blocked);
+// Who is online: everyone with an open live connection and those set so.
+std::set<std::int64_t> users_online(StateData& data);
 
 // An entry as the "activity" answer shows it; `lenient` writes ids as strings.
 nlohmann::json activity_json(StateData& data, const StoredActivity& activity, bool lenient);
@@ -63,8 +68,8 @@ nlohmann::json activity_json(StateData& data, const StoredActivity& activity, bo
 nlohmann::json live_activity_json(StateData& data, const StoredActivity& activity);
 nlohmann::json scheduled_json(const StoredScheduled& scheduled, bool lenient);
 
-// The demo account's activity feed, scheduled message, blocked user and
-// online users (after the demo messages, whose mentions and replies it reads).
+// The demo account's activity feed, scheduled message and blocked user (after
+// the demo messages, whose mentions and replies it reads).
 void seed_demo_activity(ServerState& state);
 
 }  // namespace tavrin_test

@@ -68,7 +68,7 @@ json list_json(StateData& data, std::int64_t viewer, bool archived) {
 json online_ids_json(StateData& data) {
   json ids = json::array();
   bool as_text = false;
-  for (auto id : data.area<ActivityData>().online_user_ids) {
+  for (auto id : users_online(data)) {
     ids.push_back(as_text ? json(std::to_string(id)) : json(id));
     as_text = !as_text;
   }
@@ -254,7 +254,7 @@ ActionResult conversation_avatar(ActionContext& ctx) {
     const bool png = file->content_type == "image/png";
     auto& store = data.area<ConversationAvatars>();
     store.pictures[*id] = file->bytes;
-    c->avatar_url = "uploads/messenger/avatars/conversation_" + std::to_string(*id) + "_" +
+    c->avatar_url = std::string(kGroupPicturePrefix) + "conversation_" + std::to_string(*id) + "_" +
                     std::to_string(++store.version) + (png ? ".png" : ".jpg");
     pending.add("messenger-conversation-update", {{"conversation_id", *id},
                                                   {"user_id", ctx.user->id},
@@ -465,6 +465,23 @@ void add(ActionRegistry& actions, const char* action, ActionResult (*handler)(Ac
   actions.add(kModule, action, {true, handler});
 }
 
+// A group's picture at the address its "avatar_url" names; an earlier
+// picture's address or a group without one is not found.
+RawResponse download_group_picture(ActionContext& ctx) {
+  return ctx.state.with([&](StateData& data) {
+    const std::string_view path = std::string_view(ctx.request.path).substr(1);
+    const auto& pictures = data.area<ConversationAvatars>().pictures;
+    for (const auto& c : data.area<ConversationData>().conversations) {
+      if (c.avatar_url != path) continue;
+      const auto picture = pictures.find(c.id);
+      if (picture == pictures.end()) break;
+      const bool png = picture->second.starts_with("\x89PNG");
+      return RawResponse{200, png ? "image/png" : "image/jpeg", picture->second, {}};
+    }
+    return RawResponse{404, "text/plain", "Not found", {}};
+  });
+}
+
 }  // namespace
 }  // namespace conversation_actions
 
@@ -502,6 +519,11 @@ void register_conversation_actions(ActionRegistry& actions) {
   add(actions, "channel_create", create_channel);
   add(actions, "channel_update", update_channel);
   add(actions, "channel_delete", delete_channel);
+}
+
+void register_group_picture_downloads(PathRegistry& paths) {
+  paths.add_prefix("/" + std::string(kGroupPicturePrefix),
+                   {true, conversation_actions::download_group_picture});
 }
 
 }  // namespace tavrin_test

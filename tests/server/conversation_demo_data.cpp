@@ -1,10 +1,11 @@
-// The demo account's conversations, activity feed, scheduled message, blocked
-// user and online users.
+// The demo account's conversations, activity feed, scheduled message and
+// blocked user.
 #include <ctime>
 #include <string>
 
 #include "server/activity_store.hpp"
 #include "server/conversation_store.hpp"
+#include "server/file_store.hpp"
 #include "server/message_store.hpp"
 
 namespace tavrin_test {
@@ -66,7 +67,8 @@ void add_hiking_group(StateData& data, std::int64_t anna, std::int64_t ben, std:
   StoredConversation* stored = store.find(group);
   stored->channels_enabled = true;
   stored->master_channel_id = master;
-  stored->avatar_url = "uploads/messenger/avatars/conversation_" + std::to_string(group) + ".jpg";
+  stored->avatar_url =
+      std::string(kGroupPicturePrefix) + "conversation_" + std::to_string(group) + ".jpg";
 }
 
 }  // namespace
@@ -94,6 +96,15 @@ void seed_demo_conversations(ServerState& state) {
     store.view(anna_ben, anna).pinned_at = server_time_now();
     store.view(project, anna).muted = true;
     store.view(anna_emma, anna).archived = true;
+  });
+}
+
+void seed_demo_group_pictures(ServerState& state) {
+  state.with([](StateData& data) {
+    auto& pictures = data.area<ConversationAvatars>().pictures;
+    for (const auto& c : data.area<ConversationData>().conversations)
+      if (c.type == "group" && c.avatar_url && !pictures.contains(c.id))
+        pictures[c.id] = png_picture(256, 256);
   });
 }
 
@@ -163,7 +174,6 @@ void seed_demo_activity(ServerState& state) {
                               .created_at = server_time(std::time(nullptr))});
     }
     if (jonas) activity.blocked.insert({anna, jonas});
-    activity.online_user_ids = {ben, id_of(data, "clara")};
   });
 }
 

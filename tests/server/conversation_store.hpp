@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct ConversationData {
 };
 
 // Group pictures as uploaded, by conversation id.
+// Where a group's picture downloads, relative to the server's address.
+inline constexpr std::string_view kGroupPicturePrefix = "uploads/messenger/avatars/";
+
 struct ConversationAvatars {
   std::map<std::int64_t, std::string> pictures;
   std::int64_t version = 0;  // makes every new picture's reference differ
@@ -89,5 +93,8 @@ nlohmann::json participants_json(StateData& data, std::int64_t conversation_id);
 // The demo account's conversations (before the demo messages): direct chats,
 // a group with channels, a second group, pins, mutes and an archived chat.
 void seed_demo_conversations(ServerState& state);
+// A picture for every group that names one but has none stored (the demo
+// group's, also in a state file from before pictures were kept).
+void seed_demo_group_pictures(ServerState& state);
 
 }  // namespace tavrin_test

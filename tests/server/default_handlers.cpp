@@ -23,6 +23,7 @@ void register_default_handlers(ActionRegistry& actions, PathRegistry& paths) {
   register_discovery_path(paths);
   register_file_downloads(paths);
   register_avatar_downloads(paths);
+  register_group_picture_downloads(paths);
   register_upload_actions(actions);
 }
 

@@ -10,6 +10,8 @@ namespace tavrin_test {
 void register_core_actions(ActionRegistry& actions);
 // messenger-external conversation, group and channel actions (conversations, conversation, ...).
 void register_conversation_actions(ActionRegistry& actions);
+// The groups' pictures under kGroupPicturePrefix (conversation_store.hpp).
+void register_group_picture_downloads(PathRegistry& paths);
 // messenger-external search, users, blocking, activity and scheduled-message actions.
 void register_activity_actions(ActionRegistry& actions);
 // messenger-external message and thread actions (messages, send, thread_reply, ...).

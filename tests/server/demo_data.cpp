@@ -33,12 +33,17 @@ void seed_demo_data(ServerState& state) {
                   .status_text = std::nullopt});
   seed_demo_conversations(state);
   seed_demo_messages(state);
-  seed_demo_files(state);
+  seed_demo_media(state);
   seed_demo_activity(state);
   seed_federation_directory(state);
   seed_demo_signin(state);
   seed_demo_cloud(state);
   seed_demo_cloud_archive(state);
+}
+
+void seed_demo_media(ServerState& state) {
+  seed_demo_files(state);
+  seed_demo_group_pictures(state);
 }
 
 }  // namespace tavrin_test

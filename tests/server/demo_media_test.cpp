@@ -25,15 +25,15 @@ TEST(DemoMedia, EveryAttachmentHasItsBytesAndThumbnail) {
         SCOPED_TRACE(attachment.original_name);
         const auto stored = files.find(attachment.filename);
         ASSERT_NE(stored, files.end());
-        EXPECT_FALSE(stored->second.bytes.empty());
+        EXPECT_FALSE(stored->second.bytes->empty());
         if (attachment.thumb_filename) {
           EXPECT_TRUE(files.contains("thumbs/" + *attachment.thumb_filename));
         }
         // The clips are MP4 files a player opens ("ftyp" box first), of the
         // size their message names.
         if (attachment.mime_type == "video/mp4" || attachment.mime_type == "audio/mp4") {
-          EXPECT_EQ(stored->second.bytes.substr(4, 4), "ftyp");
-          EXPECT_EQ(static_cast<std::int64_t>(stored->second.bytes.size()), attachment.size);
+          EXPECT_EQ(stored->second.bytes->substr(4, 4), "ftyp");
+          EXPECT_EQ(static_cast<std::int64_t>(stored->second.bytes->size()), attachment.size);
         }
       }
     }
@@ -42,5 +42,5 @@ TEST(DemoMedia, EveryAttachmentHasItsBytesAndThumbnail) {
 }
 
 }  // namespace
-}  // namespace tavrin_test
 }  // namespace demo_media_test
+}  // namespace tavrin_test

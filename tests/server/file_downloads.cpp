@@ -20,15 +20,20 @@ RawResponse download(ActionContext& ctx) {
     const auto& files = data.area<FileData>().files;
     const auto found = files.find(name);
     if (found == files.end()) return RawResponse{404, "text/plain", "Not found", {}};
-    return RawResponse{200, found->second.content_type, found->second.bytes, {}};
+    return RawResponse{200, found->second.content_type, *found->second.bytes, {}};
   });
 }
 
 }  // namespace
 
+StoredFile stored_file(std::string content_type, std::string bytes) {
+  return {std::move(content_type), std::make_shared<const std::string>(std::move(bytes))};
+}
+
 void store_file(ServerState& state, std::string name, std::string content_type, std::string bytes) {
   state.with([&](StateData& data) {
-    data.area<FileData>().files[std::move(name)] = {std::move(content_type), std::move(bytes)};
+    data.area<FileData>().files[std::move(name)] =
+        stored_file(std::move(content_type), std::move(bytes));
   });
 }
 
@@ -50,17 +55,34 @@ std::string png_picture(int width, int height) {
 }
 
 void seed_demo_files(ServerState& state) {
-  store_file(state, "b7f2c1e0.jpg", "image/png", png_picture(1200, 900));
-  store_file(state, "thumbs/b7f2c1e0_thumb.jpg", "image/png", png_picture(320, 240));
-  store_file(state, "thumbs/9e0f11aa_poster.jpg", "image/jpeg", std::string(demo_video_poster()));
-  store_file(state, "9e0f11aa.mp4", "video/mp4", std::string(demo_video_bytes()));
-  store_file(state, "5d1e9a44.m4a", "audio/mp4", std::string(demo_voice_bytes()));
-  store_file(state, "4411aa02.gpx", "application/gpx+xml", std::string(demo_route_gpx()));
-  store_file(state, "0c9ad2f1.pdf", "application/pdf",
+  // Made only when missing: the big picture takes a moment to encode.
+  using Make = std::string (*)();
+  struct DemoFile {
+    const char* name;
+    const char* content_type;
+    Make make;
+  };
+  static constexpr DemoFile kDemoFiles[] = {
+      {"b7f2c1e0.jpg", "image/png", [] { return png_picture(1200, 900); }},
+      {"thumbs/b7f2c1e0_thumb.jpg", "image/png", [] { return png_picture(320, 240); }},
+      {"thumbs/9e0f11aa_poster.jpg", "image/jpeg", [] { return std::string(demo_video_poster()); }},
+      {"9e0f11aa.mp4", "video/mp4", [] { return std::string(demo_video_bytes()); }},
+      {"5d1e9a44.m4a", "audio/mp4", [] { return std::string(demo_voice_bytes()); }},
+      {"4411aa02.gpx", "application/gpx+xml", [] { return std::string(demo_route_gpx()); }},
+      {"0c9ad2f1.pdf", "application/pdf",
+       [] {
+         return std::string(
              "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
              "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
              "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]>>endobj\n"
              "trailer<</Root 1 0 R>>\n%%EOF\n");
+       }},
+  };
+  for (const DemoFile& file : kDemoFiles) {
+    const bool stored = state.with(
+        [&](StateData& data) { return data.area<FileData>().files.contains(file.name); });
+    if (!stored) store_file(state, file.name, file.content_type, file.make());
+  }
 }
 
 void register_file_downloads(PathRegistry& paths) {

@@ -119,7 +119,7 @@ class LiveSession final : public LiveConnection,
  private:
   void on_accept(beast::error_code ec) {
     if (ec) return;
-    id_ = server_.register_live(this->weak_from_this());
+    id_ = server_.register_live(this->weak_from_this(), user_.id);
     const std::int64_t seq = server_.current_greeting_seq();
     last_sent_seq_ = seq;
     enqueue(greeting_frame(seq));

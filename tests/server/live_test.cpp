@@ -1,6 +1,6 @@
 // The live endpoint through a small Beast client: handshake and token check,
 // greeting, subscribe, replay after a sequence number, pushed batches and the
-// fault switches.
+// fault switches; presence following the connections.
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
@@ -11,6 +11,7 @@
 
 #include "server/form_codec.hpp"
 #include "server/stand_in_server.hpp"
+#include "server/test_http.hpp"
 
 namespace tavrin_test {
 namespace live_test {
@@ -54,8 +55,7 @@ class LiveClient {
   }
 
   void send(const std::string& text) {
-    const beast::error_code ec =
-        run([&](auto done) { ws_.async_write(net::buffer(text), done); });
+    const beast::error_code ec = run([&](auto done) { ws_.async_write(net::buffer(text), done); });
     ASSERT_FALSE(ec) << ec.message();
   }
 
@@ -271,6 +271,44 @@ TEST_F(StandInLive, RestartDropsLiveClientsAndAcceptsNewOnes) {
   EXPECT_EQ(greeting["seq"], 1);  // the event log survives a restart
 }
 
+// Who is online is who has a live connection open; the first connection of
+// a user and the end of the last one are announced to the others.
+TEST(StandInPresence, FollowsTheLiveConnections) {
+  StandInServer server(ServerOptions{.announce_presence = true});
+  server.state().add_user({.username = "anna", .display_name = "Anna", .token = "tok-anna"});
+  const User ben =
+      server.state().add_user({.username = "ben", .display_name = "Ben", .token = "tok-ben"});
+  auto online = [&] {
+    const auto answer = fetch({.url = server.action_url("messenger-external", "online_users"),
+                               .headers = {"Authorization: Bearer tok-anna"}});
+    const nlohmann::json users = answer.json()["data"]["users"];
+    std::string names;
+    for (const auto& user : users) names += user["name"].get<std::string>() + " ";
+    return names;
+  };
+  EXPECT_EQ(online(), "");
+
+  LiveClient anna(server.port());
+  ASSERT_FALSE(anna.open("/ws?token=tok-anna"));
+  ASSERT_TRUE(anna.read());  // greeting
+  anna.send(kSubscribe);
+  ASSERT_TRUE(server.live_log().wait_for_subscribed(1, 5s));
+  auto other = std::make_unique<LiveClient>(server.port());
+  ASSERT_FALSE(other->open("/ws?token=tok-ben"));
+  auto batch = anna.read();
+  ASSERT_TRUE(batch);
+  EXPECT_EQ((*batch)["events"][0]["type"], "messenger-user-online");
+  EXPECT_EQ((*batch)["events"][0]["data"]["user_id"], ben.id);
+  EXPECT_EQ(online(), "Anna Ben ");
+
+  other.reset();  // the connection ends without a word
+  batch = anna.read();
+  ASSERT_TRUE(batch);
+  EXPECT_EQ((*batch)["events"][0]["type"], "messenger-user-offline");
+  EXPECT_EQ((*batch)["events"][0]["data"]["user_id"], ben.id);
+  EXPECT_EQ(online(), "Anna ");
+}
+
 }  // namespace
-}  // namespace tavrin_test
 }  // namespace live_test
+}  // namespace tavrin_test

@@ -1,9 +1,11 @@
 // tavrin-stand-in-server [--port N] [--bind ADDRESS] [--demo] [--state FILE]
 //                        [--tls-cert FILE --tls-key FILE]
 // tavrin-stand-in-server --help   (also lists the demo users' passwords)
-// With --state the data lives on in FILE: read at start when it exists (the
-// demo data is only seeded into a new file), written back after every change.
-// Serves until SIGINT or SIGTERM.
+// With --state the data lives on in FILE (and the stored files' bytes in the
+// folder FILE.files): read at start when it exists, written back after every
+// change; the demo data is seeded into a new file, and the demo's media into
+// any file that lacks them. One server at a time keeps a file. The server
+// listens once its data is there. Serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -99,27 +101,38 @@ int main(int argc, char** argv) {
       arguments.options.tls = tavrin_test::TlsOptions{read_file(arguments.tls_cert_file),
                                                       read_file(arguments.tls_key_file)};
     }
+    // No request may come before the state is there: a restoring client
+    // would take "Invalid bearer token." for a revoked sign-in.
+    arguments.options.listen_at_start = false;
+    arguments.options.announce_presence = arguments.demo;
+    // Made first, gone last: the server saves into it until it stops.
     std::optional<tavrin_test::StateFile> state_file;
-    if (!arguments.state_file.empty()) state_file.emplace(arguments.state_file);
     tavrin_test::StandInServer server(arguments.options);
-    if (state_file) {
+    if (arguments.demo) tavrin_test::serve_demo_branding(server.paths());
+    if (!arguments.state_file.empty()) {
+      state_file.emplace(arguments.state_file);
       const auto error = tavrin_test::keep_state(
           *state_file, server,
           arguments.demo ? tavrin_test::seed_demo_data
+                         : std::function<void(tavrin_test::ServerState&)>(),
+          arguments.demo ? tavrin_test::seed_demo_media
                          : std::function<void(tavrin_test::ServerState&)>());
       if (error) {
         std::cerr << *error << '\n';
         return 1;
       }
-    } else if (arguments.demo) {
-      tavrin_test::seed_demo_data(server.state());
+    } else {
+      if (arguments.demo) tavrin_test::seed_demo_data(server.state());
+      server.start();
     }
-    if (arguments.demo) tavrin_test::serve_demo_branding(server.paths());
     // In the demo, scheduled messages go out when their time comes.
     std::optional<std::jthread> sender;
     if (arguments.demo)
-      sender.emplace([&server](std::stop_token stop) {
-        tavrin_test::run_schedule_sender(server.state(), server, stop);
+      sender.emplace([&server, &state_file](std::stop_token stop) {
+        tavrin_test::run_schedule_sender(server.state(), server, stop, [&] {
+          if (!state_file) return;
+          if (const auto error = state_file->save(server)) std::cerr << *error << std::endl;
+        });
       });
     std::cout << "listening on " << server.base_url() << " (live: " << server.live_url() << ")"
               << std::endl;

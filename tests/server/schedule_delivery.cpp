@@ -94,13 +94,16 @@ int set_schedule_time(ServerState& state, EventSink& events, std::int64_t unix_s
 
 namespace tavrin_test {
 
-void run_schedule_sender(ServerState& state, EventSink& events, std::stop_token stop) {
+void run_schedule_sender(ServerState& state, EventSink& events, std::stop_token stop,
+                         const std::function<void()>& after_sending) {
   std::mutex mutex;
   std::condition_variable_any wake;
   std::unique_lock lock(mutex);
   while (!stop.stop_requested()) {
     PendingEvents pending;
-    state.with([&](StateData& data) { return deliver_due_scheduled(data, pending); });
+    const int sent =
+        state.with([&](StateData& data) { return deliver_due_scheduled(data, pending); });
+    if (sent > 0 && after_sending) after_sending();
     pending.emit(events);
     wake.wait_for(lock, stop, std::chrono::seconds(5), [] { return false; });
   }

@@ -3,6 +3,7 @@
 // move the clock instead of waiting: every pending message whose time has come
 // is then posted into its conversation, as the real server's sender does.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -31,8 +32,10 @@ int deliver_due_scheduled(StateData& data, PendingEvents& pending);
 int set_schedule_time(ServerState& state, EventSink& events, std::int64_t unix_seconds);
 
 // The demo server's sender: every few seconds, by the wall clock (or the
-// schedule clock when one is set), sends what is due; returns when `stop`
-// is requested.
-void run_schedule_sender(ServerState& state, EventSink& events, std::stop_token stop);
+// schedule clock when one is set), sends what is due and then runs
+// `after_sending` (to save the state: a restart must not send it twice);
+// returns when `stop` is requested.
+void run_schedule_sender(ServerState& state, EventSink& events, std::stop_token stop,
+                         const std::function<void()>& after_sending = {});
 
 }  // namespace tavrin_test

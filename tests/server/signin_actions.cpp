@@ -7,6 +7,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "server/account_store.hpp"
 #include "server/action_values.hpp"
 #include "server/default_handlers.hpp"
 #include "server/signin_store.hpp"
@@ -60,9 +61,16 @@ ActionResult state_answer(const char* wire_state) {
                  {{"requires_2fa", true}, {"totp_state", wire_state}});
 }
 
-ActionResult signed_in(StateData& data, const User& user) {
+// What the signing-in device calls itself; each sign-in is a device of its own.
+struct SigningDevice {
+  std::optional<std::string> name;
+  std::optional<std::string> platform;
+};
+
+ActionResult signed_in(StateData& data, const User& user, const SigningDevice& device) {
   std::string token = "signin-" + random_hex(16);
   data.session_tokens[token] = user.id;
+  add_device(data, user.id, token, device.name, device.platform);
   data.area<SigninData>().failed_codes.erase(user.id);
   return ActionResult::ok({{"token", std::move(token)}, {"user", user_json(user)}});
 }
@@ -80,7 +88,7 @@ bool has_second_factor(const SigninAccount& account) {
 
 // An approval poll ("APR" + approval id) of this user's sign-in attempt.
 ActionResult poll_approval(StateData& data, const User& user, std::string_view approval_id,
-                           const std::optional<std::string>& attempt) {
+                           const std::optional<std::string>& attempt, const SigningDevice& device) {
   auto& approvals = data.area<SigninData>().approvals;
   const auto found = approvals.find(std::string(approval_id));
   if (found == approvals.end() || found->second.user_id != user.id ||
@@ -96,7 +104,7 @@ ActionResult poll_approval(StateData& data, const User& user, std::string_view a
   if (answer == ApprovalAnswer::Pending) return state_answer("approval_pending");
   approvals.erase(found);
   switch (answer) {
-    case ApprovalAnswer::Approved: return signed_in(data, user);
+    case ApprovalAnswer::Approved: return signed_in(data, user, device);
     case ApprovalAnswer::Denied: return state_answer("approval_denied");
     default: return state_answer("approval_expired");
   }
@@ -127,18 +135,18 @@ ActionResult start_approval(StateData& data, const User& user, const PhoneApprov
 
 // A typed code: the authenticator's current code or an unused backup code.
 ActionResult check_code(StateData& data, const User& user, SigninAccount& account,
-                        const std::string& code) {
+                        const std::string& code, const SigningDevice& device) {
   auto& signin = data.area<SigninData>();
   int& failures = signin.failed_codes[user.id];
   if (failures >= signin.max_failures) return state_answer("throttled");
   if (account.totp_secret && totp_matches(*account.totp_secret, now_seconds(signin), code)) {
-    return signed_in(data, user);
+    return signed_in(data, user, device);
   }
   auto& backups = account.backup_codes;
   if (const auto backup = std::find(backups.begin(), backups.end(), code);
       backup != backups.end()) {
     backups.erase(backup);
-    return signed_in(data, user);
+    return signed_in(data, user, device);
   }
   ++failures;
   return state_answer(failures >= signin.max_failures ? "throttled" : "invalid");
@@ -146,7 +154,7 @@ ActionResult check_code(StateData& data, const User& user, SigninAccount& accoun
 
 ActionResult sign_in(StateData& data, const std::string& username, const std::string& password,
                      const std::optional<std::string>& code,
-                     const std::optional<std::string>& attempt) {
+                     const std::optional<std::string>& attempt, const SigningDevice& device) {
   auto& signin = data.area<SigninData>();
   int& password_failures = signin.failed_passwords[username];
   if (password_failures >= signin.max_failures) {
@@ -159,12 +167,13 @@ ActionResult sign_in(StateData& data, const std::string& username, const std::st
     return ActionResult::error(401, kInvalidCredentials);
   }
   signin.failed_passwords.erase(username);
-  if (!has_second_factor(account->second)) return signed_in(data, *user);
+  if (!has_second_factor(account->second)) return signed_in(data, *user, device);
 
   if (code && code->starts_with(kPollPrefix) && account->second.phone) {
-    return poll_approval(data, *user, std::string_view(*code).substr(kPollPrefix.size()), attempt);
+    return poll_approval(data, *user, std::string_view(*code).substr(kPollPrefix.size()), attempt,
+                         device);
   }
-  if (code) return check_code(data, *user, account->second, *code);
+  if (code) return check_code(data, *user, account->second, *code, device);
   if (account->second.phone && attempt) {
     return start_approval(data, *user, *account->second.phone, *attempt);
   }
@@ -187,8 +196,10 @@ void register_signin_actions(ActionRegistry& actions) {
                  }
                  const auto code = body_text(context, "totp_code");
                  const auto attempt = body_text(context, "approval_client");
+                 const SigningDevice device{body_text(context, "device_name"),
+                                            body_text(context, "platform")};
                  return context.state.with([&](StateData& data) {
-                   return sign_in(data, *username, *password, code, attempt);
+                   return sign_in(data, *username, *password, code, attempt, device);
                  });
                }});
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "server/activity_store.hpp"
 #include "server/default_handlers.hpp"
 #include "server/transport.hpp"
 
@@ -127,7 +128,11 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession<Stream
       return start_live_session(std::move(stream_), server_, std::move(*user), parser_->release());
     }
     HttpResponse response = dispatch(server_.tables(), request);
-    server_.after_request(request);
+    // A change the server could not keep is no success.
+    if (auto failure = server_.after_request(request)) {
+      std::cerr << *failure << std::endl;
+      response = envelope_error(500, kChangeNotKeptError);
+    }
     if (response.drop_connection) return close_now();
     answer(std::move(response), keep_alive);
   }
@@ -264,23 +269,49 @@ std::optional<HttpResponse> StandInServer::Impl::refuse_handshake(const HttpRequ
   return std::nullopt;
 }
 
-std::uint64_t StandInServer::Impl::register_live(std::weak_ptr<LiveConnection> connection) {
+std::uint64_t StandInServer::Impl::register_live(std::weak_ptr<LiveConnection> connection,
+                                                 std::int64_t user_id) {
   std::uint64_t id = 0;
   {
     std::lock_guard lock(live_mutex);
     id = next_connection_id++;
     live_connections.emplace(id, std::move(connection));
+    live_users.emplace(id, user_id);
   }
   update_live_counts();
+  count_presence(user_id, +1, !stopping);
   return id;
 }
 
 void StandInServer::Impl::unregister_live(std::uint64_t id) {
+  std::optional<std::int64_t> user_id;
   {
     std::lock_guard lock(live_mutex);
     live_connections.erase(id);
+    if (const auto found = live_users.find(id); found != live_users.end()) {
+      user_id = found->second;
+      live_users.erase(found);
+    }
   }
   update_live_counts();
+  // A server that stops has no one left to tell.
+  if (user_id) count_presence(*user_id, -1, !stopping);
+}
+
+void StandInServer::Impl::count_presence(std::int64_t user_id, int change, bool announce) {
+  const bool flipped = state.with([&](StateData& data) {
+    auto& connections = data.area<ActivityData>().live_connections;
+    int& count = connections[user_id];
+    const bool was_online = count > 0;
+    count = std::max(0, count + change);
+    const bool online = count > 0;
+    if (!online) connections.erase(user_id);
+    return was_online != online;
+  });
+  if (flipped && announce && options.announce_presence) {
+    sink.emit_event(change > 0 ? "messenger-user-online" : "messenger-user-offline",
+                    {{"user_id", user_id}}, "user");
+  }
 }
 
 void StandInServer::Impl::update_live_counts() {
@@ -324,12 +355,18 @@ StandInServer::StandInServer(ServerOptions options)
       context.use_private_key(net::buffer(tls->private_key_pem), ssl::context::pem);
     }
     impl_->port = impl_->options.port;
-    impl_->listen();
-    impl_->state.with([&](StateData& data) { data.live_url = live_url(); });
+    if (impl_->options.listen_at_start) start();
   } catch (const std::exception& failure) {
     stop();
     throw std::runtime_error(std::string("stand-in server cannot start: ") + failure.what());
   }
+}
+
+void StandInServer::start() {
+  if (running()) return;
+  impl_->stopping = false;
+  impl_->listen();
+  impl_->state.with([&](StateData& data) { data.live_url = live_url(); });
 }
 
 StandInServer::~StandInServer() { stop(); }
@@ -418,6 +455,7 @@ void StandInServer::stop() {
     current = std::move(impl_->runtime);
   }
   if (!current) return;
+  impl_->stopping = true;
   current->io.stop();
   for (auto& thread : current->threads) thread.join();
   // Destroying the context destroys every pending handler and with them the
@@ -425,29 +463,26 @@ void StandInServer::stop() {
   current.reset();
 }
 
-void StandInServer::restart() {
-  if (running()) return;
-  impl_->listen();
-}
+void StandInServer::restart() { start(); }
 
 bool StandInServer::running() const {
   std::lock_guard lock(impl_->runtime_mutex);
   return impl_->runtime != nullptr;
 }
 
-void StandInServer::after_each_change(std::function<void()> hook) {
+void StandInServer::after_each_change(ChangeHook hook) {
   std::lock_guard lock(impl_->change_hook_mutex);
   impl_->change_hook = std::move(hook);
 }
 
-void StandInServer::Impl::after_request(const HttpRequest& request) {
-  if (request.method == "GET" || request.method == "HEAD") return;
-  std::function<void()> hook;
+std::optional<std::string> StandInServer::Impl::after_request(const HttpRequest& request) {
+  if (request.method == "GET" || request.method == "HEAD") return std::nullopt;
+  ChangeHook hook;
   {
     std::lock_guard lock(change_hook_mutex);
     hook = change_hook;
   }
-  if (hook) hook();
+  return hook ? hook() : std::nullopt;
 }
 
 }  // namespace tavrin_test

@@ -30,6 +30,9 @@
 
 namespace tavrin_test {
 
+// The answer to a change the server could not save.
+inline constexpr const char* kChangeNotKeptError = "The change could not be saved.";
+
 struct TlsOptions {
   std::string cert_chain_pem;  // leaf first, then intermediates (see TestPki::server_chain_pem)
   std::string private_key_pem;
@@ -43,6 +46,12 @@ struct ServerOptions {
   std::string live_path = "/ws";
   bool default_handlers = true;  // register_default_handlers() at construction
   std::size_t max_request_body = 64u << 20;
+  // A user's first live connection pushes "messenger-user-online" and the end
+  // of the last one "messenger-user-offline" (topic "user"), as the server does.
+  bool announce_presence = false;
+  // false: the server listens only once start() is called (after its state
+  // is loaded, say); until then no request reaches it.
+  bool listen_at_start = true;
 };
 
 // A scripted answer to the live endpoint's opening handshake.
@@ -110,9 +119,14 @@ class StandInServer final : public EventSink {
   void apply_live_fault(LiveFault fault);
 
   // Runs `hook` after each request that may change data (any method but GET
-  // and HEAD), before its answer goes out; e.g. to save the state.
-  void after_each_change(std::function<void()> hook);
+  // and HEAD), before its answer goes out; e.g. to save the state. When the
+  // hook returns a failure text, the request is answered with a 500 and
+  // kChangeNotKeptError instead (the text goes to stderr).
+  using ChangeHook = std::function<std::optional<std::string>()>;
+  void after_each_change(ChangeHook hook);
 
+  // Listens (a server made with listen_at_start false, or after stop()).
+  void start();
   // Stops listening and drops every connection; the data, handlers, logs and
   // the port stay, so restart() listens again on the same port.
   void stop();

@@ -1,22 +1,28 @@
 // The server's state file: what a client wrote is there after the server
-// starts again on the same file, read back through the client's own calls;
-// a write cut short leaves the previous state; a file it cannot read is
-// reported and left alone.
+// starts again on the same file, read back through the client's own calls,
+// files and media included; a write cut short leaves the previous state; a
+// file it cannot read, lock or own is reported and left alone; a change it
+// cannot save fails.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/account.hpp"
@@ -32,9 +38,13 @@
 #include "api/signin.hpp"
 #include "api/uploads.hpp"
 #include "net/api_client.hpp"
+#include "server/activity_store.hpp"
 #include "server/conversation_store.hpp"
 #include "server/demo_data.hpp"
+#include "server/file_store.hpp"
+#include "server/schedule_delivery.hpp"
 #include "server/state_file.hpp"
+#include "server/test_http.hpp"
 
 namespace tavrin_test {
 namespace state_file_test {
@@ -55,11 +65,12 @@ void write_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// A demo server tied to the state file, on a fixed port as scripts/run keeps it.
+// A demo server tied to the state file, on a fixed port as scripts/run keeps
+// it, listening once its state is there.
 struct ServerOnFile {
   ServerOnFile(const fs::path& path, std::uint16_t port)
-      : file(path), server(ServerOptions{.port = port}) {
-    const auto error = keep_state(file, server, seed_demo_data);
+      : file(path), server(ServerOptions{.port = port, .listen_at_start = false}) {
+    const auto error = keep_state(file, server, seed_demo_data, seed_demo_media);
     EXPECT_FALSE(error) << error.value_or("");
   }
   StateFile file;
@@ -100,6 +111,10 @@ class StateFileTest : public ::testing::Test {
   }
 
   ApiClient anna() const { return ApiClient::with_token(base_url_, anna_token_); }
+  // A download as the application makes it: the path the server named, with a token.
+  CurlResponse download(const std::string& path) const {
+    return fetch({.url = base_url_ + path, .headers = {"Authorization: Bearer " + anna_token_}});
+  }
   ApiClient ben() const { return ApiClient::with_token(base_url_, "demo-token-ben"); }
 
   std::string timeline() const {
@@ -352,13 +367,169 @@ TEST_F(StateFileTest, AStrayTemporaryFileIsIgnored) {
   EXPECT_NE(timeline().find("gesichert"), std::string::npos);
 }
 
+// ---- stored files ----
+
+TEST_F(StateFileTest, UploadsAndDemoMediaAreServedAfterARestart) {
+  const std::string bytes = "Einkaufsliste: Brot, Käse";
+  const auto sent = api::upload_file(
+      anna(), anna_ben_, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+      "liste.txt", "text/plain", std::nullopt, {});
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(sent->attachments && !sent->attachments->empty());
+  const std::string upload = *(*sent->attachments)[0].file_url;
+  const std::vector<std::string> media = {"/files/9e0f11aa.mp4", "/files/5d1e9a44.m4a",
+                                          "/files/thumbs/9e0f11aa_poster.jpg",
+                                          "/files/b7f2c1e0.jpg", "/files/0c9ad2f1.pdf"};
+  std::vector<std::string> before;
+  for (const auto& path : media) before.push_back(download(path).body);
+  restart();
+  const auto again = download(upload);
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.body, bytes);
+  EXPECT_EQ(again.header("Content-Type").value_or(""), "text/plain");
+  for (std::size_t i = 0; i < media.size(); ++i) {
+    const auto served = download(media[i]);
+    EXPECT_EQ(served.status, 200) << media[i];
+    EXPECT_EQ(served.body, before[i]) << media[i];
+  }
+  // Beside the state, each file for its owner only.
+  for (const auto& entry : fs::directory_iterator(running_->file.files_folder()))
+    EXPECT_EQ(entry.status().permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << entry.path();
+}
+
+TEST_F(StateFileTest, DemoMediaMissingFromTheFolderOrTheFileAreMadeAgain) {
+  running_.reset();
+  fs::remove_all(path_.string() + ".files");
+  // A state file of before the files were kept names none.
+  nlohmann::json state = nlohmann::json::parse(read_text(path_));
+  state["areas"].erase("files");
+  state["areas"]["conversation_avatars"]["pictures"] = nlohmann::json::array();
+  write_text(path_, state.dump());
+  start();
+  EXPECT_EQ(download("/files/9e0f11aa.mp4").status, 200);
+  EXPECT_EQ(download("/files/thumbs/b7f2c1e0_thumb.jpg").status, 200);
+  const auto groups = anna().get<api::responses::ConversationsResponse>("conversations", {});
+  ASSERT_TRUE(groups);
+  int pictures = 0;
+  for (const auto& c : groups->conversations) {
+    if (!c.avatar_url) continue;
+    ++pictures;
+    const auto picture = download("/" + *c.avatar_url);
+    EXPECT_EQ(picture.status, 200) << *c.avatar_url;
+    EXPECT_EQ(picture.header("Content-Type").value_or(""), "image/png");
+  }
+  EXPECT_GE(pictures, 1);
+}
+
+TEST_F(StateFileTest, AMessageTheSenderSentIsNotSentAgainAfterARestart) {
+  const auto count = [&] {
+    return running_->server.state().with([](StateData& data) {
+      return std::count_if(data.area<ActivityData>().scheduled.begin(),
+                           data.area<ActivityData>().scheduled.end(),
+                           [](const StoredScheduled& s) { return s.status == "sent"; });
+    });
+  };
+  ASSERT_EQ(count(), 0);
+  running_->server.state().with(
+      [](StateData& data) { data.area<ScheduleClock>().now = std::time(nullptr) + 3 * 24 * 3600; });
+  std::promise<void> saved;
+  {
+    std::jthread sender([&](std::stop_token stop) {
+      run_schedule_sender(running_->server.state(), running_->server, stop, [&] {
+        EXPECT_FALSE(running_->file.save(running_->server));
+        saved.set_value();
+      });
+    });
+    ASSERT_EQ(saved.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  }
+  ASSERT_EQ(count(), 1);
+  restart();
+  EXPECT_EQ(count(), 1);
+}
+
+// ---- one server per file; a change not saved fails ----
+
+TEST_F(StateFileTest, ASecondServerOnTheFileRefusesToStartNamingTheFileAndTheHolder) {
+  StateFile second_file(path_);
+  StandInServer second(ServerOptions{.listen_at_start = false});
+  const auto error = keep_state(second_file, second, seed_demo_data, seed_demo_media);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find(path_.string()), std::string::npos) << *error;
+  EXPECT_NE(error->find("process " + std::to_string(::getpid())), std::string::npos) << *error;
+  EXPECT_FALSE(second.running());
+  // The first one keeps its data.
+  ASSERT_TRUE(api::send_message(anna(), anna_ben_, "noch da", std::nullopt, {}));
+  restart();
+  EXPECT_NE(timeline().find("noch da"), std::string::npos);
+}
+
+TEST_F(StateFileTest, AChangeThatCannotBeSavedFailsWithAServerError) {
+  // The temporary name taken by a folder: the next write cannot open it.
+  fs::create_directory(running_->file.temporary_path());
+  const auto sent = api::send_message(anna(), anna_ben_, "verloren", std::nullopt, {});
+  ASSERT_FALSE(sent);
+  const auto answer =
+      fetch({.url = running_->server.action_url("messenger-external", "send"),
+             .method = "POST",
+             .headers = {"Authorization: Bearer " + anna_token_, "Content-Type: application/json"},
+             .body = R"({"conversation_id":)" + std::to_string(anna_ben_) +
+                     R"(,"body":"auch verloren"})"});
+  EXPECT_EQ(answer.status, 500);
+  EXPECT_EQ(answer.json()["error"], kChangeNotKeptError) << answer.body;
+}
+
+TEST_F(StateFileTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
+  running_.reset();
+  const fs::path target = folder_ / "elsewhere.json";
+  fs::rename(path_, target);
+  fs::create_symlink(target, path_);
+  start();
+  ASSERT_TRUE(api::send_message(anna(), anna_ben_, "durch den Link", std::nullopt, {}));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_NE(read_text(target).find("durch den Link"), std::string::npos);
+  restart();
+  EXPECT_NE(timeline().find("durch den Link"), std::string::npos);
+}
+
+TEST_F(StateFileTest, AreasAndKeysItDoesNotKnowAreKept) {
+  running_.reset();
+  nlohmann::json state = nlohmann::json::parse(read_text(path_));
+  state["areas"]["kalender"] = {{"termine", {1, 2, 3}}};
+  state["areas"]["messages"]["entwurf"] = "bleibt";
+  state["users"]["spitznamen"] = {{"anna", "Anni"}};
+  state["neu"] = true;
+  write_text(path_, state.dump());
+  start();
+  ASSERT_TRUE(api::send_message(anna(), anna_ben_, "geändert", std::nullopt, {}));
+  const nlohmann::json after = nlohmann::json::parse(read_text(path_));
+  EXPECT_EQ(after["areas"]["kalender"], state["areas"]["kalender"]);
+  EXPECT_EQ(after["areas"]["messages"]["entwurf"], "bleibt");
+  EXPECT_EQ(after["users"]["spitznamen"], state["users"]["spitznamen"]);
+  EXPECT_EQ(after["neu"], true);
+  EXPECT_NE(after.dump().find("geändert"), std::string::npos);
+}
+
 struct UnreadableCase {
   const char* name;
   std::function<void(const fs::path&)> make;
   const char* reason;  // part of the report
 };
 
-class UnreadableStateFile : public ::testing::TestWithParam<UnreadableCase> {};
+class UnreadableStateFile : public ::testing::TestWithParam<UnreadableCase> {
+ protected:
+  // What a path is, unfollowed: kind, size, time and (when small) content.
+  static std::string looks(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return "missing";
+    std::string text = std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
+                       std::to_string(info.st_mtim.tv_sec) + "." +
+                       std::to_string(info.st_mtim.tv_nsec);
+    if (S_ISREG(info.st_mode) && info.st_size < (1 << 20)) text += "\n" + read_text(path);
+    return text;
+  }
+};
 
 TEST_P(UnreadableStateFile, IsReportedWithItsPathAndNeverOverwritten) {
   const fs::path folder = fs::temp_directory_path() /
@@ -366,25 +537,24 @@ TEST_P(UnreadableStateFile, IsReportedWithItsPathAndNeverOverwritten) {
   fs::create_directories(folder);
   const fs::path path = folder / "state.json";
   GetParam().make(path);
-  const auto before_time = fs::last_write_time(path);
-  const std::string before = fs::is_regular_file(path) ? read_text(path) : "";
+  const std::string before = looks(path);
   {
     StateFile file(path);
-    StandInServer server;
-    const auto error = keep_state(file, server, seed_demo_data);
+    StandInServer server(ServerOptions{.listen_at_start = false});
+    const auto error = keep_state(file, server, seed_demo_data, seed_demo_media);
     ASSERT_TRUE(error);
     EXPECT_NE(error->find(path.string()), std::string::npos) << *error;
     EXPECT_NE(error->find(GetParam().reason), std::string::npos) << *error;
+    EXPECT_FALSE(server.running());
+    server.start();
     // Nothing of what follows may reach the file.
     server.state().add_user({.username = "neu", .display_name = "Neu", .token = "t-neu"});
     (void)api::send_message(ApiClient::with_token(server.base_url(), "t-neu"), 1, "x", std::nullopt,
                             {});
   }
-  if (fs::is_regular_file(path)) {
-    EXPECT_EQ(read_text(path), before);
-  }
-  EXPECT_EQ(fs::last_write_time(path), before_time);
+  EXPECT_EQ(looks(path), before);
   EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+  EXPECT_FALSE(fs::exists(path.string() + ".files"));
   fs::remove_all(folder);
 }
 
@@ -413,11 +583,53 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "not base64"},
         UnreadableCase{"Folder", [](const fs::path& p) { fs::create_directories(p); },
-                       "Is a directory"}),
+                       "it is not a regular file"},
+        // Read as empty once, overwritten at the first change.
+        UnreadableCase{"AreasNotAnObject",
+                       [](const fs::path& p) {
+                         write_text(p, R"({"format":1,"live_seq":0,"areas":[1,2],)"
+                                       R"("users":{"users":[],"next_user_id":1,)"
+                                       R"("session_tokens":{}}})");
+                       },
+                       "\"areas\" of the file is not an object"},
+        UnreadableCase{"AreaNotAnObject",
+                       [](const fs::path& p) {
+                         write_text(p, R"({"format":1,"live_seq":0,"areas":{"messages":7},)"
+                                       R"("users":{"users":[],"next_user_id":1,)"
+                                       R"("session_tokens":{}}})");
+                       },
+                       "\"messages\" of \"areas\" is not an object"},
+        UnreadableCase{
+            "NoUsers",
+            [](const fs::path& p) { write_text(p, R"({"format":1,"live_seq":0,"areas":{}})"); },
+            "the file has no \"users\""},
+        // Waited on for a writer before, and deaf to SIGTERM meanwhile.
+        UnreadableCase{"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                       "it is not a regular file"},
+        // Read until memory ran out before.
+        UnreadableCase{"LinkToDevZero",
+                       [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                       "it is not a regular file"},
+        UnreadableCase{"TooLarge",
+                       [](const fs::path& p) {
+                         write_text(p, "{}");
+                         fs::resize_file(p, kMaxStateFileBytes + 1);  // sparse
+                       },
+                       "it is larger than"},
+        UnreadableCase{"TooDeep",
+                       [](const fs::path& p) {
+                         const std::size_t depth = 1'000'000;
+                         write_text(p, R"({"format":1,"x":)" + std::string(depth, '[') +
+                                           std::string(depth, ']') + "}");
+                       },
+                       "nested deeper than"},
+        UnreadableCase{"DanglingLink",
+                       [](const fs::path& p) { fs::create_symlink(p.string() + "-nirgends", p); },
+                       "cannot follow"}),
     [](const ::testing::TestParamInfo<UnreadableCase>& param_info) {
       return param_info.param.name;
     });
 
 }  // namespace
-}  // namespace tavrin_test
 }  // namespace state_file_test
+}  // namespace tavrin_test

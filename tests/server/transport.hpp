@@ -78,26 +78,34 @@ struct StandInServer::Impl {
 
   mutable std::mutex runtime_mutex;
   std::unique_ptr<Runtime> runtime;
+  // Set while stop() tears the connections down: nothing is announced then.
+  std::atomic<bool> stopping = false;
 
   std::mutex live_mutex;
   std::map<std::uint64_t, std::weak_ptr<transport::LiveConnection>> live_connections;
+  std::map<std::uint64_t, std::int64_t> live_users;  // connection id -> its user
   std::uint64_t next_connection_id = 1;
   std::deque<LiveHandshakeFault> handshake_faults;
   std::optional<std::int64_t> greeting_seq;
 
   std::mutex change_hook_mutex;
-  std::function<void()> change_hook;
+  StandInServer::ChangeHook change_hook;
 
   DispatchTables tables() { return {state, actions, paths, overrides, sink}; }
-  // Runs the hook of after_each_change() for a request that may change data.
-  void after_request(const HttpRequest& request);
+  // Runs the hook of after_each_change() for a request that may change data;
+  // the hook's failure text.
+  std::optional<std::string> after_request(const HttpRequest& request);
 
   void listen();
   void accept(Runtime& current);
   std::optional<HttpResponse> refuse_handshake(const HttpRequest& request,
                                                std::optional<User>& user);
-  std::uint64_t register_live(std::weak_ptr<transport::LiveConnection> connection);
+  // A connection of `user_id` opened or ended: counted, and with
+  // ServerOptions::announce_presence the user's first and last one announced.
+  std::uint64_t register_live(std::weak_ptr<transport::LiveConnection> connection,
+                              std::int64_t user_id);
   void unregister_live(std::uint64_t id);
+  void count_presence(std::int64_t user_id, int change, bool announce);
   void update_live_counts();
   std::vector<std::shared_ptr<transport::LiveConnection>> open_live_connections();
   std::int64_t current_greeting_seq();

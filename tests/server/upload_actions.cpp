@@ -222,11 +222,11 @@ ActionResult finish(ActionContext& ctx, Make&& make) {
     // The file and its poster download like any attachment afterwards.
     const StoredAttachment stored = attachment_of(*upload);
     auto& files = data.area<FileData>().files;
-    files[stored.filename] = {upload->mime_type, *bytes};
+    files[stored.filename] = stored_file(upload->mime_type, *bytes);
     if (stored.thumb_filename) {
       try {
-        files["thumbs/" + *stored.thumb_filename] = {"image/jpeg",
-                                                     bytes_from_text(*upload->poster)};
+        files["thumbs/" + *stored.thumb_filename] =
+            stored_file("image/jpeg", bytes_from_text(*upload->poster));
       } catch (const std::invalid_argument&) {
         // A poster that is no base64 stays without download, as on a server.
       }

@@ -89,9 +89,11 @@ class ChatScheduleTest : public QObject {
     model->rescheduleOrEditValues(first, std::nullopt, std::nullopt);
     settle(*anna);
     QCOMPARE(chat.requests("schedule_update"), std::size_t{2});
-    // An entry no longer shown changes nothing.
+    // An entry the server does not know: it is asked, refuses, the refusal is
+    // shown and the list stays as it was.
     model->rescheduleOrEditValues(9999, atMs(kNoon * 1000), std::nullopt);
     settle(*anna);
+    QCOMPARE(chat.requests("schedule_update"), std::size_t{3});
     QVERIFY(model->hasErrorMessage());
     QCOMPARE(ids(*model), (std::vector<std::int64_t>{first, second, late}));
   }

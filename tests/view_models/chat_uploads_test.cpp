@@ -338,7 +338,10 @@ class ChatUploadsTest : public QObject {
     chat.refuse("upload_init");
     model->sendPendingVoice();
     settle(*anna);
-    QVERIFY(model->hasErrorMessage());
+    // The core error's own description, not the friendly text; the server's
+    // unknown "Serverfehler" is never passed on.
+    QCOMPARE(model->errorMessage(),
+             R"-(TavrinCore.FfiApiError.Server(detail: "Server-Fehler (500)"))-");
     QVERIFY(!model->isUploading());
     QVERIFY(!QFile::exists(recording));
     QCOMPARE(model->timeline()->count(), 1);

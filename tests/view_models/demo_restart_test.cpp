@@ -41,8 +41,13 @@ constexpr int kStepTimeoutMs = 30000;
 // The server of scripts/run: demo data, kept in a file, on a fixed port.
 struct DemoServer {
   DemoServer(const fs::path& path, std::uint16_t port)
-      : file(path), server(tavrin_test::ServerOptions{.port = port, .tls = std::nullopt}) {
-    const auto error = tavrin_test::keep_state(file, server, tavrin_test::seed_demo_data);
+      : file(path),
+        server(tavrin_test::ServerOptions{.port = port,
+                                          .tls = std::nullopt,
+                                          .announce_presence = true,
+                                          .listen_at_start = false}) {
+    const auto error = tavrin_test::keep_state(file, server, tavrin_test::seed_demo_data,
+                                               tavrin_test::seed_demo_media);
     if (error) qWarning("%s", error->c_str());
   }
   QString url() const { return QString::fromStdString(server.base_url()); }

@@ -329,9 +329,9 @@ class ThreadModelTest : public QObject {
   }
 
   // A reply sent before the first load has finished is appended; the load's
-  // later result replaces the list with the server's page, which was read
-  // before the reply existed: the reply stays.
-  void aLateLoadReplacesTheList() {
+  // later result, a page read before the reply existed, replaces the rest of
+  // the list but keeps the reply newer than the whole page.
+  void aLateLoadKeepsAReplySentWhileItRan() {
     ThreadWorld t;
     const auto earlier = t.reply(t.world.ben, "Früher");
     auto anna = t.signIn(kAnnaToken);
