@@ -406,13 +406,16 @@ class E2EVerlaufTest : public QObject {
     QVERIFY(!wieder->hasHinweis());
   }
 
-  void aLockedStoreAtSavingIsTheLockedState() {
+  // The start's first pass has read the history key: a store locked later
+  // does not stop the chat from keeping what it shows.
+  void aStoreLockedAfterTheStartStopsNoSave() {
     auto s = bereiterDienst();
     QVERIFY(s);
     welt_.daemon->lock();
     s->uebernimmNachrichten({{1, true, Msg::Text{kGeheim}}});
-    QCOMPARE(s->phase(), (Phase{Phase::Art::error, E2EChatService::kGesperrtText}));
-    QVERIFY(!QFile::exists(datei()));
+    QCOMPARE(s->phase().art, Phase::Art::ready);
+    QVERIFY(QFile::exists(datei()));
+    QCOMPARE(imKlaren(kGeheim), QStringList());
   }
 
   // The form inside the seal reads what earlier versions wrote (texts
