@@ -1,5 +1,6 @@
 // The file name a partner's attachment gets on disk: whatever the partner
-// sends, the result is one non-empty path component of at most 200 bytes.
+// sends, the result is one non-empty path component of at most 200 bytes;
+// the shown name is capped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       sicher == QLatin1String(".") || sicher == QLatin1String(".."))
     std::abort();
   const QString gezeigt = tavrin_app::e2e::gezeigterName(name);
-  if (gezeigt.contains(QChar(0x202E)) || gezeigt.contains(QChar(0x2066))) std::abort();
+  if (gezeigt.contains(QChar(0x202E)) || gezeigt.contains(QChar(0x2066)) ||
+      gezeigt.size() > tavrin_app::e2e::kGezeigteLaenge + 1)
+    std::abort();
   return 0;
 }

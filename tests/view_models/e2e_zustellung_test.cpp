@@ -512,6 +512,23 @@ class E2EZustellungTest : public QObject {
     QVERIFY(s->fehlversuche().empty());
   }
 
+  // Other chats' messages far past what one answer could once hold (64 MB):
+  // this chat still receives, and theirs stay for their own chats.
+  void anInboxFullOfOtherChatsStillReceives() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    const auto ich = s->stand().myAccountId;
+    const std::string fremd(4 << 20, 'A');
+    for (int i = 0; i < 18; ++i) legeAb(999, welt_.world->clara.id, "fremd", 1, fremd, ich);
+    a->antworte(ich, "Trotz voller Ablage");
+    empfange(*s);
+    QVERIFY2(!s->hasHinweis(), qPrintable(s->hinweisText()));
+    QCOMPARE(texte(*s),
+             (QStringList{QStringLiteral("Hallo"), QStringLiteral("Trotz voller Ablage")}));
+    QCOMPARE(annasPosteingang(), std::size_t{18});
+  }
+
   // ---- files and voice ----
 
   void filesUpToTheLimitGoAndOneByteMoreIsRefused() {

@@ -253,6 +253,64 @@ class MediaDownloadsTest : public QObject {
     QCOMPARE(opened.last(), entry);
   }
 
+  // A file no program takes is reported by name, and a copy of it can be
+  // saved where the user chooses; a copy that cannot be written says so.
+  void aFileNoProgramTakesCanBeSavedInstead() {
+    AttachmentOpener opener;
+    opener.setSession(session_.get());
+    opener.setExternalOpener([](const QUrl&, std::function<void(bool)> done) { done(false); });
+    QSignalSpy noProgram(&opener, &AttachmentOpener::noProgram);
+    QSignalSpy saved(&opener, &AttachmentOpener::saved);
+    QSignalSpy failures(&opener, &AttachmentOpener::failed);
+    opener.open({{"fileUrl", "/files/Angebot.pdf"},
+                 {"mimeType", "application/x-unbekannt"},
+                 {"originalName", "Angebot.xyz"}});
+    QTRY_COMPARE(noProgram.count(), 1);
+    QCOMPARE(noProgram.at(0).at(1).toString(), QStringLiteral("Angebot.xyz"));
+    const QUrl file = noProgram.at(0).at(0).toUrl();
+
+    QTemporaryDir dir;
+    const QUrl target = QUrl::fromLocalFile(dir.filePath(QStringLiteral("Kopie.xyz")));
+    opener.saveCopy(file, target);
+    QTRY_COMPARE(saved.count(), 1);
+    QCOMPARE(saved.at(0).at(0).toUrl(), target);
+    QFile copy(target.toLocalFile());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("%PDF-1.4"));
+
+    opener.saveCopy(file, QUrl::fromLocalFile(dir.filePath(QStringLiteral("fehlt/Kopie.xyz"))));
+    QTRY_COMPARE(failures.count(), 1);
+    QCOMPARE(failures.at(0).at(0).toString(), AttachmentOpener::kSaveFailureText);
+    QCOMPARE(saved.count(), 1);
+  }
+
+  // The desktop's opener believes xdg-open's exit, not merely its start.
+  void theDesktopOpenerTellsWhetherAProgramTookTheFile_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a program took it") << QByteArray("exit 0") << true;
+    QTest::newRow("no method available") << QByteArray("exit 3") << false;
+    QTest::newRow("the program failed") << QByteArray("exit 4") << false;
+  }
+  void theDesktopOpenerTellsWhetherAProgramTookTheFile() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, opened);
+    QTemporaryDir bin;
+    QFile xdgOpen(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(xdgOpen.open(QIODevice::WriteOnly));
+    xdgOpen.write("#!/bin/sh\n" + script + "\n");
+    xdgOpen.close();
+    xdgOpen.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    std::optional<bool> answer;
+    AttachmentOpener::openOnDesktop(QUrl::fromLocalFile(bin.filePath(QStringLiteral("x.pdf"))),
+                                    [&](bool took) { answer = took; });
+    qputenv("PATH", path);
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, opened);
+  }
+
   // The viewer reduces a big picture while decoding it, and refuses one whose
   // bitmap would pass the allocation limit without taking the memory first.
   void theViewerDecodesWithABound() {
@@ -325,9 +383,9 @@ class MediaDownloadsTest : public QObject {
   // The opener of the session, recording what it would give the desktop.
   void recordOpening(AttachmentOpener& opener, QList<QUrl>& opened) {
     opener.setSession(session_.get());
-    opener.setExternalOpener([&opened](const QUrl& url) {
+    opener.setExternalOpener([&opened](const QUrl& url, std::function<void(bool)> done) {
       opened.append(url);
-      return true;
+      done(true);
     });
   }
 

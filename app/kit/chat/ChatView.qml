@@ -632,6 +632,12 @@ Item {
             programmWarnung.name = name
             programmWarnung.open()
         }
+        onNoProgram: (file, name) => keinProgramm.show(file, name)
+    }
+
+    NoProgramDialog {
+        id: keinProgramm
+        attachments: opener
     }
 
     Dialog {

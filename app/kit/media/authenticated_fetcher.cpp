@@ -50,8 +50,13 @@ SessionAccess sessionAccess(const SessionModel* session) {
   return {QUrl(session->serverURL()), std::nullopt};
 }
 
-FetchJob::FetchJob(QNetworkReply* reply, qint64 maxBytes, QIODevice* sink, QObject* parent)
-    : QObject(parent), reply_(reply), maxBytes_(maxBytes), sink_(sink) {
+FetchJob::FetchJob(QNetworkReply* reply, const FetchRequest& request, ModelClock& clock,
+                   QObject* parent)
+    : QObject(parent), reply_(reply), maxBytes_(request.maxBytes), sink_(request.sink) {
+  // Unbounded, the reply takes whatever the server sends while the main
+  // thread is busy: hundreds of megabytes before the cap is even looked at.
+  reply->setReadBufferSize(AuthenticatedFetcher::kReadAhead);
+  clock.after(std::chrono::milliseconds(request.deadlineMs), this, [this] { fail(); });
   connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
     // A declared length past the cap ends it before any byte is read.
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
@@ -141,7 +146,7 @@ FetchJob* AuthenticatedFetcher::get(const FetchRequest& request) {
   if (request.access.token && sameOrigin(request.access.origin, request.url)) {
     http.setRawHeader("Authorization", "Bearer " + *request.access.token);
   }
-  return new FetchJob(network_.get(http), request.maxBytes, request.sink, this);
+  return new FetchJob(network_.get(http), request, *clock_, this);
 }
 
 }  // namespace tavrin_app

@@ -3,14 +3,19 @@
 // voice, thumbnails, avatars and logos. The bearer token goes only to the
 // session's own origin (scheme, host, port); a redirect is followed only
 // within the origin of the request; the transfer stops after `timeoutMs`
-// without data and as soon as the body passes `maxBytes`; only a 2xx answer
-// counts.
+// without data, after `deadlineMs` in all, and as soon as the body passes
+// `maxBytes`; only a 2xx answer counts. The network reply reads ahead at most
+// `kReadAhead` bytes, so what a download holds stays near its own cap however
+// fast a server sends.
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <memory>
 #include <optional>
+
+#include "tasks/model_clock.hpp"
 
 class QIODevice;
 class QNetworkReply;
@@ -41,10 +46,15 @@ struct FetchRequest {
   QUrl url;
   SessionAccess access;
   qint64 maxBytes = 0;
+  // Silence: the longest wait for the next byte.
   int timeoutMs = 60'000;
-  // Set: the body is written there as it arrives (the caller keeps it open);
-  // otherwise it is collected in the result.
-  QIODevice* sink = nullptr;
+  // Set: the body is written there as it arrives; the download keeps it open
+  // until it ends, whoever else lets go of it. Otherwise the body is
+  // collected in the result.
+  std::shared_ptr<QIODevice> sink = nullptr;
+  // The whole download: a server trickling a byte now and then would keep a
+  // connection (one of the few per server) for as long as it liked.
+  int deadlineMs = 120'000;
 };
 
 struct FetchResult {
@@ -60,7 +70,7 @@ class FetchJob : public QObject {
 
  public:
   // The reply stays the manager's child: the manager may go first.
-  FetchJob(QNetworkReply* reply, qint64 maxBytes, QIODevice* sink, QObject* parent);
+  FetchJob(QNetworkReply* reply, const FetchRequest& request, ModelClock& clock, QObject* parent);
   ~FetchJob() override;
   // Stops the transfer; `finished` never comes.
   void abort();
@@ -76,7 +86,7 @@ class FetchJob : public QObject {
 
   QPointer<QNetworkReply> reply_;
   qint64 maxBytes_;
-  QIODevice* sink_;
+  std::shared_ptr<QIODevice> sink_;
   qint64 received_ = 0;
   QByteArray body_;
   bool over_ = false;
@@ -86,15 +96,21 @@ class AuthenticatedFetcher : public QObject {
   Q_OBJECT
 
  public:
+  // What a reply may buffer before it stops reading from the network.
+  static constexpr qint64 kReadAhead = 256 * 1024;
+
   explicit AuthenticatedFetcher(QObject* parent = nullptr);
 
   // The session's fetcher (made on first use, owned by the session).
   static AuthenticatedFetcher* ofSession(SessionModel* session);
 
   FetchJob* get(const FetchRequest& request);
+  // The clock of the deadlines (tests move it by hand).
+  void setClock(std::shared_ptr<ModelClock> clock) { clock_ = std::move(clock); }
 
  private:
   QNetworkAccessManager network_;
+  std::shared_ptr<ModelClock> clock_ = systemClock();
 };
 
 }  // namespace tavrin_app

@@ -4,6 +4,7 @@ list(APPEND KIT_SOURCES
   media/attachment_opener.cpp media/attachment_opener.hpp
   media/authenticated_fetcher.cpp media/authenticated_fetcher.hpp
   media/bounded_file.cpp media/bounded_file.hpp
+  media/file_copy.cpp media/file_copy.hpp
   media/file_names.cpp media/file_names.hpp
   media/local_picture.cpp media/local_picture.hpp
   media/picture_decoding.cpp media/picture_decoding.hpp
@@ -16,4 +17,5 @@ list(APPEND VIEW_FILES
   media/AuthAsyncImage.qml
   media/FileDialogLoaded.qml
   media/FileDialogOnDemand.qml
-  media/ImageViewer.qml)
+  media/ImageViewer.qml
+  media/NoProgramDialog.qml)

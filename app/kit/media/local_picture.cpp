@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include "media/file_copy.hpp"
 
 namespace tavrin_app {
 
@@ -65,15 +66,7 @@ bool LocalPicture::copyToClipboard() const {
 }
 
 bool LocalPicture::saveCopy(const QUrl& target) const {
-  QFile from(source_.toLocalFile());
-  if (!target.isLocalFile() || !from.open(QIODevice::ReadOnly)) return false;
-  QSaveFile to(target.toLocalFile());
-  if (!to.open(QIODevice::WriteOnly)) return false;
-  while (!from.atEnd()) {
-    const QByteArray chunk = from.read(1 << 20);
-    if (chunk.isEmpty() || to.write(chunk) != chunk.size()) return false;
-  }
-  return to.commit();
+  return target.isLocalFile() && copyFileTo(source_.toLocalFile(), target.toLocalFile());
 }
 
 }  // namespace tavrin_app

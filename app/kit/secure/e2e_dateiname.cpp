@@ -22,6 +22,13 @@ QStringList zeichen(const QString& text) {
   return teile;
 }
 
+// At most `laenge` units of `text`, never half of a surrogate pair.
+QStringView anfang(const QString& text, qsizetype laenge) {
+  if (text.size() <= laenge) return text;
+  if (text.at(laenge - 1).isHighSurrogate()) --laenge;
+  return QStringView(text).left(laenge);
+}
+
 bool horizontalOderPunkt(const QString& z) {
   if (z == QLatin1String(".") || z == QLatin1String("\t")) return true;
   return z.size() == 1 && z[0].category() == QChar::Separator_Space;
@@ -30,7 +37,7 @@ bool horizontalOderPunkt(const QString& z) {
 }  // namespace
 
 QString sichererName(const QString& name) {
-  QStringList teile = zeichen(name);
+  QStringList teile = zeichen(anfang(name, kNamenseingabe).toString());
   // Inside a cluster too: a slash carrying a combining mark is still a slash
   // to the file system.
   for (auto& z : teile) {
@@ -53,12 +60,14 @@ QString sichererName(const QString& name) {
 }
 
 QString gezeigterName(const QString& name) {
+  const QStringView teil = anfang(name, kGezeigteLaenge);
   QString gezeigt;
-  for (const char32_t c : name.toUcs4()) {
+  for (const char32_t c : teil.toUcs4()) {
     const bool steuer =
         QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format;
     gezeigt += steuer ? QString(QChar(0xFFFD)) : QString::fromUcs4(&c, 1);
   }
+  if (teil.size() < name.size()) gezeigt += QChar(0x2026);
   return gezeigt;
 }
 

@@ -13,6 +13,8 @@ struct Arbeit {
   Durchgang runde;
   std::vector<std::int64_t> ackIds;
   std::set<std::int64_t> zurueckgehalten;
+  // Came without their ciphertext: longer than any a partner may send.
+  std::set<std::int64_t> zuLang;
 };
 
 // Counts one decrypt failure; gives true when the message is given up.
@@ -65,7 +67,7 @@ void verarbeite(const DurchgangsEingang& eingang, Arbeit& arbeit, const b::FfiE2
     runde.unlesbar.push_back(m.id);
   };
   // Larger than anything a partner may send: never decrypted.
-  if (m.ciphertext.size() > kChiffratGrenze) {
+  if (arbeit.zuLang.count(m.id) || m.ciphertext.size() > kChiffratGrenze) {
     runde.fehlversuche.erase(m.id);
     return aufgeben();
   }
@@ -99,22 +101,21 @@ bool gelistet(const std::vector<b::FfiE2eDeviceIdentity>& geraete, const b::FfiE
 }  // namespace
 
 DurchgangsAbruf durchgang(const DurchgangsEingang& eingang) {
-  std::vector<b::FfiE2eInboxMessage> posteingang;
+  // Read as it arrives: messages for other chats wait on the server and are
+  // only counted, so no size of the inbox keeps this chat from receiving.
+  b::FfiE2eInboxPass posteingang;
   try {
-    posteingang = eingang.stand.client->e2eMessages();
+    posteingang = eingang.stand.client->e2eMessagesFrom(
+        eingang.stand.partnerId, static_cast<std::uint32_t>(kHoechstensJeDurchgang),
+        static_cast<std::uint32_t>(kChiffratGrenze));
   } catch (...) {
     return AbholFehler{std::current_exception()};
   }
-  if (posteingang.empty()) return InboxLeer{};
-
-  std::vector<b::FfiE2eInboxMessage> vomPartner;
-  for (auto& m : posteingang) {
-    if (m.senderUserId != eingang.stand.partnerId) continue;
-    if (vomPartner.size() == kHoechstensJeDurchgang) break;
-    vomPartner.push_back(std::move(m));
-  }
+  if (posteingang.waiting == 0) return InboxLeer{};
+  const std::vector<b::FfiE2eInboxMessage>& vomPartner = posteingang.messages;
 
   Arbeit arbeit;
+  arbeit.zuLang.insert(posteingang.tooLong.begin(), posteingang.tooLong.end());
   arbeit.runde.accountPickle = eingang.stand.accountPickle;
   arbeit.runde.sitzungen = eingang.stand.sitzungen;
   arbeit.runde.fehlversuche = eingang.stand.fehlversuche;

@@ -34,6 +34,61 @@ bool mitglied(const json& objekt, const char* name, std::optional<T>& ziel) {
   return true;
 }
 
+// Reads only the outer object's own members; what is nested inside them is
+// walked but never built, and a text nested deeper than `kTiefe` is refused
+// at that point, before the rest costs anything. A member holding an object
+// or array keeps a stand-in that no known member's type accepts.
+class FlacherLeser {
+ public:
+  static constexpr std::size_t kTiefe = 16;
+
+  json objekt = json::object();
+  bool istObjekt = false;
+
+  bool null() { return wert(nullptr); }
+  bool boolean(bool b) { return wert(b); }
+  bool number_integer(json::number_integer_t n) { return wert(n); }
+  bool number_unsigned(json::number_unsigned_t n) { return wert(n); }
+  bool number_float(json::number_float_t n, const json::string_t&) { return wert(n); }
+  bool string(json::string_t& text) { return wert(std::move(text)); }
+  bool binary(json::binary_t&) { return false; }
+  bool key(json::string_t& name) {
+    if (tiefe_ == 1) schluessel_ = std::move(name);
+    return true;
+  }
+  bool start_object(std::size_t) {
+    if (tiefe_ == 0) istObjekt = true;
+    return hinein();
+  }
+  bool start_array(std::size_t) { return hinein(); }
+  bool end_object() {
+    --tiefe_;
+    return true;
+  }
+  bool end_array() {
+    --tiefe_;
+    return true;
+  }
+  template <class Ausnahme>
+  bool parse_error(std::size_t, const std::string&, const Ausnahme&) {
+    return false;
+  }
+
+ private:
+  template <class T>
+  bool wert(T&& w) {
+    if (tiefe_ == 1) objekt[schluessel_] = std::forward<T>(w);
+    return true;
+  }
+  bool hinein() {
+    if (tiefe_ == 1) objekt[schluessel_] = json::array();
+    return ++tiefe_ <= kTiefe;
+  }
+
+  std::size_t tiefe_ = 0;
+  std::string schluessel_;
+};
+
 }  // namespace
 
 bool gueltigesUtf8(std::string_view text) {
@@ -113,8 +168,9 @@ std::optional<std::string> klartext(const E2EPayload& payload) {
 }
 
 std::optional<E2EPayload> dekodiere(std::string_view text) {
-  const json objekt = json::parse(text, nullptr, false);
-  if (objekt.is_discarded() || !objekt.is_object()) return std::nullopt;
+  FlacherLeser leser;
+  if (!json::sax_parse(text, &leser) || !leser.istObjekt) return std::nullopt;
+  const json& objekt = leser.objekt;
   const auto kind = objekt.find("kind");
   const auto body = objekt.find("body");
   if (kind == objekt.end() || !kind->is_string() || body == objekt.end() || !body->is_string())

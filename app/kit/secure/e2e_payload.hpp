@@ -43,7 +43,8 @@ std::optional<std::string> klartext(const E2EPayload& payload);
 // left out; nothing when it cannot be encoded.
 std::optional<std::string> kodiere(const E2EPayload& payload);
 // Nothing unless the text is an object with string `kind` and `body` and
-// every other known member of its type (null counts as absent).
+// every other known member of its type (null counts as absent). Nesting
+// deeper than a few levels is refused where it starts, unread.
 std::optional<E2EPayload> dekodiere(std::string_view json);
 
 using Bytes = std::vector<std::uint8_t>;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "api/e2e_inbox.hpp"
 #include "api/e2e_keys.hpp"
 #include "api/e2e_relay.hpp"
 #include "ffi/server_call.hpp"
@@ -31,6 +32,18 @@ FfiE2ePublishKeysResponse published(wire::E2ePublishKeysResponse answer) {
 std::uint8_t message_type_of(std::int64_t wire_type) {
   if (std::in_range<std::uint8_t>(wire_type)) return static_cast<std::uint8_t>(wire_type);
   return 255;
+}
+
+std::vector<FfiE2eInboxMessage> inbox_records(std::vector<wire::E2eInboxMessage> inbox) {
+  std::vector<FfiE2eInboxMessage> messages;
+  messages.reserve(inbox.size());
+  for (auto& message : inbox) {
+    messages.push_back({message.id, message.sender_account_id, message.sender_user_id,
+                        std::move(message.sender_identity_curve25519),
+                        message_type_of(message.message_type), std::move(message.ciphertext),
+                        std::move(message.created_at)});
+  }
+  return messages;
 }
 
 }  // namespace
@@ -106,16 +119,18 @@ Result<std::int64_t, FfiApiError> fficlient::e2e_send(FfiClient& self,
 Result<std::vector<FfiE2eInboxMessage>, FfiApiError> fficlient::e2e_messages(FfiClient& self) {
   return server_call(
       self, [](const ApiClient& client) { return api::e2e_messages(client); },
-      [](std::vector<wire::E2eInboxMessage> inbox) {
-        std::vector<FfiE2eInboxMessage> messages;
-        messages.reserve(inbox.size());
-        for (auto& message : inbox) {
-          messages.push_back({message.id, message.sender_account_id, message.sender_user_id,
-                              std::move(message.sender_identity_curve25519),
-                              message_type_of(message.message_type), std::move(message.ciphertext),
-                              std::move(message.created_at)});
-        }
-        return messages;
+      [](std::vector<wire::E2eInboxMessage> inbox) { return inbox_records(std::move(inbox)); });
+}
+
+Result<FfiE2eInboxPass, FfiApiError> fficlient::e2e_messages_from(
+    FfiClient& self, std::int64_t sender_user_id, std::uint32_t max_messages,
+    std::uint32_t max_ciphertext_bytes) {
+  const api::InboxSelection selection{sender_user_id, max_messages, max_ciphertext_bytes};
+  return server_call(
+      self, [&](const ApiClient& client) { return api::e2e_messages_from(client, selection); },
+      [](api::InboxPass pass) {
+        return FfiE2eInboxPass{pass.waiting, inbox_records(std::move(pass.messages)),
+                               std::move(pass.too_long)};
       });
 }
 

@@ -217,6 +217,18 @@ ApiResult<Json> ApiClient::call_multipart(std::string_view action,
   return classify(agent_->send(request), language());
 }
 
+ApiResult<Unit> ApiClient::get_streamed(
+    std::string_view action, const Query& query,
+    const std::function<bool(std::string_view)>& consume) const {
+  HttpRequest request;
+  request.url = request_url(action, kMessengerModule, query);
+  if (token_) request.authorization = "Bearer " + *token_;
+  request.stream_body = consume;
+  auto text = answer_text(agent_->send(request), language());
+  if (!text) return fail(std::move(text).error());
+  return Unit{};
+}
+
 ApiResult<std::vector<std::uint8_t>> ApiClient::call_raw(std::string_view action,
                                                          std::string_view module,
                                                          const Query& query, bool use_auth,
@@ -256,9 +268,12 @@ ApiResult<Json> parse_envelope_in(std::string_view body, std::string_view langua
       return std::move(*data);
     }
   }
-  const std::string text = error_text_of(value).value_or("");
-  auto translation = localize_and_log("Envelope", text, language);
-  return fail(ApiError{Server{translation.value_or(std::string(kRejected))}});
+  return fail(envelope_refusal_in(error_text_of(value), language));
+}
+
+ApiError envelope_refusal_in(const std::optional<std::string>& text, std::string_view language) {
+  auto translation = localize_and_log("Envelope", text.value_or(""), language);
+  return Server{translation.value_or(std::string(kRejected))};
 }
 
 ApiError status_error_in(std::uint16_t status, std::string_view body, std::string_view language) {

@@ -4,6 +4,7 @@
 // failure becomes one ApiError case, and the server's raw error texts only
 // reach the diagnostics log.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -65,6 +66,13 @@ class ApiClient {
   ApiResult<Json> call_multipart(std::string_view action, std::span<const MultipartField> fields,
                                  const MultipartFile& file) const;
 
+  // GET of a messenger action with the token whose 2xx body goes to
+  // `consume` as it arrives, never held whole: for answers of any size. An
+  // error status or a failed exchange is mapped as for any answer; `consume`
+  // returning false ends the exchange as Network.
+  ApiResult<Unit> get_streamed(std::string_view action, const Query& query,
+                               const std::function<bool(std::string_view)>& consume) const;
+
   // GET of an action answered with raw bytes and no envelope. A body longer
   // than `max_bytes` is Network, so a server cannot make the client hold more;
   // an error status is mapped like any other answer.
@@ -98,6 +106,9 @@ class ApiClient {
 
 // The data of an accepted response, or Server/Decoding.
 ApiResult<Json> parse_envelope_in(std::string_view body, std::string_view language);
+
+// The error of an envelope that did not succeed, from its "error" text.
+ApiError envelope_refusal_in(const std::optional<std::string>& text, std::string_view language);
 
 // The error for an HTTP status of 400 or above.
 ApiError status_error_in(std::uint16_t status, std::string_view body, std::string_view language);

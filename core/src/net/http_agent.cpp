@@ -39,11 +39,23 @@ struct BodySink {
   std::string bytes;
   std::size_t limit = 0;
   bool too_large = false;
+  CURL* curl = nullptr;
+  const std::function<bool(std::string_view)>* stream = nullptr;
+  bool stream_stopped = false;
 };
 
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<BodySink*>(user);
   const std::size_t length = size * count;
+  if (sink->stream && *sink->stream) {
+    long status = 0;
+    curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && status <= 299) {
+      if ((*sink->stream)(std::string_view(data, length))) return length;
+      sink->stream_stopped = true;
+      return 0;
+    }
+  }
   if (sink->bytes.size() + length > sink->limit) {
     sink->too_large = true;
     return 0;  // makes libcurl stop with a write error
@@ -251,7 +263,7 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     const std::size_t limit =
         request.max_body_bytes ? std::min(*request.max_body_bytes, settings_.max_request_body_bytes)
                                : settings_.max_body_bytes;
-    BodySink sink{.limit = limit};
+    BodySink sink{.limit = limit, .curl = curl, .stream = &request.stream_body};
 
     HeaderList headers;
     auto add_header = [&](const std::string& line) {
@@ -339,7 +351,8 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     if (code != CURLE_OK) {
       response.body_error = sink.too_large
                                 ? "response body exceeds " + std::to_string(limit) + " bytes"
-                                : std::string(curl_easy_strerror(code));
+                            : sink.stream_stopped ? std::string("the reader of the body stopped")
+                                                  : std::string(curl_easy_strerror(code));
     } else {
       response.body = request.raw_body ? std::move(sink.bytes) : utf8::to_valid_lossy(sink.bytes);
     }

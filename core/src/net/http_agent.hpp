@@ -36,6 +36,10 @@ struct HttpRequest {
   // downloads) or larger, up to the agent's ceiling (the secure inbox).
   std::optional<std::size_t> max_body_bytes;
   bool raw_body = false;  // keep the body's bytes as received, no UTF-8 repair
+  // Set: the body of a 2xx answer goes here piece by piece as it arrives,
+  // neither held nor bounded (the reader bounds what it keeps); returning
+  // false stops the exchange. Other answers' bodies are held as usual.
+  std::function<bool(std::string_view)> stream_body;
 };
 
 struct HttpResponse {
