@@ -210,7 +210,19 @@ void VoiceBubbleModel::fetchLengthIfShown() {
                        if (ticket != ticket_ || !seconds) return;
                        fileLength_ = seconds;
                        emit timeTextChanged();
+                       adoptCachedFile();
                      });
+}
+
+// The cache holds the file already: the first tap plays at once.
+void VoiceBubbleModel::adoptCachedFile() {
+  VoiceCache* cache = VoiceCache::ofSession(session_);
+  if (!cache || loading_ || !player_->url().isEmpty()) return;
+  const auto path = cache->cached(sessionAccess(session_).origin,
+                                  attachment_.value(QStringLiteral("id")).toLongLong());
+  if (!path) return;
+  player_->setUrl(QUrl::fromLocalFile(*path));
+  setState(false, true);
 }
 
 void VoiceBubbleModel::setErrorText(const QString& text) {

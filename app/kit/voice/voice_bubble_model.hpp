@@ -96,6 +96,7 @@ class VoiceBubbleModel : public QObject {
   void usePlayer(VoicePlayer* player);
   void fetchThenPlay();
   void fetchLengthIfShown();
+  void adoptCachedFile();
   void setState(bool loading, bool loaded);
   void setErrorText(const QString& text);
   void registerIfShown();

@@ -251,7 +251,7 @@ std::optional<VoiceRecorderError> VoiceRecorder::start() {
 
   running_ = std::move(recording);
   opened_ = false;
-  startedAt_ = clock_->now();
+  startedAt_.reset();
   elapsed_ = 0;
   allLevels_.clear();
   liveLevels_.clear();
@@ -267,6 +267,9 @@ void VoiceRecorder::opened(quint64 generation, std::optional<VoiceRecorderError>
   if (generation != generation_ || !isRecording_) return;
   if (!error) {
     opened_ = true;
+    // The first start loads GStreamer: the clock runs from when the source
+    // does.
+    if (!startedAt_) startedAt_ = clock_->now();
     return;
   }
   running_.reset();  // the lane has taken it down and deleted its file
@@ -276,11 +279,12 @@ void VoiceRecorder::opened(quint64 generation, std::optional<VoiceRecorderError>
 
 void VoiceRecorder::tick(quint64 generation, double decibels) {
   if (!isRecording_ || generation != generation_) return;
+  if (!startedAt_) startedAt_ = clock_->now();
   const float level = levelFromDecibels(decibels);
   allLevels_.push_back(level);
   liveLevels_.append(level);
   while (liveLevels_.size() > kLiveLevels) liveLevels_.removeFirst();
-  elapsed_ = std::chrono::duration<double>(clock_->now() - startedAt_).count();
+  elapsed_ = std::chrono::duration<double>(clock_->now() - *startedAt_).count();
   emit liveLevelsChanged();
   emit elapsedChanged();
 }

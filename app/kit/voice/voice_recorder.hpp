@@ -125,7 +125,7 @@ class VoiceRecorder : public QObject {
   QString source_;
   std::shared_ptr<LaneRecording> running_;
   std::optional<QString> kept_;
-  ModelClock::TimePoint startedAt_{};
+  std::optional<ModelClock::TimePoint> startedAt_;
   quint64 generation_ = 0;
   bool opened_ = false;
   bool isRecording_ = false;
