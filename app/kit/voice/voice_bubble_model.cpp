@@ -81,7 +81,9 @@ void VoiceBubbleModel::setShown(bool shown) {
   shown_ = shown;
   // A message scrolled out of view keeps playing: only its registration
   // for auto-play goes.
-  if (shown_) {
+  if (building_) {
+    // componentComplete() registers and fetches.
+  } else if (shown_) {
     registerIfShown();
     fetchLengthIfShown();
   } else {
@@ -116,7 +118,14 @@ QString VoiceBubbleModel::audioIdentity() const {
       .arg(attachment_.value(QStringLiteral("fileUrl")).toString());
 }
 
+void VoiceBubbleModel::componentComplete() {
+  building_ = false;
+  rekey();
+}
+
 void VoiceBubbleModel::rekey() {
+  // A bubble made by QML takes its player once, when it is complete.
+  if (building_ && player_) return;
   ++ticket_;
   unregister();
   auto* coordinator = VoicePlaybackCoordinator::shared();

@@ -8,6 +8,7 @@
 //
 // A server message whose length the server did not send is fetched once its
 // bubble is shown, and its length read from the file.
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 #include <QByteArray>
 #include <QList>
@@ -24,8 +25,9 @@ namespace tavrin_app {
 
 class SessionModel;
 
-class VoiceBubbleModel : public QObject {
+class VoiceBubbleModel : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(tavrin_app::SessionModel* session READ session WRITE setSession NOTIFY sessionChanged)
   Q_PROPERTY(qint64 messageId READ messageId WRITE setMessageId NOTIFY messageIdChanged)
@@ -73,6 +75,10 @@ class VoiceBubbleModel : public QObject {
   QString timeText() const;
   QString errorText() const { return errorText_; }
 
+  // Made by QML: the player is taken once every property is set.
+  void classBegin() override { building_ = true; }
+  void componentComplete() override;
+
   // Pauses when playing, plays when the audio is there, else fetches, then
   // plays.
   Q_INVOKABLE void playTap();
@@ -109,6 +115,7 @@ class VoiceBubbleModel : public QObject {
   QByteArray localWaveform_;
   double localDuration_ = 0;
   bool shown_ = false;
+  bool building_ = false;
   QPointer<VoicePlayer> player_;
   QList<QMetaObject::Connection> playerLinks_;
   std::optional<double> fileLength_;
