@@ -353,6 +353,47 @@ class ChatUploadsTest : public QObject {
     QCOMPARE(model->errorMessage(), "Aufnahme konnte nicht gelesen werden.");
   }
 
+  // A pending recording the user never sent is deleted when another one
+  // replaces it and when the chat goes.
+  void anUnsentRecordingLeavesNothing() {
+    ChatWorld chat;
+    auto anna = chat.signIn(kAnnaToken);
+    auto model = chat.open(*anna, chat.world.direct_anna_ben);
+    const QString first = files_.filePath("erste.m4a");
+    const QString second = files_.filePath("zweite.m4a");
+    for (const QString& path : {first, second}) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("AAC-Daten");
+    }
+    model->voiceRecorded(QUrl::fromLocalFile(first), QByteArray(3, '\x10'), 1.0);
+    model->voiceRecorded(QUrl::fromLocalFile(second), QByteArray(3, '\x10'), 2.0);
+    QVERIFY(!QFile::exists(first));
+    QVERIFY(QFile::exists(second));
+    model.reset();
+    QVERIFY(!QFile::exists(second));
+  }
+
+  // A locked recording whose end of stream never comes back in time: no
+  // pending message, the text, and no file left behind.
+  void aRecordingThatDidNotEndWholeIsNeverPending() {
+    ChatWorld chat;
+    auto anna = chat.signIn(kAnnaToken);
+    auto model = chat.open(*anna, chat.world.direct_anna_ben);
+    const QString folder = PrivateFolder::ofApplication()->instancePath();
+    const QStringList before = filesIn(folder);
+    auto* recorder = model->voiceRecorder();
+    recorder->setSource(QStringLiteral("audiotestsrc is-live=true ! identity sleep-time=4500000"));
+    QVERIFY(!recorder->start());
+    model->setVoiceLocked(true);
+    model->voiceStopFromLock();
+    QVERIFY(!recorder->isRecording());
+    QTRY_COMPARE_WITH_TIMEOUT(model->errorMessage(),
+                              QStringLiteral("Aufnahme konnte nicht gestartet werden."), 15'000);
+    QVERIFY(!model->pendingVoice());
+    QTRY_COMPARE(filesIn(folder), before);
+  }
+
  private:
   QTemporaryDir files_;
 };

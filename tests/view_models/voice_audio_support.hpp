@@ -2,10 +2,14 @@
 // Voice tests run the product's own pipelines on a generated tone and a sink
 // that discards (no sound devices in CI): the recorder makes the files the
 // player and the downloads use.
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <optional>
 
 #include "private_home.hpp"
 #include "voice/audio_pipeline.hpp"
@@ -33,7 +37,19 @@ inline void useVoiceTestWorld(const QTemporaryDir& home) {
   routes->setSink(QStringLiteral("fakesink sync=true"));
 }
 
-// Records `ticks` meter periods of a tone into the private folder.
+// Stops `recorder` and waits for what it hands over (nothing, when the
+// recording did not end whole).
+inline std::optional<tavrin_app::VoiceRecording> stopAndWait(tavrin_app::VoiceRecorder& recorder) {
+  std::optional<std::optional<tavrin_app::VoiceRecording>> outcome;
+  recorder.stop([&outcome](std::optional<tavrin_app::VoiceRecording> recording) {
+    outcome = std::move(recording);
+  });
+  if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 20'000)) qFatal("the stop never ended");
+  return *outcome;
+}
+
+// Records `ticks` meter periods of a tone into the private folder; the
+// caller owns the file.
 inline tavrin_app::VoiceRecording recordTone(int ticks) {
   tavrin_app::VoiceRecorder recorder;
   recorder.setSource(toneOfTicks(ticks));
@@ -42,9 +58,38 @@ inline tavrin_app::VoiceRecording recordTone(int ticks) {
   if (!QTest::qWaitFor([&] { return recorder.tickCount() >= ticks; }, 10'000)) {
     qFatal("the tone did not reach %d ticks", ticks);
   }
-  auto recording = recorder.stop();
+  auto recording = stopAndWait(recorder);
   if (!recording) qFatal("no recording");
+  recorder.releaseRecording();
   return *recording;
 }
+
+// The files directly in `folder` and its subfolders whose name ends in
+// `suffix`.
+inline QStringList filesEndingIn(const QString& folder, const QString& suffix) {
+  QStringList found;
+  QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    if (path.endsWith(suffix)) found << path;
+  }
+  found.sort();
+  return found;
+}
+
+// Counts the turns of the main thread's event loop while it lives: a step
+// that blocks the main thread shows as no turns at all.
+class LoopTurns {
+ public:
+  LoopTurns() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { ++turns_; });
+    timer_.start(0);
+  }
+  int turns() const { return turns_; }
+
+ private:
+  QTimer timer_;
+  int turns_ = 0;
+};
 
 }  // namespace tavrin_test::voice

@@ -89,17 +89,22 @@ class VoiceAudioTest : public QObject {
     QVERIFY(!recorder.start());
     QTRY_COMPARE(recorder.tickCount(), ticks);
     QCOMPARE(recorder.liveLevels().size(), std::min(ticks, 64));
-    const auto recording = recorder.stop();
-    QVERIFY(recording);
+    std::optional<VoiceRecording> recording;
+    bool resetFirst = false;
+    recorder.stop([&](std::optional<VoiceRecording> stopped) {
+      // Reset before the caller sees the result.
+      resetFirst =
+          !recorder.isRecording() && recorder.elapsed() == 0 && recorder.liveLevels().isEmpty();
+      recording = std::move(stopped);
+    });
+    QVERIFY(!recorder.isRecording());
+    QTRY_VERIFY(recording);
+    QVERIFY(resetFirst);
     QCOMPARE(recording->waveform.size(), bytes);
     QVERIFY(QFileInfo(recording->path).size() > 0);
     QCOMPARE(QFileInfo(recording->path).suffix(), QStringLiteral("m4a"));
     QVERIFY(recording->path.startsWith(home_.filePath(QStringLiteral("cache"))));
     QCOMPARE(QFileInfo(recording->path).permissions() & 0x0077, QFileDevice::Permissions());
-    // Reset before the caller sees the result.
-    QVERIFY(!recorder.isRecording());
-    QCOMPARE(recorder.elapsed(), 0.0);
-    QVERIFY(recorder.liveLevels().isEmpty());
   }
 
   void silenceGivesTheFloorByte() {
@@ -107,7 +112,7 @@ class VoiceAudioTest : public QObject {
     recorder.setSource(voice::toneOfTicks(10, QStringLiteral("silence")));
     QVERIFY(!recorder.start());
     QTRY_COMPARE(recorder.tickCount(), 10);
-    const auto recording = recorder.stop();
+    const auto recording = voice::stopAndWait(recorder);
     QVERIFY(recording);
     QCOMPARE(recording->waveform, QByteArray(10, '\x01'));
   }
@@ -118,7 +123,7 @@ class VoiceAudioTest : public QObject {
     QVERIFY(recorder.isRecording());
     // A second start changes nothing.
     QVERIFY(!recorder.start());
-    const auto recording = recorder.stop();
+    const auto recording = voice::stopAndWait(recorder);
     QVERIFY(recording);
     QVERIFY(recording->waveform.isEmpty());
     QCOMPARE(recording->duration, 0.0);
@@ -126,34 +131,132 @@ class VoiceAudioTest : public QObject {
     // Readings still on their way belong to no recording.
     QTest::qWait(100);
     QCOMPARE(recorder.tickCount(), 0);
-    QVERIFY(!recorder.stop());
+    QVERIFY(!voice::stopAndWait(recorder));
   }
 
+  // A stopped recording is handed over and kept; a cancelled one is gone.
   void cancelDeletesTheFile() {
     VoiceRecorder recorder;
     recorder.cancel();  // idle: only resets
-    QSignalSpy started(&recorder, &VoiceRecorder::isRecordingChanged);
+    QSignalSpy changes(&recorder, &VoiceRecorder::isRecordingChanged);
+    QSignalSpy stopped(&recorder, &VoiceRecorder::stopped);
+    const auto before = recordings();
     QVERIFY(!recorder.start());
-    const QString folder = home_.filePath(QStringLiteral("cache"));
     QTRY_VERIFY(recorder.tickCount() > 0);
-    QVERIFY(!recorder.stopRecording().isEmpty() || true);
+    recorder.stopRecording();
+    QTRY_COMPARE(stopped.count(), 1);
+    const QString kept = stopped.at(0).at(0).toMap().value(QStringLiteral("path")).toString();
+    QVERIFY(QFile::exists(kept));
+    QCOMPARE(recordings(), sorted(before + QStringList{kept}));
+
     QVERIFY(!recorder.start());
+    QCOMPARE(recordings().size(), before.size() + 2);
     recorder.cancel();
     QVERIFY(!recorder.isRecording());
-    QCOMPARE(started.count(), 4);
+    QCOMPARE(changes.count(), 4);
+    QTRY_COMPARE(recordings(), sorted(before + QStringList{kept}));
+    recorder.discardRecording();
+    QVERIFY(!QFile::exists(kept));
+    QCOMPARE(recordings(), before);
   }
 
-  // A source that cannot open its device reports the access text.
+  // A second recording replaces one the caller never took; the recorder's
+  // end deletes a recording still kept; a taken one stays.
+  void aKeptRecordingNeverOutlivesTheRecorder() {
+    const auto before = recordings();
+    QString taken;
+    {
+      VoiceRecorder recorder;
+      recorder.setSource(voice::toneOfTicks(3));
+      QVERIFY(!recorder.start());
+      const auto first = voice::stopAndWait(recorder);
+      QVERIFY(first && QFile::exists(first->path));
+      QVERIFY(!recorder.start());
+      const auto second = voice::stopAndWait(recorder);
+      QVERIFY(second && QFile::exists(second->path));
+      QVERIFY(!QFile::exists(first->path));
+      recorder.releaseRecording();
+      taken = second->path;
+      QVERIFY(!recorder.start());
+      QVERIFY(voice::stopAndWait(recorder));
+      QVERIFY(!recorder.start());  // running when the recorder goes
+    }
+    QTRY_COMPARE(recordings(), sorted(before + QStringList{taken}));
+    QFile::remove(taken);
+  }
+
+  // A source that cannot open its device reports the access text, once the
+  // lane has tried; the main thread never waits for it.
   void aRefusingSourceReportsDeniedAccess() {
     VoiceRecorder recorder;
+    QSignalSpy failed(&recorder, &VoiceRecorder::failed);
+    const auto before = recordings();
     recorder.setSource(QStringLiteral("pulsesrc server=127.0.0.1:1"));
-    const auto error = recorder.start();
-    QVERIFY(error);
-    QVERIFY(error->sourceRefused);
-    QCOMPARE(error->text, VoiceRecorder::accessDeniedText());
+    QVERIFY(!recorder.start());
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), VoiceRecorder::accessDeniedText());
     QVERIFY(!recorder.isRecording());
     recorder.setSource(QStringLiteral("keinsolcheselement"));
-    QCOMPARE(recorder.startRecording(), VoiceRecorder::startFailedText());
+    QCOMPARE(recorder.startRecording(), QString());
+    QTRY_COMPARE(failed.count(), 2);
+    QCOMPARE(failed.at(1).at(0).toString(), VoiceRecorder::startFailedText());
+    QVERIFY(!recorder.isRecording());
+    QCOMPARE(recordings(), before);
+  }
+
+  // The end of stream never comes back in time (a stage holds every buffer
+  // longer than the wait): the file has no index, so it is no recording. It
+  // is reported, deleted, and the stop hands nothing over; the main thread
+  // turns all the while.
+  void aStopThatDoesNotEndWholeLeavesNothing() {
+    VoiceRecorder recorder;
+    QSignalSpy failed(&recorder, &VoiceRecorder::failed);
+    const auto before = recordings();
+    recorder.setSource(QStringLiteral("audiotestsrc is-live=true ! identity sleep-time=4500000"));
+    QVERIFY(!recorder.start());
+    QTRY_COMPARE(recordings().size(), before.size() + 1);
+    voice::LoopTurns turns;
+    std::optional<std::optional<VoiceRecording>> outcome;
+    recorder.stop([&outcome](std::optional<VoiceRecording> recording) { outcome = recording; });
+    QVERIFY(!recorder.isRecording());
+    QTRY_VERIFY_WITH_TIMEOUT(outcome, 15'000);
+    QVERIFY(!*outcome);
+    QVERIFY2(turns.turns() > 10, qPrintable(QString::number(turns.turns())));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), VoiceRecorder::startFailedText());
+    QCOMPARE(recordings(), before);
+    QVERIFY(!recorder.keptRecording());
+  }
+
+  // A source that fails mid-way (device gone, disk full) ends the recording
+  // at once with the text, and its file goes.
+  void anErrorWhileRecordingEndsItAtOnce() {
+    VoiceRecorder recorder;
+    QSignalSpy failed(&recorder, &VoiceRecorder::failed);
+    const auto before = recordings();
+    recorder.setSource(
+        QStringLiteral("audiotestsrc is-live=true samplesperbuffer=734 ! identity error-after=12"));
+    QVERIFY(!recorder.start());
+    QTRY_VERIFY(recorder.tickCount() > 0);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), VoiceRecorder::startFailedText());
+    QVERIFY(!recorder.isRecording());
+    QCOMPARE(recorder.tickCount(), 0);
+    QTRY_COMPARE(recordings(), before);
+    QVERIFY(!voice::stopAndWait(recorder));
+  }
+
+  // A source that takes longer to start than the recorder waits: the start
+  // fails, and the main thread turned while the lane waited.
+  void aSlowSourceNeverHoldsTheMainThread() {
+    VoiceRecorder recorder;
+    QSignalSpy failed(&recorder, &VoiceRecorder::failed);
+    recorder.setSource(QStringLiteral("audiotestsrc ! identity sleep-time=3000000"));
+    voice::LoopTurns turns;
+    QVERIFY(!recorder.start());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 15'000);
+    QVERIFY2(turns.turns() > 10, qPrintable(QString::number(turns.turns())));
+    QVERIFY(!recorder.isRecording());
   }
 
   void aMissingFileStaysSilent() {
@@ -172,14 +275,14 @@ class VoiceAudioTest : public QObject {
     VoicePlayer first(1, QUrl::fromLocalFile(tone_.path));
     VoicePlayer second(2, QUrl::fromLocalFile(tone_.path));
     first.play();
-    QVERIFY(first.isPlaying());
+    QTRY_VERIFY(first.isPlaying());
     QCOMPARE(first.duration() > 0.4 && first.duration() < 0.6, true);
     QCOMPARE(VoicePlaybackCoordinator::shared()->activePlayer(), &first);
     first.play();  // the active one is not paused first
     QVERIFY(first.isPlaying());
     second.play();
+    QTRY_VERIFY(second.isPlaying());
     QVERIFY(!first.isPlaying());
-    QVERIFY(second.isPlaying());
     QCOMPARE(VoicePlaybackCoordinator::shared()->activePlayer(), &second);
     second.pause();
   }
@@ -196,6 +299,7 @@ class VoiceAudioTest : public QObject {
     QFETCH(double, progress);
     VoicePlayer player(3, QUrl::fromLocalFile(tone_.path));
     player.seek(fraction);
+    QTRY_VERIFY(player.isLoaded());
     QCOMPARE(player.progress(), progress);
     QCOMPARE(player.elapsed(), player.duration() * progress);
     QVERIFY(!player.isPlaying());
@@ -227,6 +331,7 @@ class VoiceAudioTest : public QObject {
   void theRateSurvivesANewFileAndKeepsPlaying() {
     VoicePlayer player(4, QUrl::fromLocalFile(tone_.path));
     player.play();
+    QTRY_VERIFY(player.isPlaying());
     player.cycleRate();
     QVERIFY(player.isPlaying());
     QCOMPARE(player.rate(), 1.5F);
@@ -237,6 +342,7 @@ class VoiceAudioTest : public QObject {
     QCOMPARE(player.elapsed(), 0.0);
     QCOMPARE(player.rate(), 1.5F);
     player.seek(0.2);
+    QTRY_VERIFY(player.isLoaded());
     player.cycleRate();  // paused stays paused
     QVERIFY(!player.isPlaying());
     QCOMPARE(player.rate(), 2.0F);
@@ -255,6 +361,7 @@ class VoiceAudioTest : public QObject {
     VoicePlayer player(5, QUrl::fromLocalFile(tone_.path));
     QSignalSpy progress(&player, &VoicePlayer::progressChanged);
     player.play();
+    QTRY_VERIFY(player.isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
     QCOMPARE(player.progress(), 1.0);
     QCOMPARE(lookups, 1);
@@ -269,7 +376,30 @@ class VoiceAudioTest : public QObject {
     coordinator->setNextResolver(nullptr);
   }
 
+  // Loading behind a sink that takes seconds to take the first buffer, and
+  // the teardown of such a pipeline: the main thread turns all the while.
+  void aSlowSinkNeverHoldsTheMainThread() {
+    voice::LoopTurns turns;
+    auto player = std::make_unique<VoicePlayer>(6, QUrl::fromLocalFile(tone_.path));
+    player->setSink(QStringLiteral("identity sleep-time=1500000 ! fakesink sync=true"));
+    player->play();
+    QVERIFY(!player->isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 15'000);
+    QVERIFY2(turns.turns() > 10, qPrintable(QString::number(turns.turns())));
+    const int before = turns.turns();
+    player.reset();  // gone at once; the lane takes the pipeline down
+    QTRY_VERIFY(turns.turns() > before + 10);
+  }
+
  private:
+  static QStringList sorted(QStringList list) {
+    list.sort();
+    return list;
+  }
+  QStringList recordings() const {
+    return voice::filesEndingIn(home_.filePath(QStringLiteral("cache")), QStringLiteral(".m4a"));
+  }
+
   QTemporaryDir home_;
   VoiceRecording tone_;
 };

@@ -2,6 +2,8 @@
 // screen, auto-play of the next message, and the desktop's media commands
 // over MPRIS on this test's private session bus, driven with gdbus as a
 // desktop would.
+#include <QDBusConnection>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -12,6 +14,7 @@
 
 #include "registered_test.hpp"
 #include "voice/mpris_service.hpp"
+#include "voice/voice_bubble_model.hpp"
 #include "voice/voice_coordinator.hpp"
 #include "voice/voice_player.hpp"
 #include "voice_audio_support.hpp"
@@ -19,6 +22,7 @@
 namespace voice_coordinator_test {
 
 using tavrin_app::RemoteCommandStatus;
+using tavrin_app::VoiceBubbleModel;
 using tavrin_app::VoiceListEntry;
 using tavrin_app::VoicePlaybackCoordinator;
 using tavrin_app::VoicePlayer;
@@ -53,6 +57,17 @@ QString command(const QString& name) {
   return gdbus({QStringLiteral("org.mpris.MediaPlayer2.Player.") + name});
 }
 
+// Receives the desktop's view of the Seeked signal.
+class SeekedListener : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<qlonglong> positions;
+
+ public slots:
+  void seeked(qlonglong position) { positions.push_back(position); }
+};
+
 class VoiceCoordinatorTest : public QObject {
   Q_OBJECT
 
@@ -63,6 +78,7 @@ class VoiceCoordinatorTest : public QObject {
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
     QCoreApplication::setApplicationName(QStringLiteral("TAVRIN Messenger"));
     tone_ = voice::recordTone(9);
+    mediumTone_ = voice::recordTone(60);
     // Long enough for a few gdbus round trips while it plays.
     longTone_ = voice::recordTone(150);
   }
@@ -126,10 +142,11 @@ class VoiceCoordinatorTest : public QObject {
     for (auto* player : {&nine, &ten, &eleven}) coordinator->registerPlayer(player);
 
     nine.play();
-    QVERIFY(nine.isPlaying());
+    QTRY_VERIFY(nine.isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(!nine.isPlaying() && nine.progress() == 1.0, 5000);
     QVERIFY(!ten.isPlaying());
-    QCOMPARE(eleven.isPlaying(), elevenPlays);
+    QCOMPARE(eleven.isStarting(), elevenPlays);
+    QTRY_COMPARE(eleven.isPlaying(), elevenPlays);
     QCOMPARE(coordinator->activePlayer(), elevenPlays ? &eleven : nullptr);
     if (elevenPlays) {
       QTRY_VERIFY_WITH_TIMEOUT(!eleven.isPlaying(), 5000);
@@ -194,6 +211,7 @@ class VoiceCoordinatorTest : public QObject {
     VoicePlayer player(42, QUrl::fromLocalFile(longTone_.path));
     player.setRate(1.5F);
     player.play();
+    QTRY_VERIFY(player.isPlaying());
     QVERIFY(coordinator->mpris());
     QCOMPARE(coordinator->mpris()->registeredName(), tavrin_app::MprisService::serviceName());
     QVERIFY(playerProperty(QStringLiteral("PlaybackStatus")).contains(QStringLiteral("'Playing'")));
@@ -225,15 +243,110 @@ class VoiceCoordinatorTest : public QObject {
     player.setUrl(QUrl::fromLocalFile(tone_.path));
     QCOMPARE(coordinator->remoteChangePosition(0.1), RemoteCommandStatus::commandFailed);
     player.play();
+    QTRY_VERIFY(player.isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
     QVERIFY(playerProperty(QStringLiteral("PlaybackStatus")).contains(QStringLiteral("'Stopped'")));
     QVERIFY(playerProperty(QStringLiteral("Metadata")).contains(QStringLiteral("@a{sv} {}")));
     QCOMPARE(coordinator->remotePlay(), RemoteCommandStatus::noActionableItem);
   }
 
+  // The desktop hears of every jump, and may ask only for what a player is
+  // there to do.
+  void theDesktopHearsOfJumpsAndWhatItMayAsk() {
+    auto* coordinator = VoicePlaybackCoordinator::shared();
+    QDBusConnection observer =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("observer"));
+    SeekedListener seeked;
+    QVERIFY(observer.connect(tavrin_app::MprisService::serviceName(),
+                             QStringLiteral("/org/mpris/MediaPlayer2"),
+                             QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                             QStringLiteral("Seeked"), &seeked, SLOT(seeked(qlonglong))));
+    auto player = std::make_unique<VoicePlayer>(43, QUrl::fromLocalFile(longTone_.path));
+    player->play();
+    QTRY_VERIFY(player->isPlaying());
+    for (const char* name : {"CanPlay", "CanPause", "CanSeek"})
+      QVERIFY2(playerProperty(QString::fromLatin1(name)).contains(QStringLiteral("true")), name);
+    gdbus({QStringLiteral("org.mpris.MediaPlayer2.Player.SetPosition"),
+           QStringLiteral("/org/tavrin/voice/m43"), QStringLiteral("2000000")});
+    QTRY_COMPARE(seeked.positions.size(), std::size_t{1});
+    QVERIFY(std::abs(seeked.positions[0] - 2'000'000) < 1000);
+    gdbus({QStringLiteral("org.mpris.MediaPlayer2.Player.Seek"), QStringLiteral("--"),
+           QStringLiteral("-1000000")});
+    QTRY_VERIFY(seeked.positions.size() >= std::size_t{2});
+    QVERIFY(seeked.positions.back() < 2'000'000);
+
+    // The playing player goes (its bubble and chat closed): nothing plays.
+    player.reset();
+    QVERIFY(playerProperty(QStringLiteral("PlaybackStatus")).contains(QStringLiteral("'Stopped'")));
+    QVERIFY(playerProperty(QStringLiteral("Metadata")).contains(QStringLiteral("@a{sv} {}")));
+    for (const char* name : {"CanPlay", "CanPause", "CanSeek"})
+      QVERIFY2(playerProperty(QString::fromLatin1(name)).contains(QStringLiteral("false")), name);
+    QCOMPARE(coordinator->activePlayer(), nullptr);
+  }
+
+  // A message keeps playing while its row scrolls away and while the row is
+  // reused for another message; a row that shows it again shows it playing;
+  // when it ends the next message on screen follows. The chat closed, it
+  // stops and the desktop shows nothing.
+  void playbackOutlivesItsRow() {
+    auto* coordinator = VoicePlaybackCoordinator::shared();
+    coordinator->setAutoPlayNextEnabled(true);
+    const std::vector<VoiceListEntry> chat{{31, false, true}, {32, false, true}};
+    coordinator->setNextResolver(
+        [chat, coordinator](qint64 id) { return nextVoicePlayer(chat, id, *coordinator); });
+    const QUrl first = QUrl::fromLocalFile(mediumTone_.path);
+    const QUrl second = QUrl::fromLocalFile(tone_.path);
+
+    VoiceBubbleModel row;
+    row.setMessageId(31);
+    row.setLocalUrl(first);
+    row.setShown(true);
+    row.playTap();
+    QTRY_VERIFY(row.player()->isPlaying());
+    QPointer<VoicePlayer> playing = row.player();
+
+    row.setShown(false);  // scrolled away, pooled
+    QVERIFY(playing->isPlaying());
+    row.setMessageId(32);  // reused for the next message
+    row.setLocalUrl(second);
+    row.setShown(true);
+    QVERIFY(row.player() != playing);
+    QVERIFY(playing && playing->isPlaying());
+    QCOMPARE(coordinator->playerFor(32), row.player());
+
+    {
+      VoiceBubbleModel again;  // scrolled back
+      again.setMessageId(31);
+      again.setLocalUrl(first);
+      QCOMPARE(again.player(), playing.data());
+      QVERIFY(again.player()->isPlaying());
+      QVERIFY(again.loaded());
+    }
+    QVERIFY(playing && playing->isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(row.player()->isPlaying(), 10'000);  // auto-play took 32
+    QTRY_VERIFY(!playing);  // nobody shows 31 and it ended: dropped
+
+    // Its row gone while it plays: it plays on, and the desktop says so.
+    auto gone = std::make_unique<VoiceBubbleModel>();
+    gone->setMessageId(33);
+    gone->setLocalUrl(first);
+    gone->playTap();
+    QTRY_VERIFY(gone->player()->isPlaying());
+    QPointer<VoicePlayer> orphan = gone->player();
+    gone.reset();
+    QVERIFY(orphan && orphan->isPlaying());
+    QVERIFY(playerProperty(QStringLiteral("PlaybackStatus")).contains(QStringLiteral("'Playing'")));
+    coordinator->followChat(nullptr);  // the chat closed
+    QTRY_VERIFY(!orphan);
+    QVERIFY(playerProperty(QStringLiteral("PlaybackStatus")).contains(QStringLiteral("'Stopped'")));
+    QVERIFY(playerProperty(QStringLiteral("CanPlay")).contains(QStringLiteral("false")));
+    row.player()->pause();
+  }
+
  private:
   QTemporaryDir home_;
   tavrin_app::VoiceRecording tone_;
+  tavrin_app::VoiceRecording mediumTone_;
   tavrin_app::VoiceRecording longTone_;
 };
 

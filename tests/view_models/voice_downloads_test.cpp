@@ -44,6 +44,11 @@ class VoiceDownloadsTest : public QObject {
     QVERIFY(file.open(QIODevice::ReadOnly));
     m4a_ = file.readAll().toStdString();
     tavrin_test::store_file(world_.server.state(), "gruss.m4a", "audio/mp4", m4a_);
+    const auto longer = voice::recordTone(75);
+    QFile longerFile(longer.path);
+    QVERIFY(longerFile.open(QIODevice::ReadOnly));
+    tavrin_test::store_file(world_.server.state(), "lang.m4a", "audio/mp4",
+                            longerFile.readAll().toStdString());
     tavrin_test::store_file(elsewhere_.server.state(), "gruss.m4a", "audio/mp4", "anderer");
   }
 
@@ -236,6 +241,29 @@ class VoiceDownloadsTest : public QObject {
     QTRY_VERIFY(!bubble.loading());
     QVERIFY(!bubble.loaded());
     QVERIFY(!bubble.player()->isPlaying());
+    QCOMPARE(bubble.errorText(), QStringLiteral("Sprachnachricht nicht abrufbar (HTTP 404)."));
+    // The next tap tries again and, meanwhile, shows no old failure.
+    bubble.playTap();
+    QVERIFY(bubble.errorText().isEmpty());
+    QTRY_VERIFY(!bubble.loading());
+  }
+
+  // Without a length from the server the bubble shows the file's once it is
+  // shown: fetched once, and the first tap then plays without a request.
+  void aShownBubbleShowsTheFilesLength() {
+    VoiceBubbleModel bubble;
+    bubble.setSession(session_.get());
+    bubble.setMessageId(503);
+    bubble.setAttachment(attachment(92, QStringLiteral("/files/lang.m4a"), 0));
+    QCOMPARE(bubble.timeText(), QStringLiteral("0:00"));
+    QCOMPARE(world_.server.requests().for_path("/files/lang.m4a").size(), std::size_t{0});
+    bubble.setShown(true);
+    QTRY_COMPARE(bubble.timeText(), QStringLiteral("0:02"));
+    QVERIFY(bubble.loaded());
+    bubble.playTap();
+    QTRY_VERIFY(bubble.player()->isPlaying());
+    bubble.player()->pause();
+    QCOMPARE(world_.server.requests().for_path("/files/lang.m4a").size(), std::size_t{1});
   }
 
   // A list row reused for another message stops what it played, leaves the

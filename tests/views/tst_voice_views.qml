@@ -91,9 +91,10 @@ TestCase {
         tryVerify(() => recorder.liveLevels.length >= 20, 5000)
         tryCompare(findChild(overlay, "recordingTime"), "text", "0:01", 5000)
         mouseClick(mic)
-        compare(committed.count, 1)
-        compare(failed.count, 0)
         verify(!recorder.isRecording)
+        // Handed over once the file is whole.
+        tryCompare(committed, "count", 1, 10000)
+        compare(failed.count, 0)
         return {url: committed.signalArguments[0][0], waveform: committed.signalArguments[0][1],
                 duration: committed.signalArguments[0][2]}
     }
@@ -140,7 +141,7 @@ TestCase {
         compare(findChild(preview, "previewTime").text, "1:15")
         compare(findChild(preview, "previewWaveform").levels.length, recording.waveform.byteLength)
         mouseClick(findChild(preview, "previewPlayButton"))
-        verify(preview.player.isPlaying)
+        tryVerify(() => preview.player.isPlaying)
         tryVerify(() => preview.player.elapsed > 0)
         verify(findChild(preview, "previewTime").text !== "1:15")
         mouseClick(findChild(preview, "previewPlayButton"))
@@ -169,15 +170,34 @@ TestCase {
         compare(labels, ["1,5×", "2×", "1×"])
         const strip = findChild(bubble, "voiceWaveform")
         mouseClick(strip, strip.width - 1, strip.height / 2)
-        verify(bubble.voice.player.progress > 0.95)
+        tryVerify(() => bubble.voice.player.progress > 0.95)
         mouseClick(strip, 0, strip.height / 2)
         compare(bubble.voice.player.progress, 0)
         mouseClick(findChild(bubble, "voicePlayButton"))
-        verify(bubble.voice.player.isPlaying)
+        tryVerify(() => bubble.voice.player.isPlaying)
         compare(VoicePlaybackCoordinator.activePlayer, bubble.voice.player)
         mouseClick(findChild(bubble, "voicePlayButton"))
         verify(!bubble.voice.player.isPlaying)
         bubble.visible = false
         compare(VoicePlaybackCoordinator.playerFor(77), null)
+    }
+
+    // A partner decides how long a waveform is: a long one is drawn as at
+    // most 64 bars, one of megabytes is refused (a flat bar).
+    function test_aWaveformNeverDrawsMoreThanItsBars_data() {
+        return [
+            {tag: "64", bytes: 64, bars: 64},
+            {tag: "1000 bytes", bytes: 1000, bars: 64},
+            {tag: "5 MB", bytes: 5 * 1024 * 1024, bars: 0}
+        ]
+    }
+    function test_aWaveformNeverDrawsMoreThanItsBars(data) {
+        const waveform = new Uint8Array(data.bytes)
+        waveform.fill(200)
+        const bubble = createTemporaryObject(localComponent, testCase,
+                                             {url: "file:///nirgends.m4a", waveform: waveform.buffer,
+                                              duration: 3, messageId: 78})
+        const strip = findChild(bubble, "voiceWaveform")
+        compare(strip.levels.length, data.bars)
     }
 }

@@ -1,5 +1,7 @@
 #include "chat/chat_model.hpp"
 
+#include <QFile>
+
 #include <algorithm>
 #include <utility>
 
@@ -38,7 +40,10 @@ ChatModel::ChatModel(SessionModel* session, b::FfiConversation conversation,
   startWhenReady();
 }
 
-ChatModel::~ChatModel() = default;
+// A recorded voice message nobody sent goes with the chat.
+ChatModel::~ChatModel() {
+  if (pendingVoice_) QFile::remove(pendingVoice_->path);
+}
 
 QStringList ChatModel::quickEmojis() {
   return {QStringLiteral("👍"), QStringLiteral("❤️"), QStringLiteral("😂"),

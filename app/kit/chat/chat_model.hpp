@@ -355,6 +355,7 @@ class ChatModel : public QObject {
   void applyUploadOutcome(CoreResult<UploadOutcome> result);
   void setUploadHinweis(std::optional<QString> text);
   void setPendingVoice(std::optional<PendingVoice> voice);
+  void takeRecording(PendingVoice voice);
 
   // scheduled messages
   void setScheduled(std::vector<binding::FfiScheduledMessage> list);

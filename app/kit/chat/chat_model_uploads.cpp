@@ -74,7 +74,13 @@ QVariant ChatModel::pendingVoiceValue() const {
 }
 
 VoiceRecorder* ChatModel::voiceRecorder() {
-  if (!voiceRecorder_) voiceRecorder_ = new VoiceRecorder(clock_, this);
+  if (!voiceRecorder_) {
+    voiceRecorder_ = new VoiceRecorder(clock_, this);
+    // A recording that broke off or did not end whole says so, whoever
+    // stopped it.
+    connect(voiceRecorder_, &VoiceRecorder::failed, this,
+            [this](const QString& text) { setErrorMessageValue(text); });
+  }
   return voiceRecorder_;
 }
 
@@ -191,7 +197,7 @@ void ChatModel::uploadPath(const QString& path, std::shared_ptr<OwnedFile> owned
 }
 
 void ChatModel::voiceRecorded(const QUrl& file, const QByteArray& waveform, double duration) {
-  setPendingVoice(
+  takeRecording(
       PendingVoice{file.isLocalFile() ? file.toLocalFile() : file.toString(), waveform, duration});
   setVoiceLocked(false);
 }
@@ -199,8 +205,20 @@ void ChatModel::voiceRecorded(const QUrl& file, const QByteArray& waveform, doub
 void ChatModel::voiceStopFromLock() {
   if (!voiceLocked_) return;
   setVoiceLocked(false);
-  if (auto recording = voiceRecorder()->stop())
-    setPendingVoice(PendingVoice{recording->path, recording->waveform, recording->duration});
+  // The recorder is the model's own: its answer never outlives the model.
+  voiceRecorder()->stop([this](std::optional<VoiceRecording> recording) {
+    if (recording)
+      takeRecording(PendingVoice{recording->path, recording->waveform, recording->duration});
+  });
+}
+
+// The model owns the recording from now on; one it replaces was never sent.
+void ChatModel::takeRecording(PendingVoice voice) {
+  if (voiceRecorder_ && voiceRecorder_->keptRecording() == voice.path) {
+    voiceRecorder_->releaseRecording();
+  }
+  if (pendingVoice_ && pendingVoice_->path != voice.path) QFile::remove(pendingVoice_->path);
+  setPendingVoice(std::move(voice));
 }
 
 void ChatModel::discardPendingVoice() {

@@ -331,11 +331,8 @@ Item {
                 recorder: voiceRecorder
                 isLocked: false
                 onCancel: voiceRecorder.cancel()
-                onStop: {
-                    const recording = voiceRecorder.stopRecording()
-                    if (recording.url !== undefined)
-                        window.pendingVoice = recording
-                }
+                // The microphone button hands the recording over.
+                onStop: voiceRecorder.stopRecording()
             }
 
             VoicePreviewBubble {
@@ -347,10 +344,14 @@ Item {
                 url: window.voicePending ? window.pendingVoice.url : ""
                 waveform: window.voicePending ? window.pendingVoice.waveform : new ArrayBuffer(0)
                 duration: window.voicePending ? window.pendingVoice.duration : 0
-                // The recording stays where it is.
-                onDiscard: window.pendingVoice = undefined
+                // A plain-text recording: nothing of it stays behind.
+                onDiscard: {
+                    voiceRecorder.discardRecording()
+                    window.pendingVoice = undefined
+                }
                 onSend: {
                     const voice = window.pendingVoice
+                    voiceRecorder.releaseRecording()
                     window.service.sendVoice(voice.url, voice.waveform, voice.duration)
                     window.pendingVoice = undefined
                 }

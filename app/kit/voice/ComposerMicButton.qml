@@ -27,11 +27,7 @@ SymbolButton {
 
     onClicked: {
         if (recording) {
-            const recording = recorder.stopRecording()
-            if (recording.url !== undefined)
-                button.committed(recording.url, recording.waveform, recording.duration)
-            else
-                button.cancelled()
+            recorder.stopRecording()
             return
         }
         if (!recorder.requestPermission()) {
@@ -46,5 +42,22 @@ SymbolButton {
             return
         }
         button.started()
+    }
+
+    // The recorder answers once the file is whole, also for a stop that
+    // came from elsewhere (the overlay's stop button); it reports a recording
+    // that broke off or did not end whole as a failure.
+    Connections {
+        target: button.recorder
+        function onStopped(recording) {
+            if (recording.url !== undefined)
+                button.committed(recording.url, recording.waveform, recording.duration)
+            else
+                button.cancelled()
+        }
+        function onFailed(text) {
+            button.cancelled()
+            button.failed(text)
+        }
     }
 }

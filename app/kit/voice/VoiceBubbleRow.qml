@@ -17,7 +17,7 @@ Rectangle {
 
     objectName: "voiceBubble"
     implicitWidth: 300
-    implicitHeight: row.implicitHeight + 12
+    implicitHeight: row.implicitHeight + 12 + (failure.active ? failure.height + 4 : 0)
     width: Math.max(220, Math.min(320, implicitWidth))
     radius: 12
     color: onAccent ? ChatStyle.withAlpha(ChatStyle.white, 0.15)
@@ -101,6 +101,25 @@ Rectangle {
                 color: face.tint
             }
             onClicked: face.voice.player.cycleRate()
+        }
+    }
+
+    // Why the audio could not be fetched; the play button tries again. Made
+    // only then: a chat makes many bubbles while it scrolls.
+    Loader {
+        id: failure
+        x: 10
+        y: row.y + row.height + 4
+        width: face.width - 20
+        active: face.voice.errorText !== ""
+        visible: active
+        sourceComponent: Text {
+            objectName: "voiceError"
+            text: face.voice.errorText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: ChatStyle.caption2
+            color: face.onAccent ? ChatStyle.white : ChatStyle.failure
         }
     }
 }

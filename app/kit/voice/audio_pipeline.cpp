@@ -3,6 +3,9 @@
 #include "voice/audio_pipeline.hpp"
 
 #include <QCoreApplication>
+#include <QThreadPool>
+
+#include "tasks/serial_lane.hpp"
 
 namespace tavrin_app {
 
@@ -50,13 +53,29 @@ GstElementPtr owned(GstElement* element) {
   return GstElementPtr(element);
 }
 
-void shutDown(GstElement* pipeline) {
-  if (!pipeline) return;
+std::shared_ptr<SerialLane> newPipelineLane() {
+  return std::make_shared<SerialLane>(*QThreadPool::globalInstance());
+}
+
+bool shutDown(GstElement* pipeline) {
+  if (!pipeline) return true;
   gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_element_get_state(pipeline, nullptr, nullptr, GST_CLOCK_TIME_NONE);
+  GstState state = GST_STATE_VOID_PENDING;
+  const auto limit =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(kPipelineTeardownLimit).count();
+  gst_element_get_state(pipeline, &state, nullptr, static_cast<GstClockTime>(limit));
+  if (state != GST_STATE_NULL) return false;
   GstBus* bus = gst_element_get_bus(pipeline);
   gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
   gst_object_unref(bus);
+  return true;
+}
+
+void shutDownOn(SerialLane& lane, GstElementPtr pipeline) {
+  if (!pipeline) return;
+  lane.post([pipeline = std::make_shared<GstElementPtr>(std::move(pipeline))] {
+    if (!shutDown(pipeline->get())) (void)pipeline->release();
+  });
 }
 
 AudioRoutes::AudioRoutes(QObject* parent) : QObject(parent) {}

@@ -6,6 +6,7 @@
 // the product's own pipelines run in CI without sound devices.
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -14,13 +15,25 @@ typedef struct _GstElement GstElement;
 
 namespace tavrin_app {
 
+class SerialLane;
+
 struct GstObjectUnref {
   void operator()(GstElement* element) const;
 };
 using GstElementPtr = std::unique_ptr<GstElement, GstObjectUnref>;
 
 // GStreamer is started at most once per process; false when it cannot be.
+// The first call scans the plugin registry (seconds on a cold disk): never
+// on the main thread.
 bool ensureGStreamer();
+
+// A lane for the blocking steps of one pipeline (start, state changes,
+// waits, teardown), so that the main thread never waits for GStreamer.
+std::shared_ptr<SerialLane> newPipelineLane();
+
+// How long a lane waits for a pipeline to settle, to answer end of stream
+// or to go down before it gives up on it.
+inline constexpr std::chrono::seconds kPipelineTeardownLimit{5};
 
 // A pipeline from a launch description; nothing (and the parser's reason)
 // when an element is missing or the text is malformed.
@@ -34,8 +47,14 @@ QString aacEncoder();
 GstElementPtr owned(GstElement* element);
 
 // Brings `pipeline` to NULL: joins its streaming threads, so no bus handler
-// runs afterwards.
-void shutDown(GstElement* pipeline);
+// runs afterwards. On a lane only. False when it did not get there within
+// the limit: its threads may still run, so the caller must not release it.
+bool shutDown(GstElement* pipeline);
+
+// Takes `pipeline` down on `lane` and releases it there, unless it would not
+// go down: then it is kept for the rest of the run rather than released
+// under its own running threads.
+void shutDownOn(SerialLane& lane, GstElementPtr pipeline);
 
 // The launch descriptions of the recording source and the playback sink.
 class AudioRoutes : public QObject {

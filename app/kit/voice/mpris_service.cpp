@@ -22,7 +22,9 @@ QString trackPath(qint64 messageId) {
 MprisService::MprisService(VoicePlaybackCoordinator* coordinator)
     : QObject(coordinator), coordinator_(coordinator) {
   new MprisRootAdaptor(this);
-  new MprisPlayerAdaptor(this);
+  player_ = new MprisPlayerAdaptor(this);
+  connect(coordinator, &VoicePlaybackCoordinator::activePlayerChanged, this,
+          &MprisService::announce);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors);
@@ -45,16 +47,23 @@ MprisService::~MprisService() {
 
 void MprisService::show(const NowPlaying& record) {
   record_ = record;
-  announce({{QStringLiteral("PlaybackStatus"), playbackStatus()},
-            {QStringLiteral("Metadata"), metadata()},
-            {QStringLiteral("Rate"), rate()}});
+  announce();
 }
 
 void MprisService::clear() {
   record_.reset();
-  announce({{QStringLiteral("PlaybackStatus"), playbackStatus()},
-            {QStringLiteral("Metadata"), metadata()},
-            {QStringLiteral("Rate"), rate()}});
+  announce();
+}
+
+void MprisService::seeked(double seconds) {
+  emit player_->Seeked(static_cast<qlonglong>(std::max(seconds, 0.0) * kMicroseconds));
+}
+
+bool MprisService::canPlay() const { return coordinator_->activePlayer() != nullptr; }
+
+bool MprisService::canSeek() const {
+  const VoicePlayer* player = coordinator_->activePlayer();
+  return player && player->isLoaded() && player->duration() > 0;
 }
 
 QString MprisService::playbackStatus() const {
@@ -76,8 +85,14 @@ qlonglong MprisService::positionMicroseconds() const {
   return record_ ? static_cast<qlonglong>(record_->elapsed * kMicroseconds) : 0;
 }
 
-void MprisService::announce(const QVariantMap& changed) {
+void MprisService::announce() {
   if (registeredName_.isEmpty()) return;
+  const QVariantMap changed{{QStringLiteral("PlaybackStatus"), playbackStatus()},
+                            {QStringLiteral("Metadata"), metadata()},
+                            {QStringLiteral("Rate"), rate()},
+                            {QStringLiteral("CanPlay"), canPlay()},
+                            {QStringLiteral("CanPause"), canPlay()},
+                            {QStringLiteral("CanSeek"), canSeek()}};
   QDBusMessage signal = QDBusMessage::createSignal(
       QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
       QStringLiteral("PropertiesChanged"));

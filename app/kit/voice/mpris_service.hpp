@@ -13,6 +13,7 @@
 namespace tavrin_app {
 
 class VoicePlaybackCoordinator;
+class MprisPlayerAdaptor;
 
 struct NowPlaying {
   qint64 messageId = 0;
@@ -34,17 +35,24 @@ class MprisService : public QObject {
 
   void show(const NowPlaying& record);
   void clear();
+  // The position jumped (a Seek or SetPosition was applied).
+  void seeked(double seconds);
 
   QString playbackStatus() const;
   QVariantMap metadata() const;
   qlonglong positionMicroseconds() const;
   double rate() const { return record_ ? record_->rate : 0.0; }
+  // What the desktop may ask for: nothing without a player to act on, and
+  // no seeking in a file that is not loaded.
+  bool canPlay() const;
+  bool canSeek() const;
   VoicePlaybackCoordinator* coordinator() const { return coordinator_; }
 
  private:
-  void announce(const QVariantMap& changed);
+  void announce();
 
   VoicePlaybackCoordinator* coordinator_;
+  MprisPlayerAdaptor* player_;
   std::optional<NowPlaying> record_;
   QString registeredName_;
 };
@@ -86,9 +94,9 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   Q_PROPERTY(double MaximumRate READ maximumRate)
   Q_PROPERTY(bool CanGoNext READ no)
   Q_PROPERTY(bool CanGoPrevious READ no)
-  Q_PROPERTY(bool CanPlay READ yes)
-  Q_PROPERTY(bool CanPause READ yes)
-  Q_PROPERTY(bool CanSeek READ yes)
+  Q_PROPERTY(bool CanPlay READ canPlay)
+  Q_PROPERTY(bool CanPause READ canPlay)
+  Q_PROPERTY(bool CanSeek READ canSeek)
   Q_PROPERTY(bool CanControl READ yes)
 
  public:
@@ -102,6 +110,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   double maximumRate() const { return 2.0; }
   bool no() const { return false; }
   bool yes() const { return true; }
+  bool canPlay() const { return service_->canPlay(); }
+  bool canSeek() const { return service_->canSeek(); }
 
  public slots:
   void Play();

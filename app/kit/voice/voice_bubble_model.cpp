@@ -13,8 +13,11 @@ namespace {
 
 QByteArray waveformBytes(const QVariant& value) {
   if (value.typeId() == QMetaType::QByteArray) return value.toByteArray();
+  const QVariantList samples = value.toList();
+  // Refused whole by the bars anyway; not worth copying.
+  if (samples.size() > kMaxWaveformBytes) return {};
   QByteArray bytes;
-  for (const QVariant& sample : value.toList()) {
+  for (const QVariant& sample : samples) {
     bytes.append(static_cast<char>(static_cast<unsigned char>(sample.toUInt())));
   }
   return bytes;
@@ -22,24 +25,19 @@ QByteArray waveformBytes(const QVariant& value) {
 
 }  // namespace
 
-VoiceBubbleModel::VoiceBubbleModel(QObject* parent)
-    : QObject(parent), player_(new VoicePlayer(this)) {
-  for (auto signal : {&VoicePlayer::isPlayingChanged, &VoicePlayer::elapsedChanged,
-                      &VoicePlayer::durationChanged}) {
-    connect(player_, signal, this, &VoiceBubbleModel::timeTextChanged);
-  }
-  // Started from outside (auto-play of the next message) before its file
-  // was fetched: fetch it, then play.
-  connect(player_, &VoicePlayer::playWithoutFile, this, [this] {
-    if (!isLocal() && !loading_) fetchThenPlay();
-  });
-}
+VoiceBubbleModel::VoiceBubbleModel(QObject* parent) : QObject(parent) { rekey(); }
 
-VoiceBubbleModel::~VoiceBubbleModel() { unregister(); }
+VoiceBubbleModel::~VoiceBubbleModel() {
+  unregister();
+  if (auto* coordinator = VoicePlaybackCoordinator::shared(); coordinator && player_) {
+    coordinator->releaseBubblePlayer(player_);
+  }
+}
 
 void VoiceBubbleModel::setSession(SessionModel* session) {
   if (session == session_) return;
   session_ = session;
+  rekey();
   emit sessionChanged();
 }
 
@@ -81,10 +79,14 @@ void VoiceBubbleModel::setLocalDuration(double seconds) {
 void VoiceBubbleModel::setShown(bool shown) {
   if (shown == shown_) return;
   shown_ = shown;
-  if (shown_) {
+  // A message scrolled out of view keeps playing: only its registration
+  // for auto-play goes.
+  if (building_) {
+    // componentComplete() registers and fetches.
+  } else if (shown_) {
     registerIfShown();
+    fetchLengthIfShown();
   } else {
-    player_->pause();
     unregister();
   }
   emit shownChanged();
@@ -99,21 +101,65 @@ QString VoiceBubbleModel::timeText() const {
   if (player_->isPlaying() || player_->elapsed() > 0)
     return formatVoiceDuration(player_->elapsed());
   if (isLocal()) return formatVoiceDuration(localDuration_);
-  const double total = player_->duration() > 0
-                           ? player_->duration()
-                           : attachment_.value(QStringLiteral("duration")).toDouble();
+  const double sent = attachment_.value(QStringLiteral("duration")).toDouble();
+  const double total = player_->duration() > 0 ? player_->duration()
+                       : sent > 0              ? sent
+                                               : fileLength_.value_or(0);
   return formatVoiceDuration(total);
 }
 
+// What the audio is, so that a player is never reused for other audio under
+// the same message id (two servers, a secure and a server chat).
+QString VoiceBubbleModel::audioIdentity() const {
+  if (isLocal()) return localUrl_.toString();
+  return QStringLiteral("%1#%2#%3")
+      .arg(quintptr(session_.data()))
+      .arg(attachment_.value(QStringLiteral("id")).toLongLong())
+      .arg(attachment_.value(QStringLiteral("fileUrl")).toString());
+}
+
+void VoiceBubbleModel::componentComplete() {
+  building_ = false;
+  rekey();
+}
+
 void VoiceBubbleModel::rekey() {
-  // Whatever played here belonged to the message this row showed before.
+  // A bubble made by QML takes its player once, when it is complete.
+  if (building_ && player_) return;
   ++ticket_;
   unregister();
-  player_->setUrl(isLocal() ? localUrl_ : QUrl());
-  player_->setMessageId(messageId_);
-  setState(false, isLocal());
+  auto* coordinator = VoicePlaybackCoordinator::shared();
+  VoicePlayer* player = coordinator
+                            ? coordinator->playerForBubble(messageId_, audioIdentity(), player_)
+                            : (player_ ? player_.data() : new VoicePlayer(this));
+  usePlayer(player);
+  // A player that already has its file (the message played before in this
+  // run) plays at once.
+  if (isLocal() && player_->url() != localUrl_) player_->setUrl(localUrl_);
+  setState(false, !player_->url().isEmpty());
+  fileLength_.reset();
+  askedLength_ = false;
+  setErrorText({});
   registerIfShown();
+  fetchLengthIfShown();
   emit timeTextChanged();
+}
+
+void VoiceBubbleModel::usePlayer(VoicePlayer* player) {
+  if (player == player_) return;
+  for (const auto& link : std::as_const(playerLinks_)) disconnect(link);
+  playerLinks_.clear();
+  player_ = player;
+  for (auto signal : {&VoicePlayer::isPlayingChanged, &VoicePlayer::elapsedChanged,
+                      &VoicePlayer::durationChanged}) {
+    playerLinks_ << connect(player_, signal, this, &VoiceBubbleModel::timeTextChanged);
+  }
+  // Started from outside (auto-play of the next message) before its file
+  // was fetched: fetch it, then play.
+  playerLinks_ << connect(player_, &VoicePlayer::playWithoutFile, this, [this] {
+    if (!isLocal() && !loading_) fetchThenPlay();
+  });
+  emit playerChanged();
 }
 
 void VoiceBubbleModel::playTap() {
@@ -139,18 +185,59 @@ void VoiceBubbleModel::fetchThenPlay() {
   const VoiceAttachment attachment{attachment_.value(QStringLiteral("id")).toLongLong(),
                                    attachment_.value(QStringLiteral("filename")).toString(),
                                    attachment_.value(QStringLiteral("fileUrl")).toString()};
+  setErrorText({});
   cache->fetch(attachment, sessionAccess(session_), this,
                [this, ticket](const VoiceFetchOutcome& outcome) {
                  if (ticket != ticket_) return;  // the row moved on meanwhile
-                 const auto* path = std::get_if<QString>(&outcome);
-                 if (!path) {
+                 if (const auto* error = std::get_if<VoiceCacheError>(&outcome)) {
                    setState(false, false);
+                   setErrorText(error->text);
                    return;
                  }
-                 player_->setUrl(QUrl::fromLocalFile(*path));
+                 player_->setUrl(QUrl::fromLocalFile(std::get<QString>(outcome)));
                  setState(false, true);
                  player_->play();
                });
+}
+
+// Without a length from the server, the bubble shows the file's once the
+// cache has it; the file is then ready for the first tap as well.
+void VoiceBubbleModel::fetchLengthIfShown() {
+  if (!shown_ || isLocal() || askedLength_ || attachment_.isEmpty() ||
+      attachment_.value(QStringLiteral("duration")).toDouble() > 0) {
+    return;
+  }
+  VoiceCache* cache = VoiceCache::ofSession(session_);
+  if (!cache) return;
+  askedLength_ = true;
+  const quint64 ticket = ticket_;
+  const VoiceAttachment attachment{attachment_.value(QStringLiteral("id")).toLongLong(),
+                                   attachment_.value(QStringLiteral("filename")).toString(),
+                                   attachment_.value(QStringLiteral("fileUrl")).toString()};
+  cache->fetchLength(attachment, sessionAccess(session_), this,
+                     [this, ticket](std::optional<double> seconds) {
+                       if (ticket != ticket_ || !seconds) return;
+                       fileLength_ = seconds;
+                       emit timeTextChanged();
+                       adoptCachedFile();
+                     });
+}
+
+// The cache holds the file already: the first tap plays at once.
+void VoiceBubbleModel::adoptCachedFile() {
+  VoiceCache* cache = VoiceCache::ofSession(session_);
+  if (!cache || loading_ || !player_->url().isEmpty()) return;
+  const auto path = cache->cached(sessionAccess(session_).origin,
+                                  attachment_.value(QStringLiteral("id")).toLongLong());
+  if (!path) return;
+  player_->setUrl(QUrl::fromLocalFile(*path));
+  setState(false, true);
+}
+
+void VoiceBubbleModel::setErrorText(const QString& text) {
+  if (text == errorText_) return;
+  errorText_ = text;
+  emit errorTextChanged();
 }
 
 void VoiceBubbleModel::setState(bool loading, bool loaded) {

@@ -2,8 +2,13 @@
 // What a voice bubble does, for the views: its player, the download on the
 // first play (server messages), the time and speed texts, seeking only once
 // the audio is there, and its registration with the playback coordinator while
-// it is shown. A list row that is reused for another message re-keys all of
-// it, so a recycled row never plays the previous message's audio.
+// it is shown. The player is the coordinator's: a list row that is reused for
+// another message takes that message's player and leaves the one before
+// playing, and a row that shows a playing message again shows it playing.
+//
+// A server message whose length the server did not send is fetched once its
+// bubble is shown, and its length read from the file.
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 #include <QByteArray>
 #include <QList>
@@ -12,6 +17,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <optional>
 
 #include "voice/voice_player.hpp"
 
@@ -19,8 +25,9 @@ namespace tavrin_app {
 
 class SessionModel;
 
-class VoiceBubbleModel : public QObject {
+class VoiceBubbleModel : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(tavrin_app::SessionModel* session READ session WRITE setSession NOTIFY sessionChanged)
   Q_PROPERTY(qint64 messageId READ messageId WRITE setMessageId NOTIFY messageIdChanged)
@@ -35,11 +42,13 @@ class VoiceBubbleModel : public QObject {
       double localDuration READ localDuration WRITE setLocalDuration NOTIFY attachmentChanged)
   // The view is on screen: its player is registered under the message id.
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
-  Q_PROPERTY(tavrin_app::VoicePlayer* player READ player CONSTANT)
+  Q_PROPERTY(tavrin_app::VoicePlayer* player READ player NOTIFY playerChanged)
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
   Q_PROPERTY(QList<qreal> levels READ levels NOTIFY attachmentChanged)
   Q_PROPERTY(QString timeText READ timeText NOTIFY timeTextChanged)
+  // Why the audio could not be fetched; empty while nothing failed.
+  Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
  public:
   explicit VoiceBubbleModel(QObject* parent = nullptr);
@@ -64,6 +73,11 @@ class VoiceBubbleModel : public QObject {
   bool loaded() const { return loaded_; }
   QList<qreal> levels() const;
   QString timeText() const;
+  QString errorText() const { return errorText_; }
+
+  // Made by QML: the player is taken once every property is set.
+  void classBegin() override { building_ = true; }
+  void componentComplete() override;
 
   // Pauses when playing, plays when the audio is there, else fetches, then
   // plays.
@@ -78,12 +92,19 @@ class VoiceBubbleModel : public QObject {
   void shownChanged();
   void stateChanged();
   void timeTextChanged();
+  void errorTextChanged();
+  void playerChanged();
 
  private:
   bool isLocal() const { return !localUrl_.isEmpty(); }
+  QString audioIdentity() const;
   void rekey();
+  void usePlayer(VoicePlayer* player);
   void fetchThenPlay();
+  void fetchLengthIfShown();
+  void adoptCachedFile();
   void setState(bool loading, bool loaded);
+  void setErrorText(const QString& text);
   void registerIfShown();
   void unregister();
 
@@ -94,7 +115,12 @@ class VoiceBubbleModel : public QObject {
   QByteArray localWaveform_;
   double localDuration_ = 0;
   bool shown_ = false;
-  VoicePlayer* player_;
+  bool building_ = false;
+  QPointer<VoicePlayer> player_;
+  QList<QMetaObject::Connection> playerLinks_;
+  std::optional<double> fileLength_;
+  bool askedLength_ = false;
+  QString errorText_;
   bool loading_ = false;
   bool loaded_ = false;
   quint64 ticket_ = 0;

@@ -1,9 +1,15 @@
 #include "voice/voice_cache.hpp"
 
+#include <gst/gst.h>
+
+#include <QFile>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "media/private_folder.hpp"
 #include "session/session_model.hpp"
+#include "tasks/core_task.hpp"
+#include "voice/audio_pipeline.hpp"
 
 namespace tavrin_app {
 
@@ -39,6 +45,25 @@ QString voiceFileName(qint64 attachmentId, const QString& filename) {
   return QStringLiteral("voice_%1.%2")
       .arg(attachmentId)
       .arg(isPlainExtension(extension) ? extension : QStringLiteral("m4a"));
+}
+
+std::optional<double> voiceFileLength(const QString& path) {
+  auto pipeline =
+      parsePipeline(QStringLiteral("filesrc name=file ! decodebin ! fakesink sync=false"));
+  if (!pipeline) return std::nullopt;
+  GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline->get()), "file");
+  g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
+  gst_object_unref(source);
+  std::optional<double> seconds;
+  gst_element_set_state(pipeline->get(), GST_STATE_PAUSED);
+  gint64 length = 0;
+  if (gst_element_get_state(pipeline->get(), nullptr, nullptr, 5 * GST_SECOND) ==
+          GST_STATE_CHANGE_SUCCESS &&
+      gst_element_query_duration(pipeline->get(), GST_FORMAT_TIME, &length) && length > 0) {
+    seconds = static_cast<double>(length) / GST_SECOND;
+  }
+  if (!shutDown(pipeline->get())) (void)pipeline->release();
+  return seconds;
 }
 
 VoiceCache::VoiceCache(AuthenticatedFetcher* fetcher, PrivateFolder* folder, QObject* parent)
@@ -95,16 +120,52 @@ void VoiceCache::fetch(const VoiceAttachment& attachment, const SessionAccess& a
       return;
     }
     // Each download gets a folder of its own: the same name from two servers
-    // never meets, and nothing is deleted first.
-    const auto path = folder_ ? folder_->storeInNewFolder(name, result.body) : std::nullopt;
-    if (!path) {
-      settle(key, VoiceCacheError{
-                      1, QStringLiteral("Sprachnachricht konnte nicht gespeichert werden.")});
-      return;
-    }
-    files_.insert(key, *path);
-    settle(key, *path);
+    // never meets, and nothing is deleted first. Up to the cap, written off
+    // the main thread.
+    runCoreTask(
+        *QThreadPool::globalInstance(), this,
+        [folder = folder_, name, body = result.body]() -> std::optional<QString> {
+          return folder ? folder->storeInNewFolder(name, body) : std::nullopt;
+        },
+        [key](VoiceCache& cache, CoreResult<std::optional<QString>> path) {
+          cache.stored(key, path.ok() ? path.value() : std::nullopt);
+        });
   });
+}
+
+void VoiceCache::stored(const Key& key, std::optional<QString> path) {
+  if (!path) {
+    settle(key,
+           VoiceCacheError{1, QStringLiteral("Sprachnachricht konnte nicht gespeichert werden.")});
+    return;
+  }
+  files_.insert(key, *path);
+  settle(key, *path);
+}
+
+void VoiceCache::fetchLength(const VoiceAttachment& attachment, const SessionAccess& access,
+                             QObject* context, std::function<void(std::optional<double>)> done) {
+  const Key key{originOf(access.origin), attachment.id};
+  if (const auto known = lengths_.constFind(key); known != lengths_.constEnd()) {
+    QTimer::singleShot(0, context, [done, length = *known] { done(length); });
+    return;
+  }
+  fetch(attachment, access, context,
+        [this, key, context = QPointer<QObject>(context), done](const VoiceFetchOutcome& outcome) {
+          const auto* path = std::get_if<QString>(&outcome);
+          if (!path) {
+            done(std::nullopt);
+            return;
+          }
+          runCoreTask(
+              *QThreadPool::globalInstance(), this,
+              [path = *path] { return voiceFileLength(path); },
+              [key, context, done](VoiceCache& cache, CoreResult<std::optional<double>> length) {
+                const std::optional<double> seconds = length.ok() ? length.value() : std::nullopt;
+                if (seconds) cache.lengths_.insert(key, *seconds);
+                if (context) done(seconds);
+              });
+        });
 }
 
 void VoiceCache::settle(const Key& key, const VoiceFetchOutcome& outcome) {

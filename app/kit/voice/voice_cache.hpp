@@ -3,7 +3,8 @@
 // session's authenticated fetcher (the token only to the session's own
 // origin, a size cap, a time-out) into the private folder, and remembered by
 // (server, attachment id): two servers may use the same ids. Lives on the main
-// thread; the downloads run asynchronously there, so the map needs no lock.
+// thread; the downloads run asynchronously, the files are written and their
+// lengths read on worker threads, so the maps need no lock.
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,10 @@ struct VoiceCacheError {
 
 using VoiceFetchOutcome = std::variant<QString, VoiceCacheError>;
 
+// The length of a voice file in seconds, read from its container; nothing
+// when it cannot be read in time. Blocks: never on the main thread.
+std::optional<double> voiceFileLength(const QString& path);
+
 // The absolute address text of an attachment path: empty without a path; an
 // "http://" or "https://" path as it is (exactly so written); otherwise the
 // base (one final slash dropped) and the path with exactly one slash between
@@ -65,6 +70,11 @@ class VoiceCache : public QObject {
 
   std::optional<QString> cached(const QUrl& origin, qint64 attachmentId) const;
 
+  // The length of the attachment's file: fetched like fetch() does, then
+  // read once and remembered. `done` gets nothing when either failed.
+  void fetchLength(const VoiceAttachment& attachment, const SessionAccess& access, QObject* context,
+                   std::function<void(std::optional<double>)> done);
+
  private:
   struct Waiter {
     QPointer<QObject> context;
@@ -73,10 +83,12 @@ class VoiceCache : public QObject {
   using Key = std::pair<QString, qint64>;
 
   void settle(const Key& key, const VoiceFetchOutcome& outcome);
+  void stored(const Key& key, std::optional<QString> path);
 
   QPointer<AuthenticatedFetcher> fetcher_;
   QPointer<PrivateFolder> folder_;
   QHash<Key, QString> files_;
+  QHash<Key, double> lengths_;
   QHash<Key, std::vector<Waiter>> waiting_;
 };
 

@@ -108,6 +108,8 @@ std::vector<VoiceListEntry> voiceEntries(const QAbstractItemModel& timeline) {
 }  // namespace
 
 void VoicePlaybackCoordinator::followChat(QAbstractItemModel* timeline) {
+  // What played in the chat that left the screen ends with it.
+  dropUnshownPlayers();
   if (!timeline) {
     nextResolver_ = nullptr;
     return;
@@ -118,16 +120,107 @@ void VoicePlaybackCoordinator::followChat(QAbstractItemModel* timeline) {
   };
 }
 
+VoicePlayer* VoicePlaybackCoordinator::playerForBubble(qint64 messageId, const QString& identity,
+                                                       VoicePlayer* current) {
+  const BubbleKey key{messageId, identity};
+  if (VoicePlayer* playing = messageId != 0 ? bubblePlayerOf_.value(key) : nullptr) {
+    if (playing == current) return current;
+    ++bubblePlayers_[playing].users;
+    if (current) releaseBubblePlayer(current);
+    return playing;
+  }
+  const auto own = current ? bubblePlayers_.find(current) : bubblePlayers_.end();
+  if (own != bubblePlayers_.end() && own->users == 1 && !current->isPlaying() &&
+      !current->isStarting()) {
+    // Nobody else needs it: the bubble's player moves on with the bubble.
+    const BubbleKey before{current->messageId(), own->identity};
+    if (bubblePlayerOf_.value(before) == current) bubblePlayerOf_.remove(before);
+    own->identity = identity;
+    current->setUrl(QUrl());
+    current->setMessageId(messageId);
+    if (messageId != 0) bubblePlayerOf_.insert(key, current);
+    return current;
+  }
+  if (current) releaseBubblePlayer(current);
+  auto* player = new VoicePlayer(messageId, QUrl(), this);
+  bubblePlayers_.insert(player, BubblePlayer{1, identity});
+  if (messageId != 0) bubblePlayerOf_.insert(key, player);
+  connect(player, &VoicePlayer::isPlayingChanged, this, [this, player] { dropIfIdle(player); });
+  connect(player, &QObject::destroyed, this, &VoicePlaybackCoordinator::playerDestroyed);
+  return player;
+}
+
+void VoicePlaybackCoordinator::releaseBubblePlayer(VoicePlayer* player) {
+  const auto entry = bubblePlayers_.find(player);
+  if (entry == bubblePlayers_.end()) return;
+  --entry->users;
+  dropIfIdle(player);
+}
+
+// A player no bubble shows lives on only while it plays (or is about to).
+void VoicePlaybackCoordinator::dropIfIdle(VoicePlayer* player) {
+  const auto entry = bubblePlayers_.find(player);
+  if (entry == bubblePlayers_.end() || entry->users > 0 || player->isPlaying() ||
+      player->isStarting()) {
+    return;
+  }
+  const BubbleKey key{player->messageId(), entry->identity};
+  if (bubblePlayerOf_.value(key) == player) bubblePlayerOf_.remove(key);
+  bubblePlayers_.erase(entry);
+  // Possibly inside one of its own signals.
+  player->deleteLater();
+}
+
+void VoicePlaybackCoordinator::dropUnshownPlayers() {
+  std::vector<VoicePlayer*> unshown;
+  for (auto entry = bubblePlayers_.cbegin(); entry != bubblePlayers_.cend(); ++entry) {
+    if (entry->users == 0) unshown.push_back(entry.key());
+  }
+  for (VoicePlayer* player : unshown) {
+    player->pause();
+    dropIfIdle(player);
+  }
+}
+
+void VoicePlaybackCoordinator::watch(VoicePlayer* player) {
+  connect(player, &QObject::destroyed, this, &VoicePlaybackCoordinator::playerDestroyed,
+          Qt::UniqueConnection);
+}
+
+// The desktop never keeps showing a player that is gone.
+void VoicePlaybackCoordinator::playerDestroyed(QObject* player) {
+  // Half destroyed already: compared as the object it still is.
+  const auto isGone = [player](const VoicePlayer* known) {
+    return static_cast<const QObject*>(known) == player;
+  };
+  for (auto entry = bubblePlayers_.begin(); entry != bubblePlayers_.end();) {
+    entry = isGone(entry.key()) ? bubblePlayers_.erase(entry) : std::next(entry);
+  }
+  for (auto entry = bubblePlayerOf_.begin(); entry != bubblePlayerOf_.end();) {
+    entry = isGone(entry.value()) ? bubblePlayerOf_.erase(entry) : std::next(entry);
+  }
+  if (player == shown_) showNothing();
+  if (!active_) emit activePlayerChanged();
+}
+
+void VoicePlaybackCoordinator::showNothing() {
+  shown_ = nullptr;
+  if (mpris_) mpris_->clear();
+}
+
 void VoicePlaybackCoordinator::makeActive(VoicePlayer* player) {
   if (active_ && active_ != player) active_->pause();
   const bool changed = active_ != player;
   active_ = player;
+  if (player) watch(player);
   registerRemoteCommandsIfNeeded();
   if (changed) emit activePlayerChanged();
 }
 
 void VoicePlaybackCoordinator::updateNowPlaying(VoicePlayer* player) {
   if (!mpris_ || !player) return;
+  watch(player);
+  shown_ = player;
   mpris_->show(NowPlaying{player->messageId(), player->duration(), player->elapsed(),
                           player->isPlaying() ? static_cast<double>(player->rate()) : 0.0,
                           player->isPlaying()});
@@ -138,7 +231,7 @@ void VoicePlaybackCoordinator::finished(VoicePlayer* player) {
   const qint64 messageId = player->messageId();
   if (active_ == player) {
     active_ = nullptr;
-    if (mpris_) mpris_->clear();
+    showNothing();
     emit activePlayerChanged();
   }
   if (!autoPlayNext_ || !nextResolver_) return;
@@ -182,7 +275,10 @@ RemoteCommandStatus VoicePlaybackCoordinator::remoteChangePosition(double second
   if (!active_) return RemoteCommandStatus::noActionableItem;
   if (!active_->isLoaded() || active_->duration() <= 0) return RemoteCommandStatus::commandFailed;
   const double fraction = seconds / active_->duration();
-  return onActive([fraction](VoicePlayer& player) { player.seek(fraction); });
+  return onActive([this, fraction](VoicePlayer& player) {
+    player.seek(fraction);
+    if (mpris_) mpris_->seeked(player.elapsed());
+  });
 }
 
 }  // namespace tavrin_app

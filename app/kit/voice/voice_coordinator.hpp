@@ -3,11 +3,18 @@
 // player, the players of the bubbles on screen by message id (for playing the
 // next message when one ends), the desktop's media commands and now-playing
 // record (MPRIS), and the setting "voiceAutoPlayNext".
+//
+// Playback belongs here, not to a list row: the bubbles take their players
+// from the coordinator, so a message keeps playing while its row scrolls
+// away or is reused for another message, and a row that shows it again gets
+// the same player back. A player no bubble shows is dropped once it stops,
+// and when the chat on screen changes.
 #include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "voice/voice_player.hpp"
@@ -72,6 +79,13 @@ class VoicePlaybackCoordinator : public QObject {
   // removes the registration of the row that shows the message now.
   Q_INVOKABLE void unregisterPlayer(qint64 messageId, tavrin_app::VoicePlayer* player = nullptr);
   Q_INVOKABLE tavrin_app::VoicePlayer* playerFor(qint64 messageId) const;
+
+  // The player for a bubble of `messageId` whose audio is `identity` (the
+  // server's attachment, or the local file): the one that plays it already,
+  // else `current` (the bubble's player so far) when nobody else needs it,
+  // else a new one. The bubble gives it back with releaseBubblePlayer.
+  VoicePlayer* playerForBubble(qint64 messageId, const QString& identity, VoicePlayer* current);
+  void releaseBubblePlayer(VoicePlayer* player);
   // The chat on screen: the next-message lookup reads its rows ("id",
   // "isOwn", "attachments"); null when the chat leaves the screen.
   Q_INVOKABLE void followChat(QAbstractItemModel* timeline);
@@ -97,14 +111,29 @@ class VoicePlaybackCoordinator : public QObject {
   void activePlayerChanged();
 
  private:
+  struct BubblePlayer {
+    int users = 0;
+    QString identity;
+  };
+
   void registerRemoteCommandsIfNeeded();
   template <class Action>
   RemoteCommandStatus onActive(Action action);
+  void watch(VoicePlayer* player);
+  void playerDestroyed(QObject* player);
+  void dropIfIdle(VoicePlayer* player);
+  void dropUnshownPlayers();
+  void showNothing();
 
   bool autoPlayNext_ = true;
   NextResolver nextResolver_;
   QPointer<VoicePlayer> active_;
+  // The player whose record the desktop shows (compared only, never used).
+  const QObject* shown_ = nullptr;
   QHash<qint64, QPointer<VoicePlayer>> registry_;
+  QHash<VoicePlayer*, BubblePlayer> bubblePlayers_;
+  using BubbleKey = std::pair<qint64, QString>;
+  QHash<BubbleKey, VoicePlayer*> bubblePlayerOf_;
   MprisService* mpris_ = nullptr;
 };
 

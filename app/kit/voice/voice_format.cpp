@@ -27,8 +27,23 @@ QList<float> waveformBytesToFloats(const QByteArray& bytes) {
 }
 
 QList<qreal> waveformLevels(const QByteArray& bytes) {
-  const QList<float> levels = waveformBytesToFloats(bytes);
-  return QList<qreal>(levels.begin(), levels.end());
+  // A partner decides how long a waveform is: one that is far beyond any
+  // recording is refused, a long one is cut into the strip's bars (each the
+  // loudest byte of its stretch, as the recorder reduces), so the view never
+  // draws more than it has room for.
+  if (bytes.size() > kMaxWaveformBytes) return {};
+  const qsizetype count = std::min<qsizetype>(bytes.size(), kWaveformBars);
+  QList<qreal> levels;
+  levels.reserve(count);
+  for (qsizetype bar = 0; bar < count; ++bar) {
+    const qsizetype from = bytes.size() * bar / count;
+    const qsizetype to = std::max(bytes.size() * (bar + 1) / count, from + 1);
+    unsigned char loudest = 0;
+    for (qsizetype i = from; i < to; ++i)
+      loudest = std::max(loudest, static_cast<unsigned char>(bytes[i]));
+    levels.append(static_cast<qreal>(static_cast<float>(loudest) / 255.0F));
+  }
+  return levels;
 }
 
 float levelFromDecibels(double decibels) {

@@ -18,7 +18,11 @@ QString generateVoiceFilename(qint64 secondsSinceEpoch);
 
 // One height 0.0 to 1.0 per byte: byte / 255.
 QList<float> waveformBytesToFloats(const QByteArray& bytes);
-// The same as the views take them (QML knows lists of reals).
+// The bars a view draws of a waveform: at most kWaveformBars, the loudest
+// byte of each stretch; nothing (one flat bar) for a waveform longer than
+// kMaxWaveformBytes.
+inline constexpr qsizetype kWaveformBars = 64;
+inline constexpr qsizetype kMaxWaveformBytes = 64 * 1024;
 QList<qreal> waveformLevels(const QByteArray& bytes);
 
 // A meter reading in dB as a linear level: 10^(max(dB, -50) / 20); a reading

@@ -3,11 +3,18 @@
 // application (the coordinator pauses whoever played before). The speed is set
 // with a rate seek through scaletempo, so the voice keeps its pitch; the
 // position is published 15 times a second while playing.
+//
+// Loading, state changes, seeks, position readings and the teardown run on
+// the player's lane: the main thread never waits for GStreamer. A play or
+// seek before the file is loaded loads it and takes effect once it is;
+// `isLoaded` and `duration` follow.
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
+#include <optional>
 
 #include "voice/audio_pipeline.hpp"
 
@@ -46,7 +53,9 @@ class VoicePlayer : public QObject {
   QString rateLabel() const;
   // Seconds of the loaded audio; 0 while nothing is loaded.
   double duration() const { return duration_; }
-  bool isLoaded() const { return pipeline_ != nullptr; }
+  bool isLoaded() const { return load_ == Load::loaded; }
+  // Loading, and to play once loaded.
+  bool isStarting() const { return load_ == Load::loading && wantsPlay_; }
 
   // The launch description of the sink; the routes' sink when empty.
   void setSink(const QString& description) { sink_ = description; }
@@ -70,18 +79,32 @@ class VoicePlayer : public QObject {
   void playWithoutFile();
 
  private:
+  friend struct PlaybackRelay;
+  enum class Load { unloaded, loading, loaded };
+
   bool ensureLoaded();
+  void loaded(quint64 generation, std::optional<double> duration);
+  void startPlaying();
   void unload();
   void tickNow();
+  void positionRead(quint64 generation, std::optional<double> seconds);
   void ended(quint64 generation);
-  double position() const;
-  bool seekTo(double seconds);
+  void broke(quint64 generation);
+  void seekTo(double seconds);
+  void applyFraction(double fraction);
   void setPosition(double progress, double elapsed);
+  template <class Step>
+  void onLane(Step step);
 
   qint64 messageId_ = 0;
   QUrl url_;
   QString sink_;
-  GstElementPtr pipeline_;
+  std::shared_ptr<SerialLane> lane_;
+  std::shared_ptr<GstElementPtr> pipeline_;
+  Load load_ = Load::unloaded;
+  bool wantsPlay_ = false;
+  std::optional<double> pendingFraction_;
+  bool reading_ = false;
   quint64 generation_ = 0;
   bool isPlaying_ = false;
   double progress_ = 0;

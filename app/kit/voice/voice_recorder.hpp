@@ -3,13 +3,25 @@
 // private folder: the routes' source, converted to 22050 Hz mono, metered 30
 // times a second, encoded at 24 kbit/s. Each meter reading is a tick: it adds
 // a level to the live strip (the latest 64) and to the whole recording, from
-// which stop() reduces the waveform (at most 64 bytes).
+// which the stop reduces the waveform (at most 64 bytes).
+//
+// Opening the source, the end of stream that makes the file whole and the
+// teardown run on the recorder's lane; the main thread never waits for them.
+// `isRecording` turns true at once on start and false at once on stop; the
+// outcome comes back later: a start the source refuses, an error while
+// recording and a recording that did not end whole are reported through
+// `failed`, their file deleted.
+//
+// The recorder keeps the last recording it handed over until the caller
+// takes it (releaseRecording) or throws it away (discardRecording); a newer
+// recording and the recorder's end delete a recording still kept.
 #include <QtQml/qqmlregistration.h>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +44,8 @@ struct VoiceRecorderError {
   bool sourceRefused = false;
 };
 
+struct LaneRecording;
+
 class VoiceRecorder : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -43,6 +57,8 @@ class VoiceRecorder : public QObject {
   static constexpr int kLiveLevels = 64;
   static constexpr int kWaveformBars = 64;
 
+  using Completion = std::function<void(std::optional<VoiceRecording>)>;
+
   explicit VoiceRecorder(QObject* parent = nullptr);
   VoiceRecorder(std::shared_ptr<ModelClock> clock, QObject* parent);
   ~VoiceRecorder() override;
@@ -52,22 +68,33 @@ class VoiceRecorder : public QObject {
   QList<qreal> liveLevels() const { return liveLevels_; }
   int tickCount() const { return static_cast<int>(allLevels_.size()); }
 
-  // Linux asks nobody: a source that cannot start reports itself in start().
+  // Linux asks nobody: a source that cannot start reports itself.
   Q_INVOKABLE static bool requestPermission() { return true; }
 
-  // Nothing while a recording runs already.
+  // Nothing while a recording runs already. Only failures found before the
+  // source opens come back here; the source's own come through `failed`.
   std::optional<VoiceRecorderError> start();
-  std::optional<VoiceRecording> stop();
+  // Ends the running recording; `done` gets it once its file is whole, or
+  // nothing (at once when nothing records; later, with `failed`, when the
+  // recording did not end whole).
+  void stop(Completion done);
   // Ends any recording and deletes its file.
   Q_INVOKABLE void cancel();
+
+  // The recording handed over last and not yet taken.
+  std::optional<QString> keptRecording() const { return kept_; }
+  // The caller takes that recording over (sends it).
+  Q_INVOKABLE void releaseRecording();
+  // The same, and its file is deleted.
+  Q_INVOKABLE void discardRecording();
 
   // The launch description of the source; the routes' source when empty.
   void setSource(const QString& description) { source_ = description; }
 
-  // For the views: "" on success, else the text to show.
+  // For the views: "" when the recording starts, else the text to show.
   Q_INVOKABLE QString startRecording();
-  // For the views: {path, waveform, duration}, or an empty map.
-  Q_INVOKABLE QVariantMap stopRecording();
+  // For the views: `stopped` reports the recording.
+  Q_INVOKABLE void stopRecording();
 
   static QString startFailedText();
   static QString accessDeniedText();
@@ -76,19 +103,31 @@ class VoiceRecorder : public QObject {
   void isRecordingChanged();
   void elapsedChanged();
   void liveLevelsChanged();
+  // The outcome of stopRecording(): {path, url, waveform, duration}, or an
+  // empty map when there is no recording.
+  void stopped(const QVariantMap& recording);
+  // A recording ended without a file: the text to show.
+  void failed(const QString& text);
 
  private:
+  friend struct MeterRelay;
+
+  void opened(quint64 generation, std::optional<VoiceRecorderError> error);
   void tick(quint64 generation, double decibels);
+  void pipelineFailed(quint64 generation);
+  void finished(std::optional<VoiceRecording> recording, const Completion& done);
+  void discardRunning();
   void reset();
-  void releasePipeline();
-  QString pipelineDescription() const;
+  QString sourceDescription() const;
 
   std::shared_ptr<ModelClock> clock_;
+  std::shared_ptr<SerialLane> lane_;
   QString source_;
-  GstElementPtr pipeline_;
-  QString path_;
-  ModelClock::TimePoint startedAt_{};
+  std::shared_ptr<LaneRecording> running_;
+  std::optional<QString> kept_;
+  std::optional<ModelClock::TimePoint> startedAt_;
   quint64 generation_ = 0;
+  bool opened_ = false;
   bool isRecording_ = false;
   double elapsed_ = 0;
   QList<qreal> liveLevels_;

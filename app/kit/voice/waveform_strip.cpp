@@ -71,7 +71,13 @@ void WaveformStrip::paint(QPainter* painter) {
     painter->setBrush(waveformBarPlayed(i, count, progress_) ? foreground_ : background_);
     const QRectF bar(x, (h - barHeight) / 2, barWidth, barHeight);
     const qreal radius = std::min(barWidth, barHeight) / 2;
-    painter->drawRoundedRect(bar, radius, radius);
+    // A capsule a pixel or two wide looks as its rectangle does, at a
+    // fraction of the cost of a rounded path (a chat draws many strips).
+    if (radius < 1.5) {
+      painter->drawRect(bar);
+    } else {
+      painter->drawRoundedRect(bar, radius, radius);
+    }
   }
 }
 

@@ -110,7 +110,12 @@ TestCase {
         ServerDates.timeZone = "Europe/Berlin"
         verify(liveRecorder.startRecording() === "")
         tryVerify(() => liveRecorder.elapsed >= 2.2, 6000)
-        const recording = liveRecorder.stopRecording()
+        let recording = undefined
+        const handOver = r => { recording = r }
+        liveRecorder.stopped.connect(handOver)
+        liveRecorder.stopRecording()
+        tryVerify(() => recording !== undefined, 10000)
+        liveRecorder.stopped.disconnect(handOver)
         verify(liveRecorder.startRecording() === "")
         tryVerify(() => liveRecorder.liveLevels.length >= 40, 6000)
         pageLoader.active = true
