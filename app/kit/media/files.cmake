@@ -4,6 +4,7 @@ list(APPEND KIT_SOURCES
   media/attachment_opener.cpp media/attachment_opener.hpp
   media/authenticated_fetcher.cpp media/authenticated_fetcher.hpp
   media/bounded_file.cpp media/bounded_file.hpp
+  media/byte_count.cpp media/byte_count.hpp
   media/file_names.cpp media/file_names.hpp
   media/local_picture.cpp media/local_picture.hpp
   media/picture_decoding.cpp media/picture_decoding.hpp
