@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "session/session_model.hpp"
+#include "shell/app_fonts.hpp"
 #include "shell/desktop_notifier.hpp"
 #include "shell/first_frame_probe.hpp"
 #include "shell/qt_translations.hpp"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
   // The desktop finds the entry, its icon and the launcher count by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("tavrin-messenger"));
   tavrin_app::installQtTranslations(application);
+  tavrin_app::useAppFonts(application);
 
   // The plain style draws every control itself: quickest to start and the same
   // on every desktop.
