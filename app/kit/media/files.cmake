@@ -5,6 +5,7 @@ list(APPEND KIT_SOURCES
   media/authenticated_fetcher.cpp media/authenticated_fetcher.hpp
   media/bounded_file.cpp media/bounded_file.hpp
   media/byte_count.cpp media/byte_count.hpp
+  media/dialog_folder.cpp media/dialog_folder.hpp
   media/file_names.cpp media/file_names.hpp
   media/local_picture.cpp media/local_picture.hpp
   media/picture_decoding.cpp media/picture_decoding.hpp
@@ -14,6 +15,7 @@ list(APPEND KIT_SOURCES
   media/temporary_files.hpp
   media/viewer_zoom.cpp media/viewer_zoom.hpp)
 list(APPEND VIEW_FILES
+  media/AttachmentFileDialog.qml
   media/AuthAsyncImage.qml
   media/FileDialogLoaded.qml
   media/FileDialogOnDemand.qml
