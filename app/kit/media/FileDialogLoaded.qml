@@ -26,8 +26,9 @@ FileDialog {
     function fileList(item) {
         if (!item) return null
         if (item.objectName === "fileDialogListView") return item
-        for (const child of item.children) {
-            const found = fileList(child)
+        const children = item.children
+        for (let i = 0; children && i < children.length; ++i) {
+            const found = fileList(children[i])
             if (found) return found
         }
         return null
