@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "session/session_model.hpp"
+#include "shell/app_fonts.hpp"
 #include "shell/closed_network.hpp"
 #include "shell/desktop_notifier.hpp"
 #include "shell/first_frame_probe.hpp"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
   // The desktop finds the entry, its icon and the launcher count by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("tavrin-messenger"));
   tavrin_app::installQtTranslations(application);
+  tavrin_app::useAppFonts(application);
 
   // The plain style draws every control itself: quickest to start and the same
   // on every desktop.

@@ -2,6 +2,8 @@
 // redirects, and no event lost while the connection keeps breaking.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <random>
 #include <string>
@@ -147,6 +149,25 @@ TEST(LiveTransport, ReadTimesOutWithoutLosingTheNextMessage) {
   EXPECT_EQ(read_past_timeouts(*connection, 500), std::pair(ReadKind::Text, big.size() + 22));
   server.close_live_connections();
   EXPECT_EQ(read_past_timeouts(*connection, 500).first, ReadKind::Close);
+}
+
+// The owner's stop ends a read that waits on a quiet line at once, so that
+// stopping (and quitting) never waits out the read time-out: an hour here,
+// so without it the test would hang.
+TEST(LiveTransport, AStopEndsAWaitingRead) {
+  StandInServer server;
+  server.state().add_user({.username = "anna", .display_name = "Anna", .token = "t0k"});
+  std::atomic<bool> stop{false};
+  auto connection = connect_websocket(server.live_url() + "?token=t0k", {.stop = &stop});
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->read().kind, ReadKind::Text);  // greeting
+  ASSERT_TRUE(connection->set_read_timeout(std::chrono::hours(1)));
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(50ms);
+    stop.store(true);
+  });
+  EXPECT_EQ(connection->read().kind, ReadKind::TimedOut);
+  stopper.join();
 }
 
 TEST(LiveTransport, MessageOverTheLimitFailsTheRead) {

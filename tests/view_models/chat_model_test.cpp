@@ -335,8 +335,8 @@ class ChatModelTest : public QObject {
     QCOMPARE(chat.requests("send"), std::size_t{0});
   }
 
-  // "Antworten" while an edit runs ends the edit: the next send is a reply,
-  // and the edited message keeps its text.
+  // "Antworten" while an edit runs ends the edit but keeps the field's text:
+  // the next send is a reply, and the edited message keeps its text.
   void replyingEndsARunningEdit() {
     ChatWorld chat;
     auto& w = chat.world;
@@ -347,10 +347,11 @@ class ChatModelTest : public QObject {
     QVERIFY(loaded(*model));
 
     model->startEdit(mine);
+    model->setDraft("Um sechs");
     model->replyTo(bens);
     QVERIFY(!model->editingMessage());
     QCOMPARE(model->replyingTo()->id, bens);
-    QCOMPARE(model->draft(), QString());
+    QCOMPARE(model->draft(), QString("Um sechs"));
     QCOMPARE(model->contextBanner()->title, QString("Antwort an Ben Keller"));
 
     model->setDraft("Passt");

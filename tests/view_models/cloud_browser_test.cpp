@@ -9,6 +9,7 @@
 #include "cloud/cloud_browser_model.hpp"
 #include "cloud/cloud_texts.hpp"
 #include "cloud_test_support.hpp"
+#include "media/byte_count.hpp"
 #include "registered_test.hpp"
 
 namespace cloud_browser_test {
@@ -293,12 +294,12 @@ class CloudBrowserTest : public QObject {
     QTest::newRow("audio") << texts::symbolForMime("audio/ogg") << "waveform";
     QTest::newRow("pdf") << texts::symbolForMime("application/pdf") << "doc.richtext";
     QTest::newRow("capitals") << texts::symbolForMime("IMAGE/PNG") << "doc";
-    QTest::newRow("0 B") << texts::byteCount(0) << "0 Byte";
-    QTest::newRow("999 B") << texts::byteCount(999) << "999 Byte";
-    QTest::newRow("KB") << texts::byteCount(48'213) << "48 KB";
-    QTest::newRow("MB") << texts::byteCount(3'145'728) << "3,1 MB";
-    QTest::newRow("MB even") << texts::byteCount(48'000'000) << "48 MB";
-    QTest::newRow("GB") << texts::byteCount(1'250'000'000) << "1,25 GB";
+    QTest::newRow("0 B") << tavrin_app::byteCount(0) << "0 Byte";
+    QTest::newRow("999 B") << tavrin_app::byteCount(999) << "999 Byte";
+    QTest::newRow("KB") << tavrin_app::byteCount(48'213) << "48 KB";
+    QTest::newRow("MB") << tavrin_app::byteCount(3'145'728) << "3,1 MB";
+    QTest::newRow("MB even") << tavrin_app::byteCount(48'000'000) << "48 MB";
+    QTest::newRow("GB") << tavrin_app::byteCount(1'250'000'000) << "1,25 GB";
     QTest::newRow("module") << texts::unavailableText("module_missing")
                             << "Auf diesem Server gibt es keine File-Cloud.";
     QTest::newRow("right") << texts::unavailableText("no_permission")

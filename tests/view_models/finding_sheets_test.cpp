@@ -73,6 +73,18 @@ struct ChannelWorld {
   std::int64_t channelGroup = 0, master = 0, proben = 0;
 };
 
+// Three unread replies of Ben to Anna in their direct chat.
+void addThreeUnreadReplies(ChatWorld& chat) {
+  auto& w = chat.world;
+  w.server.state().with([&](StateData& data) {
+    for (int i = 0; i < 3; ++i)
+      data.area<ActivityData>().add_activity({.user_id = w.anna.id,
+                                              .type = "reply",
+                                              .actor_id = w.ben.id,
+                                              .conversation_id = w.direct_anna_ben});
+  });
+}
+
 class FindingSheetsTest : public QObject {
   Q_OBJECT
 
@@ -237,16 +249,35 @@ class FindingSheetsTest : public QObject {
     QVERIFY(reported.back() == 49 || reported.back() == 50);  // the mark may land first
   }
 
+  // Mark-all changed the server: its count and the reload's reach the dot
+  // also when the sheet closed before the answer came.
+  void markAllFinishesAfterTheSheetClosed_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QList<qint64>>("expected");
+    QTest::newRow("marked") << false << QList<qint64>{3, 0, 0};
+    QTest::newRow("refused") << true << QList<qint64>{3, 0, 3};
+  }
+  void markAllFinishesAfterTheSheetClosed() {
+    QFETCH(bool, refused);
+    QFETCH(QList<qint64>, expected);
+    ChatWorld chat;
+    addThreeUnreadReplies(chat);
+    auto anna = chat.signIn(kAnnaToken);
+    std::vector<std::int64_t> reported;
+    auto model = std::make_unique<ActivityModel>(
+        anna.get(), [&](std::int64_t count) { reported.push_back(count); });
+    model->load();
+    QTRY_VERIFY(!model->isLoading());
+    if (refused) chat.refuse("activity_mark_read");
+    model->markAll();
+    model.reset();
+    settle(*anna);
+    QCOMPARE(QList<qint64>(reported.begin(), reported.end()), expected);
+  }
+
   void aFailedMarkAllPassesZeroThenTheRealCount() {
     ChatWorld chat;
-    auto& w = chat.world;
-    w.server.state().with([&](StateData& data) {
-      for (int i = 0; i < 3; ++i)
-        data.area<ActivityData>().add_activity({.user_id = w.anna.id,
-                                                .type = "reply",
-                                                .actor_id = w.ben.id,
-                                                .conversation_id = w.direct_anna_ben});
-    });
+    addThreeUnreadReplies(chat);
     auto anna = chat.signIn(kAnnaToken);
     std::vector<std::int64_t> reported;
     ActivityModel model(anna.get(), [&](std::int64_t count) { reported.push_back(count); });

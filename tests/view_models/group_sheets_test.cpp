@@ -104,7 +104,7 @@ class GroupSheetsTest : public QObject {
     QVERIFY(own.value("isSelf").toBool());
     QVERIFY(!own.value("manageable").toBool());
     QVERIFY(!own.value("canMakeAdmin").toBool());
-    QCOMPARE(own.value("badge").toString(), QString("admin"));
+    QCOMPARE(own.value("badge").toString(), QString("Admin"));
     const auto ben = rowOfUser(model.participantList(), w.ben.id);
     QCOMPARE(ben.value("manageable").toBool(), benManageable);
     QCOMPARE(ben.value("canMakeAdmin").toBool(), benCanMakeAdmin);
@@ -121,6 +121,29 @@ class GroupSheetsTest : public QObject {
     QVERIFY(!model.canMakeAdmin(FfiParticipant{.userId = w.anna.id, .name = "Anna"}));
     // Another admin: never.
     QVERIFY(!model.canMakeAdmin(FfiParticipant{.userId = 99, .name = "X", .role = "admin"}));
+  }
+
+  // The badge names the roles in German; an unknown role shows as it came.
+  void roleBadgesAreGerman_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("badge");
+    QTest::newRow("admin") << "admin"
+                           << "Admin";
+    QTest::newRow("moderator") << "moderator"
+                               << "Moderator";
+    QTest::newRow("viewer") << "viewer"
+                            << "Betrachter";
+    QTest::newRow("member") << "member"
+                            << "";
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("unknown") << "gast"
+                             << "gast";
+  }
+  void roleBadgesAreGerman() {
+    QFETCH(QString, role);
+    QFETCH(QString, badge);
+    QCOMPARE(GroupInfoModel::roleBadge(role), badge);
   }
 
   void membershipCallsReachTheServerAndReloadTheList() {

@@ -172,6 +172,31 @@ class ThreadModelTest : public QObject {
     }
   }
 
+  // The root's reply count in the sheet grows with the replies that arrive
+  // after the sheet was opened; it never drops below the count it came with.
+  void theRootsCountFollowsTheReplies() {
+    ThreadWorld t;
+    t.reply(t.world.clara, "Ich");
+    t.reply(t.world.clara, "Ich auch");
+    auto anna = t.signIn(kAnnaToken);
+    auto root = anna->client()->threadReplies(t.root, 1, std::nullopt).root;
+    root.threadCount = 0;  // opened before the replies came
+    ThreadModel model(anna.get(), root);
+    QSignalSpy rootChanged(&model, &ThreadModel::rootChanged);
+    QVERIFY(loaded(model));
+    QCOMPARE(model.rootMap().value("threadCount").toLongLong(), 2);
+    QVERIFY(rootChanged.count() >= 1);
+    model.setDraft("Ich komme");
+    model.send();
+    QTRY_COMPARE(model.replies()->count(), 3);
+    QCOMPARE(model.rootMap().value("threadCount").toLongLong(), 3);
+
+    root.threadCount = 9;  // the server knows more than one page shows
+    ThreadModel many(anna.get(), root);
+    QVERIFY(loaded(many));
+    QCOMPARE(many.rootMap().value("threadCount").toLongLong(), 9);
+  }
+
   // Only a new reply of this thread reloads; the user's own reply reloads
   // too, and then its send result does not add it a second time.
   void liveRepliesOfThisThreadReloadAndShowEachReplyOnce() {

@@ -4,12 +4,14 @@
 // in, messages stored as if sent earlier or sent now by another user.
 #include <QDesktopServices>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJSEngine>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "server/cloud_store.hpp"
 #include "server/file_store.hpp"
 #include "server/message_store.hpp"
+#include "shell/app_fonts.hpp"
 #include "view_models/signed_in_session.hpp"
 
 class ChatFixture : public QObject {
@@ -175,6 +178,17 @@ class ChatFixture : public QObject {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(text.toUtf8());
     return QUrl::fromLocalFile(path);
+  }
+
+  // The application's fonts, as the application sets them at its start;
+  // the other views keep Qt's default so that their measures stay put.
+  Q_INVOKABLE void useAppFonts() { tavrin_app::useAppFonts(*qGuiApp); }
+
+  // The next upload finishes only after `ms` milliseconds: the pane shows
+  // the upload running meanwhile.
+  Q_INVOKABLE void delayNextUpload(int ms) {
+    world_->server.script_action("messenger-external", "upload_finalize",
+                                 {.delay = std::chrono::milliseconds(ms), .times = 1});
   }
 
   // The demo clouds of Anna, Ben and Clara (folders, files of every verdict,

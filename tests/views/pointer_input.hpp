@@ -4,12 +4,15 @@
 // clock by the double-click interval after every release, so a TapHandler
 // never sees two taps as one double tap; these events carry real timestamps.
 
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUrl>
 
 class PointerInput : public QObject {
   Q_OBJECT
@@ -24,6 +27,22 @@ class PointerInput : public QObject {
       send(item->window(), QEvent::MouseButtonRelease, scene, Qt::NoButton);
     }
     return true;
+  }
+
+  // Drops `urls` as the file manager does onto the point (x, y) of `item`;
+  // the action the drop target took (Qt::CopyAction, or Qt::IgnoreAction).
+  Q_INVOKABLE int dropUrls(QQuickItem* item, qreal x, qreal y, const QList<QUrl>& urls) {
+    if (!item || !item->window()) return Qt::IgnoreAction;
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF scene = item->mapToScene(QPointF(x, y));
+    QDragEnterEvent enter(scene.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(item->window(), &enter);
+    QDragMoveEvent move(scene.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(item->window(), &move);
+    QDropEvent drop(scene, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(item->window(), &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
   }
 
  private:

@@ -76,13 +76,17 @@ TestCase {
 
     function test_sendButtonFollowsTheTrimmedDraft_data() {
         return [
-            { tag: "empty", draft: "", editing: false, enabled: false, glyph: "↑" },
-            { tag: "a space", draft: " ", editing: false, enabled: false, glyph: "↑" },
-            { tag: "text", draft: " Hallo ", editing: false, enabled: true, glyph: "↑" },
-            { tag: "editing, empty", draft: "", editing: true, enabled: false, glyph: "✓" },
-            { tag: "editing, text", draft: "Neu", editing: true, enabled: true, glyph: "✓" },
+            { tag: "empty", draft: "", editing: false, enabled: false, glyph: "↑", help: "Senden" },
+            { tag: "a space", draft: " ", editing: false, enabled: false, glyph: "↑", help: "Senden" },
+            { tag: "text", draft: " Hallo ", editing: false, enabled: true, glyph: "↑", help: "Senden" },
+            { tag: "editing, empty", draft: "", editing: true, enabled: false, glyph: "✓",
+              help: "Änderung speichern" },
+            { tag: "editing, text", draft: "Neu", editing: true, enabled: true, glyph: "✓",
+              help: "Änderung speichern" },
         ]
     }
+    // Without a microphone of its owner (a thread's composer) the send
+    // button always shows.
     function test_sendButtonFollowsTheTrimmedDraft(data) {
         const composer = make({ editing: data.editing })
         composer.draft = data.draft
@@ -90,6 +94,8 @@ TestCase {
         verify(button.visible)
         compare(button.enabled, data.enabled)
         compare(button.glyph, data.glyph)
+        // The tooltip says what a click does now.
+        compare(button.help, data.help)
         mouseClick(button)
         compare(sendSpy.count, data.enabled ? 1 : 0)
     }

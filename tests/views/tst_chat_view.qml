@@ -292,7 +292,7 @@ TestCase {
     function test_aVoiceMessageIsRecordedSentAndPlayed() {
         const pane = openPane("direct")
         const mic = findChild(pane, "micButton")
-        const strip = findChild(pane, "uploadStrip")
+        const strip = findChild(pane, "voiceRow")
         verify(!strip.visible)
         mouseClick(mic)
         tryVerify(() => pane.model.voiceRecorder.isRecording)
@@ -324,9 +324,17 @@ TestCase {
     function test_theFilePickerOpensAndSendsTheChosenFile() {
         const pane = openPane("direct")
         const rows = pane.model.messages.count
-        findChild(pane, "uploadStrip").chooseFile()
+        mouseClick(findChild(pane, "attachButton"))
+        const menu = findChild(pane, "attachMenu")
+        tryCompare(menu, "opened", true)
+        menu.itemAt(0).triggered()
+        menu.close()
         const picker = findChild(pane, "uploadPicker")
         tryVerify(() => picker.visible)
+        // The user's pictures or home folder, with the secure chat's filters.
+        compare(picker.currentFolder, DialogFolder.forAttachments())
+        compare(picker.nameFilters.length, 4)
+        compare(picker.nameFilters[0], "Alle Dateien (*)")
         // Its buttons are Qt's own, in German as the rest.
         compare(qsTranslate("QPlatformTheme", "Open"), "Öffnen")
         compare(qsTranslate("QPlatformTheme", "Cancel"), "Abbrechen")
@@ -337,6 +345,168 @@ TestCase {
         tryVerify(() => !picker.visible)
         tryCompare(pane.model.messages, "count", rows + 1, 10000)
         verify(!pane.model.hasErrorMessage)
+    }
+
+    // What the composer offers and holds back, by what is going on. A
+    // recording holds back the attach menu, the emoji button and the field,
+    // but an upload that runs meanwhile does not hold back the microphone
+    // that stops it. Microphone and send button take turns.
+    function test_theComposerFollowsWhatIsGoingOn_data() {
+        return [
+            { tag: "empty", state: "empty", attach: true, emoji: true, field: true, mic: true, send: false },
+            { tag: "typing", state: "typing", attach: true, emoji: true, field: true, mic: false, send: true,
+              sendEnabled: true },
+            { tag: "recording", state: "recording", attach: false, emoji: false, field: false, mic: true,
+              send: false },
+            { tag: "recording while an upload runs", state: "recordingUploading", attach: false, emoji: false,
+              field: false, mic: true, send: false },
+            { tag: "uploading", state: "uploading", attach: false, emoji: true, field: true, mic: true,
+              send: false },
+            { tag: "voice pending", state: "pending", attach: true, emoji: true, field: false, mic: false,
+              send: true, sendEnabled: false },
+            { tag: "editing", state: "editing", attach: true, emoji: true, field: true, mic: false, send: true,
+              sendEnabled: true },
+        ]
+    }
+    function test_theComposerFollowsWhatIsGoingOn(data) {
+        const mine = ChatFixture.add("direct", "anna", "Bis später", 60)
+        const pane = openPane("direct")
+        const model = pane.model
+        const mic = findChild(pane, "micButton")
+        const upload = () => {
+            ChatFixture.delayNextUpload(60000)
+            model.uploadFile(ChatFixture.writeTempFile("liste.txt", "Brot"))
+            verify(model.isUploading)
+        }
+        switch (data.state) {
+        case "typing": model.draft = "Hallo"; break
+        case "recording": mouseClick(mic); break
+        case "recordingUploading": mouseClick(mic); upload(); break
+        case "uploading": upload(); break
+        case "pending":
+            mouseClick(mic)
+            tryVerify(() => model.voiceRecorder.isRecording)
+            wait(300)
+            mouseClick(mic)
+            tryVerify(() => model.pendingVoice !== undefined)
+            break
+        case "editing": model.startEdit(mine); break
+        }
+        if (data.state.startsWith("recording")) tryVerify(() => model.voiceRecorder.isRecording)
+        compare(findChild(pane, "attachButton").enabled, data.attach)
+        compare(findChild(pane, "emojiButton").enabled, data.emoji)
+        compare(findChild(pane, "draftField").enabled, data.field)
+        compare(mic.visible, data.mic)
+        if (data.mic) verify(mic.enabled)
+        const send = findChild(pane, "sendButton")
+        compare(send.visible, data.send)
+        if (data.send) compare(send.enabled, data.sendEnabled)
+        if (data.state === "recordingUploading") {
+            // The microphone still stops the recording while the file goes up.
+            mouseClick(mic)
+            tryVerify(() => model.pendingVoice !== undefined)
+            verify(model.isUploading)
+        }
+        if (model.voiceRecorder.isRecording) model.voiceRecorder.cancel()
+        model.discardPendingVoice()
+    }
+
+    // A tap records hands-free: the strip shows the lock and its stop, which
+    // hands the recording over. Held down, the microphone records while held
+    // and hands over on release; slid up while held, it locks. Escape throws
+    // a running recording away.
+    function test_theRecordingLocksAndEscapeCancels_data() {
+        return [
+            { tag: "tap", hold: false, slide: false },
+            { tag: "held", hold: true, slide: false },
+            { tag: "held and slid up", hold: true, slide: true },
+        ]
+    }
+    function test_theRecordingLocksAndEscapeCancels(data) {
+        const pane = openPane("direct")
+        const model = pane.model
+        const mic = findChild(pane, "micButton")
+        const stop = findChild(pane, "recordingStop")
+        if (data.hold) {
+            mousePress(mic)
+            tryVerify(() => model.voiceRecorder.isRecording)
+            verify(!model.voiceLocked)
+            wait(Qt.styleHints.mousePressAndHoldInterval + 300)
+            if (data.slide) {
+                mouseMove(mic, mic.width / 2, -60, -1, Qt.LeftButton)
+                tryVerify(() => model.voiceLocked)
+                mouseRelease(mic, mic.width / 2, -60)
+            } else {
+                verify(!stop.visible)
+                mouseRelease(mic)
+                tryVerify(() => model.pendingVoice !== undefined)
+                verify(!model.voiceRecorder.isRecording)
+                verify(!model.voiceLocked)
+                model.discardPendingVoice()
+            }
+        } else {
+            mouseClick(mic)
+        }
+        if (data.hold && !data.slide) return
+        verify(model.voiceRecorder.isRecording)
+        verify(model.voiceLocked)
+        tryVerify(() => stop.visible)
+        compare(findChild(pane, "recordingLocked").visible, true)
+        if (data.slide) {
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !model.voiceRecorder.isRecording)
+            verify(!model.voiceLocked)
+            compare(model.pendingVoice, undefined)
+            return
+        }
+        wait(300)
+        mouseClick(stop)
+        tryVerify(() => model.pendingVoice !== undefined)
+        verify(!model.voiceRecorder.isRecording)
+        verify(!model.voiceLocked)
+        model.discardPendingVoice()
+    }
+
+    // Files dropped on the timeline go up one upload each; a dropped web
+    // address is no file and starts nothing.
+    function test_droppedFilesGoUpOneUploadEach() {
+        const pane = openPane("direct")
+        const rows = pane.model.messages.count
+        const area = findChild(pane, "timelineArea")
+        const files = [ChatFixture.writeTempFile("eins.txt", "1"), ChatFixture.writeTempFile("zwei.txt", "2"),
+                       ChatFixture.writeTempFile("drei.txt", "3")]
+        compare(PointerInput.dropUrls(area, 50, 50, files.concat(["https://example.org/x.txt"])),
+                Qt.CopyAction)
+        verify(pane.model.isUploading)
+        tryCompare(pane.model.messages, "count", rows + 3, 10000)
+        tryVerify(() => !pane.model.isUploading, 10000)
+        verify(!pane.model.hasErrorMessage)
+
+        compare(PointerInput.dropUrls(area, 50, 50, ["https://example.org/x.txt"]), Qt.IgnoreAction)
+        verify(!pane.model.isUploading)
+    }
+
+    // Every sheet the pane names as built is there to open.
+    function test_theSheetTableSaysWhatIsBuilt_data() {
+        return [
+            { tag: "partnerInfo", item: "partnerSheet" },
+            { tag: "groupInfo", item: "groupSheets" },
+            { tag: "secureChat", item: "secureChatLoader" },
+            { tag: "thread", item: "chatSheets" },
+            { tag: "forward", item: "chatSheets" },
+            { tag: "channels", item: "groupSheets" },
+            { tag: "scheduleCompose", item: "chatSheets" },
+            { tag: "scheduledList", item: "chatSheets" },
+            { tag: "emojiForReaction", item: "chatSheets" },
+            { tag: "emojiForDraft", item: "chatSheets" },
+            { tag: "videoPlayer", item: "videoSheets" },
+            { tag: "imageViewer", item: "bildSheet" },
+        ]
+    }
+    function test_theSheetTableSaysWhatIsBuilt(data) {
+        const pane = openPane("direct")
+        verify(pane.model.hasSheet(data.tag))
+        verify(findChild(pane, data.item))
     }
 
     function test_theTitleOpensThePartnerSheet() {

@@ -206,7 +206,8 @@ TestCase {
     function test_pinAndThreadLine_data() {
         return [
             { tag: "neither", pinned: false, count: 0, line: null },
-            { tag: "pinned, one reply", pinned: true, count: 1, line: "1 Antworten" },
+            { tag: "pinned, one reply", pinned: true, count: 1, line: "1 Antwort" },
+            { tag: "two replies", pinned: false, count: 2, line: "2 Antworten" },
             { tag: "three replies", pinned: false, count: 3, line: "3 Antworten" },
         ]
     }
@@ -227,18 +228,22 @@ TestCase {
         const wave = [1, 2, 3]
         return [
             { tag: "pdf by its original name", att: { filename: "x1.pdf", originalName: "Angebot.pdf",
-              mimeType: "application/pdf", size: 1200 }, name: "Angebot.pdf", kind: "1.2 kB", opens: true },
+              mimeType: "application/pdf", size: 1200 }, name: "Angebot.pdf", kind: "1 KB", opens: true },
             { tag: "file name when the original is empty", att: { filename: "x1.pdf", originalName: "",
-              mimeType: "application/pdf", size: 0 }, name: "x1.pdf", kind: "0 bytes", opens: true },
+              mimeType: "application/pdf", size: 0 }, name: "x1.pdf", kind: "0 Byte", opens: true },
             { tag: "voice", att: { filename: "v.m4a", originalName: "Sprachnachricht.m4a", mimeType: "audio/mp4",
               size: 5, waveform: wave, caption: "nie" }, name: "Sprachnachricht.m4a", kind: "Sprachnachricht",
               opens: false },
             { tag: "audio without waveform is a file", att: { filename: "s.mp3", originalName: "Lied.mp3",
-              mimeType: "audio/mpeg", size: 2000000 }, name: "Lied.mp3", kind: "2.0 MB", opens: true },
+              mimeType: "audio/mpeg", size: 2000000 }, name: "Lied.mp3", kind: "2 MB", opens: true },
             { tag: "video with empty caption", att: { filename: "m.mp4", originalName: "Clip.mp4",
               mimeType: "video/mp4", size: 5, caption: "" }, name: "Clip.mp4", kind: "Video", opens: true },
             { tag: "short MIME type is a file", att: { filename: "q", originalName: "q", mimeType: "a/b",
-              size: 1 }, name: "q", kind: "1 bytes", opens: true },
+              size: 1 }, name: "q", kind: "1 Byte", opens: true },
+            { tag: "sizes in German under any locale", att: { filename: "n.txt", originalName: "n.txt",
+              mimeType: "text/plain", size: 63 }, name: "n.txt", kind: "63 Byte", opens: true },
+            { tag: "megabytes with a comma", att: { filename: "b.zip", originalName: "b.zip",
+              mimeType: "application/zip", size: 3145728 }, name: "b.zip", kind: "3,1 MB", opens: true },
         ]
     }
     function test_attachmentsShowNameAndKind(data) {

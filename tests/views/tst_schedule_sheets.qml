@@ -107,4 +107,42 @@ TestCase {
         compare(model.scheduled[0].scheduledAt, when)
         compare(model.scheduled[0].displayBody, "(leer)")
     }
+
+    // The edit sheet never moves a time by itself: an imminent and a later
+    // entry keep their time through the sheet's minute tick when only the
+    // text changed, and Return outside the text saves.
+    function test_edit_keeps_the_time_data() {
+        return [
+            // Closer than the picker's earliest time (a minute from now).
+            { tag: "imminent", secondsAhead: 10 },
+            { tag: "later", secondsAhead: 3600 },
+        ]
+    }
+    function test_edit_keeps_the_time(data) {
+        const model = chatModel()
+        ChatFixture.addScheduled("group", "Treffen", data.secondsAhead, "pending", 0)
+        model.loadScheduled()
+        tryCompare(model.scheduled, "length", 1)
+        const when = model.scheduled[0].scheduledAt
+        const sheet = createTemporaryObject(listComponent, testCase, { chatModel: model })
+        tryCompare(sheet, "opened", true)
+        sheet.editing = model.scheduled[0]
+        tryVerify(() => sheet.editSheet !== null && sheet.editSheet.opened)
+        const edit = sheet.editSheet
+        // What the sheet's timer does while it stays open.
+        edit.frühestens = new Date(Date.now() + 60 * 1000)
+        compare(Math.floor(edit.date.getTime() / 1000), when)
+        const body = findChild(edit.contentItem, "editBody")
+        body.text = "Treffen um acht"
+        // Return outside the text: in the text it breaks the line.
+        findChild(edit.contentItem, "editTimePicker").forceActiveFocus()
+        tryVerify(() => !body.field.activeFocus)
+        // A shortcut answers in the active window only.
+        tryVerify(() => Qt.application.state === Qt.ApplicationActive)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => sheet.editSheet === null)
+        tryVerify(() => model.scheduled.length === 1
+                        && model.scheduled[0].body === "Treffen um acht")
+        compare(model.scheduled[0].scheduledAt, when)
+    }
 }

@@ -6,6 +6,7 @@
 #include "shell/qt_translations.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QTemporaryDir>
@@ -52,6 +53,8 @@ class ViewsSetup : public QObject {
     qputenv("XDG_CONFIG_HOME", settingsHome_.path().toUtf8());
     // Every session looks for sign-outs left over, in a keyring of this run.
     qputenv("HOME", settingsHome_.filePath("home").toUtf8());
+    // A home folder that is there, as a user's is (the file dialogs open in it).
+    QDir().mkpath(settingsHome_.filePath("home"));
     qputenv("XDG_DATA_HOME", settingsHome_.filePath("data").toUtf8());
     // Recordings and voice downloads go to a cache of this run.
     qputenv("XDG_CACHE_HOME", settingsHome_.filePath("cache").toUtf8());

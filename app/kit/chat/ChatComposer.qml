@@ -4,7 +4,9 @@ import QtQuick.Layouts
 
 // The composer row: the text field and the send button, with the attach menu
 // and the emoji button for the owner to switch on once it can serve them.
-// Return sends; Shift+Return breaks the line.
+// Return sends; Shift+Return breaks the line. The owner's microphone and the
+// send button take turns: the microphone while nothing is typed, edited or
+// waiting as a voice message.
 Item {
     id: composer
 
@@ -13,6 +15,10 @@ Item {
     // An own message is being edited: the send button saves it.
     property bool editing: false
     property bool uploading: false
+    // A voice message is being recorded: nothing is typed or attached meanwhile.
+    property bool recording: false
+    // A recorded voice message waits to be sent or discarded.
+    property bool voicePending: false
     property string placeholder: "Nachricht…"
 
     // Entries of the attach menu and the emoji button, each shown only while
@@ -24,6 +30,9 @@ Item {
     property bool canSchedule: false
 
     readonly property bool hasText: draft.trim().length > 0
+    // A composer without a microphone (a thread's) keeps its send button.
+    readonly property bool offersMicrophone: trailingSlot.children.length > 0 && !hasText
+                                             && !editing && !voicePending
     // Buttons the owner puts before the send button (the microphone).
     default property alias trailing: trailingSlot.data
 
@@ -60,7 +69,7 @@ Item {
             objectName: "attachButton"
             Layout.alignment: Qt.AlignBottom
             visible: composer.canAttachFiles || composer.canCaptureVideo || composer.cloudAvailable
-            enabled: !composer.uploading
+            enabled: !composer.uploading && !composer.recording
             glyph: "+"
             help: "Datei/Bild anhängen"
             onClicked: attachMenu.open()
@@ -103,6 +112,7 @@ Item {
             objectName: "emojiButton"
             Layout.alignment: Qt.AlignBottom
             visible: composer.canPickEmoji
+            enabled: !composer.recording
             glyph: "☺"
             help: "Emoji einfügen"
             onClicked: composer.pickEmoji()
@@ -143,6 +153,7 @@ Item {
                     font.pixelSize: ChatStyle.body
                     color: ChatStyle.primary
                     selectByMouse: true
+                    enabled: !composer.recording && !composer.voicePending
                     Accessible.name: "Nachricht"
 
                     onTextChanged: if (text.length > 0) composer.typing()
@@ -170,6 +181,7 @@ Item {
         Row {
             id: trailingSlot
             Layout.alignment: Qt.AlignBottom
+            visible: composer.offersMicrophone
             spacing: 8
         }
 
@@ -178,11 +190,12 @@ Item {
             objectName: "sendButton"
             Layout.alignment: Qt.AlignBottom
             Layout.bottomMargin: 2
+            visible: !composer.offersMicrophone
             enabled: composer.hasText
             filledCircle: true
             glyphSize: ChatStyle.title2
             glyph: composer.editing ? "✓" : "↑"
-            help: "Senden"
+            help: composer.editing ? "Änderung speichern" : "Senden"
             onClicked: composer.submit()
 
             TapHandler {

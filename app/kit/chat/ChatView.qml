@@ -199,6 +199,17 @@ Item {
         onFinished: view.positionAt(zielId, zielMode)
     }
 
+    // Starts one upload per local file among `urls`; says how many.
+    function uploadDropped(urls) {
+        let started = 0
+        for (const url of urls) {
+            if (!String(url).startsWith("file:")) continue
+            chatModel.uploadFile(url)
+            started += 1
+        }
+        return started
+    }
+
     // ---- the message menu and the sheets ----
 
     function menuFor(row) {
@@ -473,6 +484,19 @@ Item {
                 }
             }
 
+            // Files dragged from the file manager: one upload each, side by side,
+            // refused or sent as a picked file would be. Nothing is drawn while
+            // they hover.
+            DropArea {
+                objectName: "timelineDropArea"
+                anchors.fill: parent
+                keys: ["text/uri-list"]
+                onDropped: drop => {
+                    if (view.uploadDropped(drop.urls) > 0) drop.accept(Qt.CopyAction)
+                    else drop.accepted = false
+                }
+            }
+
             ScrollDownButton {
                 id: scrollDown
                 objectName: "scrollDownButton"
@@ -529,6 +553,13 @@ Item {
             onCancel: chatModel.cancelContext()
         }
 
+        ChatUploadRow {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            visible: chatModel.hasUploadHinweis
+            hint: chatModel.uploadHinweis
+        }
+
         PlainText {
             objectName: "typingRow"
             Layout.fillWidth: true
@@ -565,11 +596,9 @@ Item {
             color: ChatStyle.secondary
         }
 
-        ChatUploadStrip {
-            id: uploads
+        ChatVoiceRow {
             Layout.fillWidth: true
-            Layout.leftMargin: 14
-            Layout.rightMargin: 14
+            Layout.preferredHeight: implicitHeight
             chat: chatModel
         }
 
@@ -578,7 +607,7 @@ Item {
             objectName: "composer"
             Layout.fillWidth: true
             canAttachFiles: true
-            onChooseFile: uploads.chooseFile()
+            onChooseFile: filePicker.open()
             canCaptureVideo: true
             onCaptureVideo: videoSheets.capture()
             editing: chatModel.editingMessage !== undefined
@@ -588,6 +617,8 @@ Item {
             onSend: chatModel.send()
             onTyping: chatModel.noteTyping()
             uploading: chatModel.isUploading
+            recording: chatModel.voiceRecorder.isRecording
+            voicePending: chatModel.pendingVoice !== undefined
             cloudAvailable: chatModel.cloudStatus !== undefined && chatModel.cloudStatus.available
             onOpenCloudPicker: sheets.openCloudPicker()
             canSchedule: chatModel.hasSheet("scheduleCompose")
@@ -601,8 +632,7 @@ Item {
 
             ComposerMicButton {
                 recorder: chatModel.voiceRecorder
-                visible: !composer.hasText && !composer.editing
-                enabled: !chatModel.isUploading
+                onLocked: chatModel.voiceLocked = true
                 onCommitted: (url, waveform, duration) => chatModel.voiceRecorded(url, waveform, duration)
                 onFailed: text => chatModel.errorMessage = text
             }
@@ -610,6 +640,13 @@ Item {
     }
 
     // ---- attachments and sheets ----
+
+    AttachmentFileDialog {
+        id: filePicker
+        dialogName: "uploadPicker"
+        title: "Datei auswählen"
+        onAccepted: file => chatModel.uploadFile(file)
+    }
 
     // A sheet opens when its state is set and closes when it is reset.
     onZeigtBildChanged: zeigtBild ? bildSheet.open() : bildSheet.close()

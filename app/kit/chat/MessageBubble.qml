@@ -518,8 +518,7 @@ Item {
                         y: nameText.height + 1
                         objectName: "attachmentKind"
                         text: attachmentRow.kind === "file"
-                              ? Qt.locale().formattedDataSize(attachmentRow.modelData.size || 0, 1,
-                                                              Locale.DataSizeSIFormat)
+                              ? ByteCount.text(attachmentRow.modelData.size || 0)
                               : bubble.kindLabel(attachmentRow.kind)
                         font.pixelSize: ChatStyle.caption2
                         color: bubble.quietOnBubble
@@ -609,7 +608,8 @@ Item {
             objectName: "threadLabel"
             x: 19
             anchors.verticalCenter: parent.verticalCenter
-            text: String(bubble.message.threadCount) + " Antworten"
+            text: bubble.message.threadCount === 1 ? "1 Antwort"
+                                                   : String(bubble.message.threadCount) + " Antworten"
             font.pixelSize: ChatStyle.caption
             color: ChatStyle.accent
         }

@@ -116,8 +116,8 @@ void ChatModel::startSend(const std::string& body, std::optional<std::int64_t> r
 void ChatModel::replyTo(qint64 messageId) {
   const b::FfiMessage* message = timeline_.find(messageId);
   if (!message) return;
-  // Replying ends a running edit, and the edit's text goes with it.
-  if (editingMessage_) setDraft(QString());
+  // Replying ends a running edit; the text in the field stays, now as the
+  // reply's draft.
   setContext(*message, std::nullopt);
 }
 

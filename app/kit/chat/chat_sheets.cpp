@@ -13,18 +13,18 @@ struct SheetRow {
 };
 
 constexpr std::array kSheets{
-    SheetRow{ChatSheet::partnerInfo, "partnerInfo", false},
-    SheetRow{ChatSheet::groupInfo, "groupInfo", false},
-    SheetRow{ChatSheet::secureChat, "secureChat", false},
+    SheetRow{ChatSheet::partnerInfo, "partnerInfo", true},
+    SheetRow{ChatSheet::groupInfo, "groupInfo", true},
+    SheetRow{ChatSheet::secureChat, "secureChat", true},
     SheetRow{ChatSheet::thread, "thread", true},
     SheetRow{ChatSheet::forward, "forward", true},
-    SheetRow{ChatSheet::channels, "channels", false},
+    SheetRow{ChatSheet::channels, "channels", true},
     SheetRow{ChatSheet::scheduleCompose, "scheduleCompose", true},
     SheetRow{ChatSheet::scheduledList, "scheduledList", true},
     SheetRow{ChatSheet::emojiForReaction, "emojiForReaction", true},
     SheetRow{ChatSheet::emojiForDraft, "emojiForDraft", true},
     SheetRow{ChatSheet::videoPlayer, "videoPlayer", true},
-    SheetRow{ChatSheet::imageViewer, "imageViewer", false},
+    SheetRow{ChatSheet::imageViewer, "imageViewer", true},
 };
 
 constexpr bool inEnumOrder() {

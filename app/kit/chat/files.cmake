@@ -27,7 +27,9 @@ list(APPEND VIEW_FILES
   chat/ChatSheets.qml
   chat/ChatStyle.qml
   chat/ChatToolbar.qml
+  chat/ChatUploadRow.qml
   chat/ChatView.qml
+  chat/ChatVoiceRow.qml
   chat/DayDivider.qml
   chat/DeliveryMark.qml
   chat/MessageBubble.qml

@@ -66,7 +66,18 @@ void ThreadModel::startWhenReady() {
   baseURL_ = QString::fromStdString(client_->baseUrl());
   replies_.setCurrentUserId(currentUserId_);
   connect(session_, &SessionModel::chatEvents, this, &ThreadModel::handle);
+  connect(&replies_, &MessageList::countChanged, this, &ThreadModel::countReplies);
   emit startedChanged();
+  emit rootChanged();
+}
+
+// The root's reply count as the sheet knows it: the count it was opened
+// with, or more once more replies have arrived.
+void ThreadModel::countReplies() {
+  const std::int64_t shown = std::max<std::int64_t>(rootGiven_->threadCount, replies_.count());
+  if (root_.threadCount == shown) return;
+  root_.threadCount = shown;
+  emit rootChanged();
 }
 
 // Only a new reply of this very thread reloads; edits, deletions and

@@ -36,7 +36,7 @@ class ThreadModel : public QObject {
   // The root as the opaque record of ChatModel.messageRecord.
   Q_PROPERTY(QVariant rootRecord READ rootRecord WRITE setRootRecord NOTIFY startedChanged)
   // The root's fields by name (plus isOwn), for its bubble.
-  Q_PROPERTY(QVariantMap root READ rootMap NOTIFY startedChanged)
+  Q_PROPERTY(QVariantMap root READ rootMap NOTIFY rootChanged)
   Q_PROPERTY(qint64 currentUserId READ currentUserId NOTIFY startedChanged)
   Q_PROPERTY(QString baseURL READ baseURL NOTIFY startedChanged)
 
@@ -86,6 +86,7 @@ class ThreadModel : public QObject {
 
  signals:
   void startedChanged();
+  void rootChanged();
   void draftChanged();
   void isLoadingChanged();
   void alsoToChannelChanged();
@@ -93,6 +94,7 @@ class ThreadModel : public QObject {
 
  private:
   void startWhenReady();
+  void countReplies();
   bool ready() const { return client_ != nullptr; }
   template <class Work, class Publish>
   void runTask(Work work, Publish publish);

@@ -86,7 +86,7 @@ Rectangle {
                     text: (card.istOrdner ? "Ordner in der File-Cloud" : "Datei in der File-Cloud")
                           + (card.karte.itemType === "file" && card.karte.size !== undefined
                              && card.karte.size !== null
-                             ? " · " + CloudTexts.byteCount(card.karte.size) : "")
+                             ? " · " + ByteCount.text(card.karte.size) : "")
                     textFormat: Text.PlainText
                     font.pixelSize: ChatStyle.caption2
                     color: card.nebenFarbe

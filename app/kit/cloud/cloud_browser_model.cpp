@@ -6,6 +6,7 @@
 #include "cloud/cloud_thumbnail.hpp"
 #include "cloud/cloud_values.hpp"
 #include "groups/sheet_text.hpp"
+#include "media/byte_count.hpp"
 #include "session/friendly_message.hpp"
 #include "tasks/core_task.hpp"
 
@@ -71,8 +72,8 @@ void CloudBrowserModel::setFailure(const std::exception_ptr& error) {
 
 QString CloudBrowserModel::quotaText() const {
   if (!status_ || !status_->quota || status_->quota->quotaBytes < 1) return {};
-  return cloud_texts::byteCount(status_->quota->usedBytes) + QStringLiteral(" von ") +
-         cloud_texts::byteCount(status_->quota->quotaBytes) + QStringLiteral(" belegt");
+  return byteCount(status_->quota->usedBytes) + QStringLiteral(" von ") +
+         byteCount(status_->quota->quotaBytes) + QStringLiteral(" belegt");
 }
 
 QString CloudBrowserModel::nichtVerfuegbarText() const {

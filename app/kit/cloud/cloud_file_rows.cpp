@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_texts.hpp"
 #include "cloud/cloud_values.hpp"
+#include "media/byte_count.hpp"
 #include "xbind/app_proxies.hpp"
 
 namespace tavrin_app {
@@ -24,7 +25,7 @@ CloudFileRows::Row makeRow(const b::FfiCloudFile& file,
                            const QHash<qint64, QImage>& pictures) {
   CloudFileRows::Row row{
       .file = file,
-      .sizeText = cloud_texts::byteCount(file.size),
+      .sizeText = byteCount(file.size),
       .symbol = cloud_texts::symbolForMime(QString::fromStdString(file.mimeType)),
       .mode = {},
       .reasonText = {},

@@ -1,7 +1,6 @@
 #pragma once
 // The file cloud's words and symbols: why a file goes only as a share or not
-// at all, why the cloud is not there, the symbol of a file by its type, and
-// byte counts as the cloud's screens write them.
+// at all, why the cloud is not there, and the symbol of a file by its type.
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
@@ -19,9 +18,6 @@ QString unavailableText(const std::optional<std::string>& reason);
 // The symbol's name by MIME type ("photo", "film", "waveform",
 // "doc.richtext", "doc"); case-sensitive, as the server writes types.
 QString symbolForMime(const QString& mimeType);
-// Decimal units as file sizes are written: "0 Byte", "950 Byte", "48 KB",
-// "3,1 MB", "1,25 GB".
-QString byteCount(std::int64_t bytes);
 
 // A server's name or date for one line of text: control characters and
 // bidirectional marks, embeddings, overrides and isolates each become U+FFFD,
@@ -40,7 +36,6 @@ class CloudTexts : public QObject {
 
  public:
   using QObject::QObject;
-  Q_INVOKABLE static QString byteCount(qint64 bytes) { return cloud_texts::byteCount(bytes); }
   Q_INVOKABLE static QString neutralised(const QString& text) {
     return cloud_texts::neutralised(text);
   }

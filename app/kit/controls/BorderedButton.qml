@@ -17,8 +17,7 @@ Button {
     contentItem: PlainLabel {
         text: control.text
         font: control.font
-        color: control.textColor
-        opacity: control.enabled ? 1 : 0.4
+        color: control.enabled ? control.textColor : AppPalette.secondary
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -29,6 +28,5 @@ Button {
         color: control.down ? control.palette.midlight : control.palette.button
         border.width: 1
         border.color: control.palette.mid
-        opacity: control.enabled ? 1 : 0.6
     }
 }

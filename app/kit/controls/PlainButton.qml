@@ -14,8 +14,9 @@ Button {
     contentItem: PlainLabel {
         text: control.text
         font: control.font
-        color: control.textColor
-        opacity: control.enabled ? (control.down ? 0.7 : 1) : 0.4
+        // Disabled in grey at full strength: dimmed, the tint is unreadable.
+        color: control.enabled ? control.textColor : AppPalette.secondary
+        opacity: control.down ? 0.7 : 1
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 
 // The prominent button: filled with the tint, white label. While `busy` a
-// small spinner stands in place of the label.
+// small spinner stands in place of the label. Disabled it turns grey with a
+// grey label that stays readable, rather than a pale tint under white.
 Button {
     id: control
 
@@ -27,7 +28,7 @@ Button {
             visible: !control.busy
             text: control.text
             font: control.font
-            color: "white"
+            color: control.enabled ? AppPalette.textOnAccent : AppPalette.secondary
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
@@ -51,7 +52,8 @@ Button {
     background: Rectangle {
         implicitHeight: 28
         radius: 6
-        color: control.down ? Qt.darker(control.palette.highlight, 1.2) : control.palette.highlight
-        opacity: control.enabled ? 1 : 0.45
+        color: !control.enabled ? AppPalette.midlight
+                                : control.down ? Qt.darker(control.palette.highlight, 1.2)
+                                               : control.palette.highlight
     }
 }

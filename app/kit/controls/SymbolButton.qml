@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin.Kit
 
 // A borderless button whose face is one drawn symbol: a glyph, optionally on a
 // filled circle. `help` is its tooltip and accessible name.
@@ -43,6 +44,8 @@ AbstractButton {
         font.pixelSize: button.filledCircle || button.circled ? button.glyphSize * 0.7
                                                               : button.glyphSize
         font.bold: button.filledCircle || button.circled
+        // An icon, not text: never a colour emoji in place of the symbol.
+        font.family: AppFontFamilies.symbols
         color: button.filledCircle ? AppPalette.textOnAccent : button.colour
     }
 }

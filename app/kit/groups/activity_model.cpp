@@ -99,11 +99,23 @@ void ActivityModel::markOpened(qint64 activityId) {
 void ActivityModel::markAll() {
   const auto client = this->client();
   if (!client) return;
-  run(
+  // The server has changed by then: the dot learns the new count also when
+  // the sheet closed before the answer came.
+  runOutliving(
       this, [client] { return client->markAllActivitiesRead(); },
-      [](ActivityModel& model, CoreResult<std::int64_t> result) {
-        if (model.onUnreadChanged_) model.onUnreadChanged_(result.ok() ? result.value() : 0);
-        model.load();
+      [client, report = onUnreadChanged_, session = QPointer<SessionModel>(session())](
+          ActivityModel* model, CoreResult<std::int64_t> result) {
+        if (report) report(result.ok() ? result.value() : 0);
+        if (model) {
+          model->load();
+        } else if (session && report) {
+          runCoreTask(
+              session->tasks(), QCoreApplication::instance(),
+              [client] { return client->activity(std::nullopt, kPageSize, std::nullopt); },
+              [report](QCoreApplication&, CoreResult<b::FfiActivityPage> page) {
+                if (page.ok()) report(page.value().unreadCount);
+              });
+        }
       });
 }
 

@@ -78,6 +78,16 @@ std::set<std::int64_t> GroupInfoModel::existingIds() const {
   return ids;
 }
 
+// The roles the server knows, in the words of the sheet's menu; a role it
+// may add later shows as it came.
+QString GroupInfoModel::roleBadge(const QString& role) {
+  if (role.isEmpty() || role == u"member") return {};
+  if (role == u"admin") return QStringLiteral("Admin");
+  if (role == u"moderator") return QStringLiteral("Moderator");
+  if (role == u"viewer") return QStringLiteral("Betrachter");
+  return role;
+}
+
 QVariantList GroupInfoModel::existingIdList() const {
   QVariantList ids;
   for (const auto id : existingIds()) ids.append(QVariant::fromValue<qint64>(id));
@@ -87,14 +97,13 @@ QVariantList GroupInfoModel::existingIdList() const {
 void GroupInfoModel::showParticipants() {
   QList<QVariantMap> rows;
   for (const auto& p : participants_) {
-    rows.append(
-        {{"userId", QVariant::fromValue<qint64>(p.userId)},
-         {"name", QString::fromStdString(p.name)},
-         {"role", chat_values::optionalText(p.role)},
-         {"isSelf", p.userId == currentUserId_},
-         {"badge", p.role && *p.role != "member" ? QString::fromStdString(*p.role) : QString()},
-         {"manageable", isManageable(p)},
-         {"canMakeAdmin", canMakeAdmin(p)}});
+    rows.append({{"userId", QVariant::fromValue<qint64>(p.userId)},
+                 {"name", QString::fromStdString(p.name)},
+                 {"role", chat_values::optionalText(p.role)},
+                 {"isSelf", p.userId == currentUserId_},
+                 {"badge", roleBadge(chat_values::optionalText(p.role).toString())},
+                 {"manageable", isManageable(p)},
+                 {"canMakeAdmin", canMakeAdmin(p)}});
   }
   list_->setRows(std::move(rows));
 }

@@ -50,6 +50,8 @@ class GroupInfoModel : public SheetModel {
   QString avatarUrl() const { return avatarUrl_; }
 
   bool canMakeAdmin(const binding::FfiParticipant& member) const;
+  // A member's role badge in German; none for "member" or no role.
+  static QString roleBadge(const QString& role);
   // Role menu and removal: a manager acting on a non-admin other member.
   bool isManageable(const binding::FfiParticipant& member) const;
   std::set<std::int64_t> existingIds() const;

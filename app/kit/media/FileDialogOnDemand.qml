@@ -18,6 +18,7 @@ Loader {
     function open() {
         if (!item)
             setSource("FileDialogLoaded.qml", {objectName: dialogName, host: onDemand})
+        item.startIn(currentFolder)
         item.open()
     }
 

@@ -4,6 +4,8 @@ list(APPEND KIT_SOURCES
   media/attachment_opener.cpp media/attachment_opener.hpp
   media/authenticated_fetcher.cpp media/authenticated_fetcher.hpp
   media/bounded_file.cpp media/bounded_file.hpp
+  media/byte_count.cpp media/byte_count.hpp
+  media/dialog_folder.cpp media/dialog_folder.hpp
   media/file_copy.cpp media/file_copy.hpp
   media/file_names.cpp media/file_names.hpp
   media/local_picture.cpp media/local_picture.hpp
@@ -14,6 +16,7 @@ list(APPEND KIT_SOURCES
   media/temporary_files.hpp
   media/viewer_zoom.cpp media/viewer_zoom.hpp)
 list(APPEND VIEW_FILES
+  media/AttachmentFileDialog.qml
   media/AuthAsyncImage.qml
   media/FileDialogLoaded.qml
   media/FileDialogOnDemand.qml

@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Tavrin.Kit
 
 // "Geplante Nachricht bearbeiten": the text exactly as typed and the send
-// time of one entry; "Speichern" always sends both.
+// time of one entry; "Speichern" (or Return outside the text) always sends
+// both. A time that is already past or close stays as it is until the user
+// changes it.
 SheetPopup {
     id: sheet
 
@@ -52,6 +54,7 @@ SheetPopup {
             Layout.rightMargin: 20
             Layout.fillWidth: true
             minimum: sheet.frühestens
+            followsMinimum: false
             dateTime: sheet.date
             onDateTimeChanged: sheet.date = dateTime
         }
@@ -71,11 +74,19 @@ SheetPopup {
                 objectName: "editSave"
                 text: "Speichern"
                 highlighted: true
-                onClicked: {
-                    sheet.chatModel.rescheduleOrEdit(sheet.scheduled.id, sheet.date, bodyBox.text)
-                    sheet.close()
-                }
+                onClicked: sheet.save()
             }
         }
+    }
+
+    function save() {
+        chatModel.rescheduleOrEdit(scheduled.id, date, bodyBox.text)
+        close()
+    }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: sheet.opened && !bodyBox.field.activeFocus
+        onActivated: sheet.save()
     }
 }

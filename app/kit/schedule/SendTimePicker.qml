@@ -12,6 +12,9 @@ ColumnLayout {
 
     property date dateTime: new Date()
     property date minimum: new Date()
+    // Whether a rising `minimum` also raises the time shown. An existing
+    // entry's time moves only when the user moves it.
+    property bool followsMinimum: true
 
     spacing: 6
 
@@ -25,7 +28,7 @@ ColumnLayout {
     function withTime(hours, minutes) {
         setTo(new Date(dateTime.getFullYear(), dateTime.getMonth(), dateTime.getDate(), hours, minutes))
     }
-    onMinimumChanged: setTo(dateTime)
+    onMinimumChanged: if (followsMinimum) setTo(dateTime)
 
     readonly property var deutsch: Qt.locale("de_DE")
     property int shownMonth: dateTime.getMonth()

@@ -142,14 +142,10 @@ Item {
         onActivated: composer.service.send()
     }
 
-    FileDialogOnDemand {
+    AttachmentFileDialog {
         id: importer
         dialogName: "secureImporter"
         title: "Datei verschlüsselt anhängen"
-        // Every file by default: videos and other files are sent from here too.
-        nameFilters: ["Alle Dateien (*)",
-                      "Bilder (*.png *.jpg *.jpeg *.gif *.heic *.webp *.bmp *.tif *.tiff)",
-                      "PDF-Dokumente (*.pdf)"]
         onAccepted: file => {
             if (file.toString() !== "")
                 composer.service.sendFile(file)

@@ -1,6 +1,7 @@
 # The shell area: its view models (C++) and its views (QML).
 list(APPEND KIT_SOURCES
   shell/app_commands.hpp
+  shell/app_fonts.cpp shell/app_fonts.hpp
   shell/closed_network.cpp shell/closed_network.hpp
   shell/desktop_notifier.cpp shell/desktop_notifier.hpp
   shell/first_frame_probe.cpp shell/first_frame_probe.hpp

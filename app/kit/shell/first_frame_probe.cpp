@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QQuickWindow>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,8 @@ namespace {
 struct ProbeState {
   bool quitAfterFirst = false;
   bool waitForMain = false;
+  // After the main screen: how long to wait before quitting; below 0 at once.
+  int quitAfterMs = -1;
   QString screenshot;
   std::atomic_bool firstAnnounced{false};
   std::atomic_bool mainPending{false};
@@ -27,6 +30,14 @@ void announce(const char* line) {
 }
 
 void quitSoon() { QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit); }
+
+void quitAfterMainScreen(int afterMs) {
+  if (afterMs < 0) return quitSoon();
+  QTimer::singleShot(afterMs, QCoreApplication::instance(), [] {
+    announce("quitting\n");
+    QCoreApplication::quit();
+  });
+}
 
 // On the window's own (GUI) thread, once after the first frame.
 void afterFirstFrame(QQuickWindow* window, const ProbeState& state) {
@@ -49,6 +60,9 @@ void watchFirstFrame(QQuickWindow* window) {
   if ((mode.isEmpty() && screenshot.isEmpty()) || window == nullptr) return;
   auto state = std::make_shared<ProbeState>();
   state->waitForMain = mode == "main";
+  bool delayed = false;
+  const int quitAfterMs = qEnvironmentVariableIntValue("TAVRIN_QUIT_AFTER_MS", &delayed);
+  if (delayed) state->quitAfterMs = std::max(quitAfterMs, 0);
   state->quitAfterFirst = mode == "quit" || mode.isEmpty();
   state->screenshot = screenshot;
   // With the threaded GL loop frames are swapped on the render thread, which
@@ -64,7 +78,9 @@ void watchFirstFrame(QQuickWindow* window) {
         }
         if (state->mainPending.load() && !state->mainAnnounced.exchange(true)) {
           announce("main-frame\n");
-          QMetaObject::invokeMethod(window, &quitSoon, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              window, [after = state->quitAfterMs] { quitAfterMainScreen(after); },
+              Qt::QueuedConnection);
         }
       },
       Qt::DirectConnection);

@@ -8,7 +8,6 @@ list(APPEND KIT_SOURCES
   video/video_frames.cpp video/video_frame_entries.hpp
   video/video_recorder.cpp video/video_recorder.hpp)
 list(APPEND VIEW_FILES
-  video/ChatUploadStrip.qml
   video/ChatVideoSheets.qml
   video/VideoBubble.qml
   video/VideoCaptureSheet.qml

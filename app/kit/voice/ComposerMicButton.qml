@@ -1,21 +1,34 @@
 import QtQuick
 import Tavrin.Kit
 
-// The composer's microphone: the first tap starts the recorder, the next one
-// stops it and hands the recording over. Failures are handed to the caller as
-// text; the button shows none itself.
+// The composer's microphone. A press starts the recorder at once. Let go
+// after holding it and the recording is handed over (push to talk); let go
+// after a tap, or slide up while holding, and it goes on hands-free
+// (`locked`) until this button or the overlay's stop ends it. A tap while it
+// records stops it and hands the recording over. Failures are handed to the
+// caller as text; the button shows none itself.
 SymbolButton {
     id: button
 
     required property VoiceRecorder recorder
+    // How far up a held press slides to lock the recording.
+    property real lockDistance: 40
 
     signal started()
     signal committed(url url, var waveform, real duration)
     signal cancelled()
     signal failed(string text)
+    // The recording goes on without the button held.
+    signal locked()
 
     // The recorder may go first when the composer is torn down.
     readonly property bool recording: recorder !== null && recorder.isRecording
+
+    // The current press started the recording; it was held; it slid up.
+    property bool pressStarted: false
+    property bool held: false
+    property bool slidUp: false
+    property real pressStartY: 0
 
     objectName: "micButton"
     enabled: recorder !== null
@@ -24,24 +37,22 @@ SymbolButton {
     colour: recording ? ChatStyle.failure : ChatStyle.accent
     glyph: recording ? "■" : "🎙︎"
     help: recording ? "Aufnahme stoppen" : "Sprachnachricht aufnehmen"
+    Accessible.onPressAction: recording ? stop() : (start() && button.locked())
 
-    onClicked: {
-        if (recording) {
-            recorder.stopRecording()
-            return
-        }
+    function start() {
         if (!recorder.requestPermission()) {
             button.cancelled()
             button.failed("Ohne Mikrofonzugriff geht keine Sprachnachricht. Zugriff in den Systemeinstellungen erlauben.")
-            return
+            return false
         }
         const error = recorder.startRecording()
         if (error.length > 0) {
             button.cancelled()
             button.failed(error)
-            return
+            return false
         }
         button.started()
+        return true
     }
 
     // The recorder answers once the file is whole, also for a stop that
@@ -60,4 +71,34 @@ SymbolButton {
             button.failed(text)
         }
     }
+
+    // The outcome comes through the recorder's `stopped` or `failed`.
+    function stop() {
+        recorder.stopRecording()
+    }
+
+    onPressed: {
+        held = false
+        slidUp = false
+        pressStartY = pressY
+        pressStarted = !recording && start()
+    }
+    onPressAndHold: held = pressStarted
+    onPressYChanged: {
+        if (!pressStarted || slidUp || !pressed || pressStartY - pressY < lockDistance) return
+        slidUp = true
+        button.locked()
+    }
+    // `pressStarted` stays until the next press: `clicked` comes after this.
+    onReleased: {
+        if (!pressStarted || slidUp) return
+        if (held && recording) stop()
+        else button.locked()
+    }
+    onCanceled: {
+        // The press went elsewhere (the window lost it): keep what runs
+        // hands-free rather than lose it.
+        if (pressStarted && !slidUp && recording) button.locked()
+    }
+    onClicked: if (!pressStarted && recording) stop()
 }

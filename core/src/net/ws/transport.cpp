@@ -188,8 +188,8 @@ template <class Stream>
 class BeastConnection final : public WsConnection {
  public:
   BeastConnection(std::unique_ptr<asio::io_context> io, std::unique_ptr<ssl::context> tls,
-                  std::unique_ptr<Stream> ws)
-      : io_(std::move(io)), tls_(std::move(tls)), ws_(std::move(ws)) {
+                  std::unique_ptr<Stream> ws, const std::atomic<bool>* stop)
+      : io_(std::move(io)), tls_(std::move(tls)), ws_(std::move(ws)), stop_(stop) {
     // Called as a server Close arrives, before the WebSocket layer answers it
     // and waits for the server to end TCP, which a server may never do.
     ws_->control_callback([this](websocket::frame_type kind, beast::string_view) {
@@ -216,7 +216,8 @@ class BeastConnection final : public WsConnection {
     // Once the WebSocket layer has begun to close (a server Close, a protocol
     // error, a message over the limit), what it still does waits on the
     // server: the connection is over.
-    const bool completed = run_until(*io_, Clock::now() + read_timeout_, nullptr,
+    // A stop ends the wait at once: quitting must not wait out a quiet line.
+    const bool completed = run_until(*io_, Clock::now() + read_timeout_, stop_,
                                      [&] { return read_result_.has_value() || !ws_->is_open(); });
     if (close_received_) return finish(ReadKind::Close);
     if (!completed) return {ReadKind::TimedOut, {}};
@@ -289,6 +290,7 @@ class BeastConnection final : public WsConnection {
   std::array<unsigned char, 6> close_frame_{};
   std::optional<error_code> close_result_;
   std::chrono::milliseconds read_timeout_{1000};
+  const std::atomic<bool>* stop_;  // the owner's stop flag, or none
 };
 
 enum class HandshakeOutcome { Done, Redirect, Failed };
@@ -360,7 +362,8 @@ Attempt connect_plain(const WsUrl& url, Clock::time_point deadline, const Connec
   if (handshake.outcome == HandshakeOutcome::Redirect)
     return {nullptr, std::move(handshake.location)};
   if (handshake.outcome != HandshakeOutcome::Done) return {};
-  return {std::make_unique<BeastConnection<PlainStream>>(std::move(io), nullptr, std::move(ws)),
+  return {std::make_unique<BeastConnection<PlainStream>>(std::move(io), nullptr, std::move(ws),
+                                                         options.stop),
           {}};
 }
 
@@ -390,9 +393,9 @@ Attempt connect_tls(const WsUrl& url, Clock::time_point deadline, const ConnectO
   if (handshake.outcome == HandshakeOutcome::Redirect)
     return {nullptr, std::move(handshake.location)};
   if (handshake.outcome != HandshakeOutcome::Done) return {};
-  return {
-      std::make_unique<BeastConnection<TlsStream>>(std::move(io), std::move(tls), std::move(ws)),
-      {}};
+  return {std::make_unique<BeastConnection<TlsStream>>(std::move(io), std::move(tls), std::move(ws),
+                                                       options.stop),
+          {}};
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ struct ConnectOptions {
   std::chrono::milliseconds handshake_timeout = kHandshakeTimeout;
   std::chrono::milliseconds idle_timeout = kIdleTimeout;
   std::size_t message_limit = kMessageLimit;
-  // Looked at while connecting; once it reads true the attempt is given up.
+  // Looked at while connecting and while a read waits; once it reads true
+  // the attempt is given up and a waiting read returns as timed out. It must
+  // outlive the connection.
   const std::atomic<bool>* stop = nullptr;
 };
 
