@@ -78,10 +78,12 @@ class E2EZustellungTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!s.sending(), 10000);
   }
 
-  void empfange(E2EChatService& s) {
+  // `grenze`: a pass over a large inbox reads it all, which takes a while in
+  // the sanitizer build.
+  void empfange(E2EChatService& s, int grenze = 10000) {
     const int vorher = s.durchgaenge();
     s.empfangsfolge();
-    QTRY_VERIFY_WITH_TIMEOUT(s.durchgaenge() > vorher && !s.stand().kryptoBelegt, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.durchgaenge() > vorher && !s.stand().kryptoBelegt, grenze);
   }
 
   std::size_t annasPosteingang() { return welt_.annasPosteingang(); }
@@ -522,7 +524,7 @@ class E2EZustellungTest : public QObject {
     const std::string fremd(4 << 20, 'A');
     for (int i = 0; i < 18; ++i) legeAb(999, welt_.world->clara.id, "fremd", 1, fremd, ich);
     a->antworte(ich, "Trotz voller Ablage");
-    empfange(*s);
+    empfange(*s, 120'000);
     QVERIFY2(!s->hasHinweis(), qPrintable(s->hinweisText()));
     QCOMPARE(texte(*s),
              (QStringList{QStringLiteral("Hallo"), QStringLiteral("Trotz voller Ablage")}));
