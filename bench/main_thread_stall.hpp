@@ -2,6 +2,7 @@
 // The longest time the main thread was not free while it ran: a precise
 // 1 ms tick that notes every gap beyond it. Make it on the main thread right
 // before the work, and read it once the work is done.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -29,5 +30,17 @@ class MainThreadStall {
   qint64 longest_ = 0;
   QTimer tick_;
 };
+
+// Turns the event loop until `done` or a minute has passed; false on time-out.
+template <class Done>
+bool turnUntil(Done done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 60'000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
 
 }  // namespace tavrin_bench

@@ -23,6 +23,8 @@
 
 namespace {
 
+using tavrin_bench::turnUntil;
+
 constexpr int kSeconds = 60;
 
 struct Clip {
@@ -80,18 +82,6 @@ void BM_ShrinkStep(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
 }
 BENCHMARK(BM_ShrinkStep)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// Until `done` holds, the main thread turning; false after a minute.
-template <class Done>
-bool turnUntil(Done done) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > 60'000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // Prepares, records a second and stops; the file, or nothing.
 std::optional<QString> captureOnce(tavrin_app::VideoRecorder& recorder) {

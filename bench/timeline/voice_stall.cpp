@@ -27,20 +27,10 @@
 
 namespace {
 
+using tavrin_bench::turnUntil;
+
 using tavrin_app::VoicePlayer;
 using tavrin_app::VoiceRecorder;
-
-// Turns the event loop until `done` or 20 s; false on time-out.
-template <class Done>
-bool turnUntil(Done done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 20'000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // Stops `recorder` and waits for the file, whichever way the recorder
 // answers (at once, or later through its signal `stopped`).
