@@ -77,9 +77,11 @@ class HostileDownloadsTest : public QObject {
     QTest::addColumn<bool>("toFile");
     QTest::addColumn<qint64>("cap");
     QTest::addColumn<qint64>("bound");
-    // The body itself grows by doubling: up to three times its cap for a moment.
-    QTest::newRow("kept in memory") << false << 2 * kMiB << 8 * kMiB;
-    QTest::newRow("written to a file") << true << 64 * kMiB << 6 * kMiB;
+    // The body itself grows by doubling: up to three times its cap for a
+    // moment; the probe also counts what other threads hold meanwhile. An
+    // unbounded read-ahead held tens to hundreds of megabytes.
+    QTest::newRow("kept in memory") << false << 2 * kMiB << 16 * kMiB;
+    QTest::newRow("written to a file") << true << 64 * kMiB << 12 * kMiB;
   }
   void anEndlessBodyHoldsLittleMoreThanItsCap() {
     if (!tavrin_test::ProcessHeapProbe::available()) QSKIP("needs AddressSanitizer");

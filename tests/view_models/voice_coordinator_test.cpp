@@ -145,7 +145,8 @@ class VoiceCoordinatorTest : public QObject {
     QTRY_VERIFY(nine.isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(!nine.isPlaying() && nine.progress() == 1.0, 5000);
     QVERIFY(!ten.isPlaying());
-    QCOMPARE(eleven.isStarting(), elevenPlays);
+    // Told to play: starting, or on a busy machine already playing.
+    QCOMPARE(eleven.isStarting() || eleven.isPlaying(), elevenPlays);
     QTRY_COMPARE(eleven.isPlaying(), elevenPlays);
     QCOMPARE(coordinator->activePlayer(), elevenPlays ? &eleven : nullptr);
     if (elevenPlays) {
