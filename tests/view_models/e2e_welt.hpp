@@ -27,6 +27,20 @@ inline QStringList texte(const tavrin_app::E2EChatService& s) {
   return liste;
 }
 
+// Starts a secure chat window's model and waits until its chat is ready and
+// the start's follow-up (the first pass, a refill) is over.
+template <class Modell>
+bool gestartetUndBereit(Modell& m) {
+  m.start();
+  return QTest::qWaitFor(
+             [&] {
+               return m.service() &&
+                      m.service()->phase().art == tavrin_app::E2EChatService::Phase::Art::ready;
+             },
+             10000) &&
+         QTest::qWaitFor([&] { return !m.service()->stand().kryptoBelegt; }, 10000);
+}
+
 struct E2eWelt {
   std::optional<tavrin_test::keyring::KeyringDaemon> daemon;
   std::optional<tavrin_test::support::MessagingWorld> world;

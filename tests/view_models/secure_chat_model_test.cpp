@@ -67,20 +67,11 @@ class SecureChatModelTest : public QObject {
   // Started and ready, its start's follow-up over.
   std::unique_ptr<SecureChatModel> bereit() {
     auto m = modell(welt_.world->ben.id);
-    m->start();
-    if (!QTest::qWaitFor(
-            [&] { return m->service() && m->service()->phase().art == Phase::Art::ready; }, 10000))
-      return {};
-    if (!QTest::qWaitFor([&] { return !m->service()->stand().kryptoBelegt; }, 10000)) return {};
+    if (!e2e_test::gestartetUndBereit(*m)) return {};
     return m;
   }
 
-  std::unique_ptr<e2e_test::Geraet> bensGeraet() {
-    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
-      data.area<tavrin_test::E2eData>().device_tokens["tok-ben-a"] = welt_.world->ben.id;
-    });
-    return std::make_unique<e2e_test::Geraet>(welt_.world->server.base_url(), "tok-ben-a", 1);
-  }
+  std::unique_ptr<e2e_test::Geraet> bensGeraet() { return welt_.bensGeraet("tok-ben-a", 1); }
 
   QString datei(const QString& name, const QByteArray& inhalt) {
     const QString pfad = home_.filePath(QStringLiteral("dateien/") + name);
