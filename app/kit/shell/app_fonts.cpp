@@ -40,8 +40,12 @@ void useAppFonts(QGuiApplication& application) {
 }
 
 // The desktop's own font, which the application font above leaves alone.
+// Looked up once: every symbol button reads it, and the lookup lists the
+// installed families.
 QString AppFontFamilies::symbols() {
-  return chooseAppFonts(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).symbols;
+  static const QString family =
+      chooseAppFonts(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).symbols;
+  return family;
 }
 
 }  // namespace tavrin_app
