@@ -163,6 +163,8 @@ TEST_F(LiveEngine, FreshStartResumesAfterItsCursorOnReconnect) {
   server.set_greeting_seq(42);
   LiveRun run(std::nullopt, server.live_url(), "t0k", listener, clock);
   ASSERT_TRUE(run.wait_for_seq(42));
+  // The reset below would discard a subscribe the server has not read yet.
+  ASSERT_TRUE(server.live_log().wait_for_subscribed(1, kWait));
   server.send_raw_live_frame(
       R"({"seq":57,"events":[{"type":"messenger-user-online","data":{"user_id":1}}]})");
   ASSERT_TRUE(run.wait_for_seq(57));
