@@ -404,4 +404,42 @@ TestCase {
             compare(bubble.implicitHeight, fresh.implicitHeight)
         }
     }
+
+    function shownNamed(item, name) {
+        let found = []
+        for (let i = 0; i < item.children.length; ++i) {
+            const part = item.children[i]
+            if (!part.visible) continue
+            if (part.objectName === name) found.push(part)
+            found = found.concat(shownNamed(part, name))
+        }
+        return found
+    }
+
+    // A reused row keeps its attachment rows (a chat scrolling through voice
+    // messages would make each again) and shows only the next message's.
+    function test_reusedAttachmentRowsFollowTheNextMessage() {
+        const voice = (id, duration) => message({ id: id, body: "", attachments: [
+            { id: id, filename: "v.m4a", originalName: "", mimeType: "audio/mp4", size: 5,
+              duration: duration, waveform: [10, 200, 90] }] })
+        const files = message({ id: 50, body: "", attachments: [
+            { id: 51, filename: "a.pdf", originalName: "Angebot.pdf", mimeType: "application/pdf", size: 10 },
+            { id: 52, filename: "b.zip", originalName: "Daten.zip", mimeType: "application/zip", size: 10 }] })
+        const bubble = make({})
+        bubble.message = voice(60, 14)
+        const face = child(bubble, "voiceBubble")
+        compare(face.timeText, "0:14")
+        compare(face.barCount, 3)
+        bubble.message = voice(61, 75)
+        compare(shownNamed(bubble, "voiceBubble"), [face])
+        compare(face.timeText, "1:15")
+        bubble.message = files
+        compare(shownNamed(bubble, "attachmentName").map(name => name.text), ["Angebot.pdf", "Daten.zip"])
+        compare(shownNamed(bubble, "voiceBubble").length, 0)
+        bubble.message = voice(62, 3)
+        compare(shownNamed(bubble, "attachmentName").length, 0)
+        const faces = shownNamed(bubble, "voiceBubble")
+        compare(faces.length, 1)
+        compare(faces[0].timeText, "0:03")
+    }
 }

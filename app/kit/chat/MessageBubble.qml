@@ -162,8 +162,10 @@ Item {
                     y: replyLoader.active ? replyLoader.y + replyLoader.height + 3 : replyLoader.y
                     sourceComponent: Column {
                         spacing: 3
+                        // Counted, not the list itself: a new list (a reused
+                        // row's next message) would make every row again.
                         Repeater {
-                            model: bubble.attachments
+                            model: bubble.attachments.length
                             delegate: AttachmentRow {}
                         }
                         // Sized now rather than at the next polish (see above).
@@ -400,7 +402,9 @@ Item {
     // their caption below.
     component AttachmentRow: Item {
         id: attachmentRow
-        required property var modelData
+        required property int index
+        // Empty for a moment when the list shrinks before this row goes.
+        readonly property var modelData: bubble.attachments[index] || ({})
         readonly property string kind: bubble.attachmentKind(modelData)
         readonly property bool isPicture: (modelData.mimeType || "").startsWith("image/")
         readonly property string captionText: kind !== "file" && kind !== "voice"
