@@ -197,7 +197,6 @@ TestCase {
         const bubble = createTemporaryObject(localComponent, testCase,
                                              {url: "file:///nirgends.m4a", waveform: waveform.buffer,
                                               duration: 3, messageId: 78})
-        const strip = findChild(bubble, "voiceWaveform")
-        compare(strip.levels.length, data.bars)
+        compare(bubble.barCount, data.bars)
     }
 }

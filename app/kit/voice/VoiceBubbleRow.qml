@@ -4,104 +4,90 @@ import Tavrin.Kit
 
 // The face both voice bubbles share: the play button, the waveform with the
 // played part coloured (a tap or drag seeks once the audio is there), the time
-// and the speed chip.
-Rectangle {
+// and the speed chip. All of it is drawn by one item; the controls laid on it
+// draw nothing themselves.
+VoiceFace {
     id: face
 
-    required property VoiceBubbleModel voice
-    // Inside an own (accent-filled) message: white in place of the accent.
-    property bool onAccent: false
-    readonly property color tint: onAccent ? ChatStyle.white : ChatStyle.accent
-    readonly property color quiet: onAccent ? ChatStyle.withAlpha(ChatStyle.white, 0.8)
-                                            : ChatStyle.secondary
+    required voice
 
     objectName: "voiceBubble"
     implicitWidth: 300
-    implicitHeight: row.implicitHeight + 12 + (failure.active ? failure.height + 4 : 0)
+    implicitHeight: lineHeight + (failure.active ? failure.height + 4 : 0)
     width: Math.max(220, Math.min(320, implicitWidth))
-    radius: 12
-    color: onAccent ? ChatStyle.withAlpha(ChatStyle.white, 0.15)
-                    : ChatStyle.withAlpha(ChatStyle.secondary, 0.1)
+    tint: onAccent ? ChatStyle.white : ChatStyle.accent
+    quiet: onAccent ? ChatStyle.withAlpha(ChatStyle.white, 0.8) : ChatStyle.secondary
+    onTint: AppPalette.textOnAccent
+    buttonSize: ChatStyle.title3 + 8
+    // An icon, not text: never a colour emoji in place of the symbol.
+    glyphFont.family: AppFontFamilies.symbols
+    glyphFont.pixelSize: ChatStyle.title3 * 0.7
+    glyphFont.bold: true
+    timeFont.pixelSize: ChatStyle.caption
+    rateFont.pixelSize: ChatStyle.caption2
+    rateFont.bold: true
+    playEnabled: playButton.enabled
+    playPressed: playButton.pressed
     Accessible.role: Accessible.Grouping
     Accessible.name: "Sprachnachricht"
 
-    Row {
-        id: row
-        x: 10
-        y: 6
-        width: face.width - 20
-        spacing: 10
+    // Under the drawing; a rectangle's corners are kept as a picture, a drawn
+    // panel would be filled again for every reused row.
+    Rectangle {
+        z: -1
+        anchors.fill: parent
+        radius: 12
+        color: face.onAccent ? ChatStyle.withAlpha(ChatStyle.white, 0.15)
+                             : ChatStyle.withAlpha(ChatStyle.secondary, 0.1)
+    }
 
-        SymbolButton {
-            id: playButton
-            objectName: "voicePlayButton"
-            anchors.verticalCenter: parent.verticalCenter
-            filledCircle: !face.onAccent
-            circled: face.onAccent
-            colour: face.tint
-            glyphSize: ChatStyle.title3
-            glyph: face.voice.player.isPlaying ? "❚❚" : "▶"
-            enabled: !face.voice.loading
-            help: face.voice.player.isPlaying ? "Anhalten" : "Abspielen"
-            onClicked: face.voice.playTap()
-        }
+    AbstractButton {
+        id: playButton
+        objectName: "voicePlayButton"
+        readonly property string help: face.showsPlaying ? "Anhalten" : "Abspielen"
+        x: face.playRect.x
+        y: face.playRect.y
+        width: face.playRect.width
+        height: face.playRect.height
+        enabled: !face.voice.loading
+        focusPolicy: Qt.NoFocus
+        hoverEnabled: true
+        Accessible.name: help
+        // Pressed, the tip stays away until the pointer leaves.
+        property bool tipDismissed: false
+        onPressedChanged: if (pressed) tipDismissed = true
+        onHoveredChanged: if (!hovered) tipDismissed = false
+        ToolTip.visible: hovered && !tipDismissed
+        ToolTip.delay: 600
+        ToolTip.text: help
+        onClicked: face.voice.playTap()
+    }
 
-        WaveformStrip {
-            id: strip
-            objectName: "voiceWaveform"
-            anchors.verticalCenter: parent.verticalCenter
-            width: row.width - playButton.width - time.width - chip.width - 3 * row.spacing
-            height: 26
-            levels: face.voice.levels
-            foreground: face.tint
-            background: ChatStyle.withAlpha(face.quiet, 0.35)
-            progress: face.voice.player.progress
+    MouseArea {
+        id: strip
+        objectName: "voiceWaveform"
+        x: face.stripRect.x
+        y: face.stripRect.y
+        width: face.stripRect.width
+        height: face.stripRect.height
+        onPressed: mouse => face.voice.seekAt(mouse.x, strip.width)
+        onPositionChanged: mouse => face.voice.seekAt(mouse.x, strip.width)
+    }
 
-            MouseArea {
-                anchors.fill: parent
-                onPressed: mouse => face.voice.seekAt(mouse.x, strip.width)
-                onPositionChanged: mouse => face.voice.seekAt(mouse.x, strip.width)
-            }
-        }
-
-        PlainText {
-            id: time
-            objectName: "voiceTime"
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(38, implicitWidth)
-            horizontalAlignment: Text.AlignRight
-            text: face.voice.timeText
-            font.pixelSize: ChatStyle.caption
-            color: face.quiet
-        }
-
-        AbstractButton {
-            id: chip
-            objectName: "voiceRateChip"
-            anchors.verticalCenter: parent.verticalCenter
-            implicitWidth: rateText.implicitWidth + 12
-            implicitHeight: rateText.implicitHeight + 6
-            focusPolicy: Qt.NoFocus
-            hoverEnabled: true
-            Accessible.name: "Wiedergabe-Geschwindigkeit"
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: "Wiedergabe-Geschwindigkeit"
-            background: Rectangle {
-                radius: height / 2
-                color: ChatStyle.withAlpha(face.tint, 0.2)
-            }
-            contentItem: PlainText {
-                id: rateText
-                text: face.voice.player.rateLabel
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.pixelSize: ChatStyle.caption2
-                font.bold: true
-                color: face.tint
-            }
-            onClicked: face.voice.player.cycleRate()
-        }
+    AbstractButton {
+        id: chip
+        objectName: "voiceRateChip"
+        x: face.chipRect.x
+        y: face.chipRect.y
+        width: face.chipRect.width
+        height: face.chipRect.height
+        focusPolicy: Qt.NoFocus
+        hoverEnabled: true
+        Accessible.name: "Wiedergabe-Geschwindigkeit"
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+        ToolTip.text: "Wiedergabe-Geschwindigkeit"
+        onClicked: face.voice.player.cycleRate()
     }
 
     // Why the audio could not be fetched; the play button tries again. Made
@@ -109,7 +95,7 @@ Rectangle {
     Loader {
         id: failure
         x: 10
-        y: row.y + row.height + 4
+        y: face.lineHeight - 2
         width: face.width - 20
         active: face.voice.errorText !== ""
         visible: active

@@ -7,6 +7,7 @@ list(APPEND KIT_SOURCES
   voice/voice_cache.cpp voice/voice_cache.hpp
   voice/mpris_service.cpp voice/mpris_service.hpp
   voice/voice_coordinator.cpp voice/voice_coordinator.hpp
+  voice/voice_face.cpp voice/voice_face.hpp
   voice/voice_format.cpp voice/voice_format.hpp
   voice/voice_player.cpp voice/voice_player.hpp
   voice/voice_recorder.cpp voice/voice_recorder.hpp

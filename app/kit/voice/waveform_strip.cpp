@@ -8,10 +8,18 @@ namespace tavrin_app {
 namespace {
 constexpr qreal kGap = 2;
 constexpr qreal kMinimumBarHeight = 2;
+// Capsules narrower than twice this look as their rectangles do.
+constexpr qreal kThinRadius = 1.5;
 }  // namespace
 
 bool waveformBarPlayed(int index, int count, double progress) {
   return progress >= static_cast<double>(index) / std::max(count, 1);
+}
+
+int waveformPlayedBars(int count, double progress) {
+  int played = 0;
+  for (int i = 0; i < count; ++i) played += waveformBarPlayed(i, count, progress) ? 1 : 0;
+  return played;
 }
 
 WaveformStrip::WaveformStrip(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -49,36 +57,43 @@ void WaveformStrip::setProgress(double progress) {
   if (playedBars() != before) update();
 }
 
-int WaveformStrip::playedBars() const {
-  const int count = barCount();
-  int played = 0;
-  for (int i = 0; i < count; ++i) played += waveformBarPlayed(i, count, progress_) ? 1 : 0;
-  return played;
-}
+int WaveformStrip::playedBars() const { return waveformPlayedBars(barCount(), progress_); }
 
 void WaveformStrip::paint(QPainter* painter) {
-  const int count = barCount();
-  const qreal w = width();
-  const qreal h = height();
+  paintWaveformBars(*painter, QRectF(0, 0, width(), height()), levels_, progress_, foreground_,
+                    background_);
+}
+
+void paintWaveformBars(QPainter& painter, const QRectF& area, const QList<qreal>& levels,
+                       double progress, const QColor& played, const QColor& unplayed) {
+  const int count = std::max<int>(static_cast<int>(levels.size()), 1);
+  const qreal w = area.width();
+  const qreal h = area.height();
   const qreal barWidth = std::max((w - (count - 1) * kGap) / count, 1.0);
   const qreal rowWidth = count * barWidth + (count - 1) * kGap;
-  qreal x = (w - rowWidth) / 2;
-  painter->setPen(Qt::NoPen);
-  painter->setRenderHint(QPainter::Antialiasing);
+  qreal x = area.x() + (w - rowWidth) / 2;
+  painter.save();
+  // More bars than fit (64 in a narrow bubble) are cut at the ends.
+  painter.setClipRect(area, Qt::IntersectClip);
+  painter.setPen(Qt::NoPen);
+  // Bars a pixel or two wide are drawn as whole-pixel rectangles: crisp, and
+  // the raster engine's fast path (a chat repaints a strip per reused row).
+  const bool thin = barWidth < 2 * kThinRadius;
+  painter.setRenderHint(QPainter::Antialiasing, !thin);
   for (int i = 0; i < count; ++i, x += barWidth + kGap) {
-    const qreal level = i < levels_.size() ? levels_[i] : 0.0;
+    const qreal level = i < levels.size() ? levels[i] : 0.0;
     const qreal barHeight = std::max(h * level, kMinimumBarHeight);
-    painter->setBrush(waveformBarPlayed(i, count, progress_) ? foreground_ : background_);
-    const QRectF bar(x, (h - barHeight) / 2, barWidth, barHeight);
-    const qreal radius = std::min(barWidth, barHeight) / 2;
-    // A capsule a pixel or two wide looks as its rectangle does, at a
-    // fraction of the cost of a rounded path (a chat draws many strips).
-    if (radius < 1.5) {
-      painter->drawRect(bar);
-    } else {
-      painter->drawRoundedRect(bar, radius, radius);
+    const QColor& colour = waveformBarPlayed(i, count, progress) ? played : unplayed;
+    const QRectF bar(x, area.y() + (h - barHeight) / 2, barWidth, barHeight);
+    if (thin) {
+      painter.fillRect(bar.toRect(), colour);
+      continue;
     }
+    painter.setBrush(colour);
+    const qreal radius = std::min(barWidth, barHeight) / 2;
+    painter.drawRoundedRect(bar, radius, radius);
   }
+  painter.restore();
 }
 
 }  // namespace tavrin_app

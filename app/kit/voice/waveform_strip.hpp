@@ -8,11 +8,18 @@
 #include <QColor>
 #include <QList>
 #include <QQuickPaintedItem>
+#include <QRectF>
 
 namespace tavrin_app {
 
 // Whether bar `index` of `count` shows as played at `progress`.
 bool waveformBarPlayed(int index, int count, double progress);
+// How many of `count` bars show as played at `progress`.
+int waveformPlayedBars(int count, double progress);
+
+// The strip's bars filling `area` of `painter`.
+void paintWaveformBars(QPainter& painter, const QRectF& area, const QList<qreal>& levels,
+                       double progress, const QColor& played, const QColor& unplayed);
 
 class WaveformStrip : public QQuickPaintedItem {
   Q_OBJECT
