@@ -74,6 +74,32 @@ TestCase {
         compare(strip.playedBars, data.played)
     }
 
+    // Every bar shows, however narrow the strip: the first bar (played from
+    // the start) at the left edge, the last at the right, none cut off.
+    function test_allBarsFitTheStrip_data() {
+        return [{tag: "roomy", width: 400}, {tag: "a bubble's", width: 154}, {tag: "narrow", width: 130}]
+    }
+    function test_allBarsFitTheStrip(data) {
+        const strip = createTemporaryObject(stripComponent, testCase,
+                                            {width: data.width, progress: 0,
+                                             foreground: "#0000ff", background: "#ff0000"})
+        strip.levels = new Array(64).fill(1)
+        waitForRendering(strip)
+        const picture = grabImage(strip)
+        const middle = strip.height / 2
+        compare(picture.pixel(0, middle), Qt.color("#0000ff"), "the first bar at the left edge")
+        compare(picture.pixel(data.width - 1, middle), Qt.color("#ff0000"), "the last at the right")
+        let bars = 0
+        let inBar = false
+        for (let x = 0; x < data.width; ++x) {
+            // Red or blue on the window's white.
+            const lit = picture.pixel(x, middle).g < 0.5
+            if (lit && !inBar) ++bars
+            inBar = lit
+        }
+        compare(bars, 64)
+    }
+
     // A tap records, the next one hands the recording over; what the recorder
     // reports in between shows in the overlay.
     function recordTone() {

@@ -8,6 +8,7 @@ namespace tavrin_app {
 namespace {
 constexpr qreal kGap = 2;
 constexpr qreal kMinimumBarHeight = 2;
+constexpr qreal kMinimumBarWidth = 1;
 // Capsules narrower than twice this look as their rectangles do.
 constexpr qreal kThinRadius = 1.5;
 }  // namespace
@@ -69,8 +70,13 @@ void paintWaveformBars(QPainter& painter, const QRectF& area, const QList<qreal>
   const int count = std::max<int>(static_cast<int>(levels.size()), 1);
   const qreal w = area.width();
   const qreal h = area.height();
-  const qreal barWidth = std::max((w - (count - 1) * kGap) / count, 1.0);
-  const qreal rowWidth = count * barWidth + (count - 1) * kGap;
+  // The gaps narrow when that is the only way for every bar to show: a
+  // bubble's strip is too narrow for 64 bars 2 apart, and bars cut off at
+  // the ends would hide where playing starts.
+  const qreal gap =
+      count > 1 ? std::clamp((w - count * kMinimumBarWidth) / (count - 1), 0.0, kGap) : kGap;
+  const qreal barWidth = std::max((w - (count - 1) * gap) / count, kMinimumBarWidth);
+  const qreal rowWidth = count * barWidth + (count - 1) * gap;
   qreal x = area.x() + (w - rowWidth) / 2;
   painter.save();
   // More bars than fit (64 in a narrow bubble) are cut at the ends.
@@ -80,7 +86,7 @@ void paintWaveformBars(QPainter& painter, const QRectF& area, const QList<qreal>
   // the raster engine's fast path (a chat repaints a strip per reused row).
   const bool thin = barWidth < 2 * kThinRadius;
   painter.setRenderHint(QPainter::Antialiasing, !thin);
-  for (int i = 0; i < count; ++i, x += barWidth + kGap) {
+  for (int i = 0; i < count; ++i, x += barWidth + gap) {
     const qreal level = i < levels.size() ? levels[i] : 0.0;
     const qreal barHeight = std::max(h * level, kMinimumBarHeight);
     const QColor& colour = waveformBarPlayed(i, count, progress) ? played : unplayed;

@@ -1,6 +1,7 @@
 #pragma once
-// A row of rounded bars, one per level, filling the item: gaps of 2, bars
-// sharing the rest (never narrower than 1), each max(height × level, 2) tall
+// A row of rounded bars, one per level, filling the item: gaps of 2 (less
+// where all bars would not fit otherwise), bars sharing the rest (never
+// narrower than 1), each max(height × level, 2) tall
 // and centred; bar i is played (foreground colour) when progress ≥ i / n. An
 // empty list still draws one flat bar. One item per strip, however many bars,
 // so a chat of many voice messages stays light.
