@@ -1,5 +1,7 @@
 // The voice recorder and player on real GStreamer pipelines: a tone of known
 // loudness, silence and live sources in, a discarding sink out.
+#include <gst/gst.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -185,16 +187,17 @@ class VoiceAudioTest : public QObject {
     QFile::remove(taken);
   }
 
-  // A source that cannot open its device reports the access text, once the
-  // lane has tried; the main thread never waits for it.
-  void aRefusingSourceReportsDeniedAccess() {
+  // A source that cannot reach its sound server reports the start text (no
+  // access was refused), once the lane has tried; the main thread never
+  // waits for it.
+  void aSourceThatCannotStartReportsTheStartText() {
     VoiceRecorder recorder;
     QSignalSpy failed(&recorder, &VoiceRecorder::failed);
     const auto before = recordings();
     recorder.setSource(QStringLiteral("pulsesrc server=127.0.0.1:1"));
     QVERIFY(!recorder.start());
     QTRY_COMPARE(failed.count(), 1);
-    QCOMPARE(failed.at(0).at(0).toString(), VoiceRecorder::accessDeniedText());
+    QCOMPARE(failed.at(0).at(0).toString(), VoiceRecorder::startFailedText());
     QVERIFY(!recorder.isRecording());
     recorder.setSource(QStringLiteral("keinsolcheselement"));
     QCOMPARE(recorder.startRecording(), QString());
@@ -202,6 +205,29 @@ class VoiceAudioTest : public QObject {
     QCOMPARE(failed.at(1).at(0).toString(), VoiceRecorder::startFailedText());
     QVERIFY(!recorder.isRecording());
     QCOMPARE(recordings(), before);
+  }
+
+  // Only a refusal sends the user to the access settings; a missing or busy
+  // device and the same code in another domain do not.
+  void onlyARefusalIsAboutAccess() {
+    struct Case {
+      GQuark domain;
+      int code;
+      bool refused;
+    };
+    const Case cases[] = {
+        {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_AUTHORIZED, true},
+        {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ, false},
+        {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND, false},
+        {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_BUSY, false},
+        {GST_CORE_ERROR, GST_RESOURCE_ERROR_NOT_AUTHORIZED, false},
+    };
+    for (const auto& c : cases) {
+      GError* error = g_error_new_literal(c.domain, c.code, "refused?");
+      QCOMPARE(tavrin_app::sourceRefusedAccess(error), c.refused);
+      g_error_free(error);
+    }
+    QVERIFY(!tavrin_app::sourceRefusedAccess(nullptr));
   }
 
   // The end of stream never comes back in time (a stage holds every buffer

@@ -17,6 +17,11 @@
 
 namespace tavrin_app {
 
+bool sourceRefusedAccess(const GError* error) {
+  return error && error->domain == GST_RESOURCE_ERROR &&
+         error->code == GST_RESOURCE_ERROR_NOT_AUTHORIZED;
+}
+
 // One recording as its lane and the streaming threads see it. The pipeline
 // is touched on the lane only; the bus tells the lane through the flags.
 struct LaneRecording {
@@ -26,8 +31,9 @@ struct LaneRecording {
   GstElementPtr pipeline;
   std::mutex mutex;
   std::condition_variable settled;
-  bool ended = false;  // end of stream reached the bus: the file is whole
-  bool broke = false;  // an error reached the bus
+  bool ended = false;    // end of stream reached the bus: the file is whole
+  bool broke = false;    // an error reached the bus
+  bool refused = false;  // the first error said access was refused
 };
 
 // What the bus handler needs on the streaming threads: whom to tell, which
@@ -124,15 +130,17 @@ std::optional<VoiceRecorderError> openRecording(const std::shared_ptr<LaneRecord
           ? change
           : gst_element_get_state(element, nullptr, nullptr, kStartWait);
   bool broke = false;
+  bool refused = false;
   {
     std::lock_guard lock(recording->mutex);
     broke = recording->broke;
+    refused = recording->refused;
   }
   if (settled == GST_STATE_CHANGE_FAILURE || settled == GST_STATE_CHANGE_ASYNC || broke) {
     closeRecording(*recording);
-    return settled == GST_STATE_CHANGE_FAILURE
-               ? VoiceRecorderError{VoiceRecorder::accessDeniedText(), true}
-               : failed;
+    // No microphone, a sound server that is down: not a refusal to point
+    // the user to the settings for.
+    return refused ? VoiceRecorderError{VoiceRecorder::accessDeniedText(), true} : failed;
   }
   return std::nullopt;
 }
@@ -190,12 +198,20 @@ GstBusSyncReply MeterRelay::busMessage(GstBus*, GstMessage* message, gpointer da
       break;
     }
     case GST_MESSAGE_EOS: mark(&LaneRecording::ended); break;
-    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ERROR: {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      if (auto recording = relay->recording.lock(); recording && sourceRefusedAccess(error)) {
+        std::lock_guard lock(recording->mutex);
+        if (!recording->broke) recording->refused = true;
+      }
+      if (error) g_error_free(error);
       mark(&LaneRecording::broke);
       publishToMain(relay->owner, [generation = relay->generation](VoiceRecorder& owner) {
         owner.pipelineFailed(generation);
       });
       break;
+    }
     default: break;
   }
   return GST_BUS_DROP;

@@ -28,6 +28,8 @@
 #include "tasks/model_clock.hpp"
 #include "voice/audio_pipeline.hpp"
 
+struct _GError;
+
 namespace tavrin_app {
 
 struct VoiceRecording {
@@ -37,14 +39,19 @@ struct VoiceRecording {
 };
 
 // A failure of start(): the domain "VoiceRecorder", code 1. `sourceRefused`
-// tells a source that would not start (no microphone, access refused) from
-// the application's own failures.
+// tells a source that refused access to the microphone from every other
+// failure (no microphone, the application's own).
 struct VoiceRecorderError {
   QString text;
   bool sourceRefused = false;
 };
 
 struct LaneRecording;
+
+// Whether a source's error is a refusal of access (a sandbox or sound server
+// that will not hand out the microphone): only then does the user read the
+// access text.
+bool sourceRefusedAccess(const _GError* error);
 
 class VoiceRecorder : public QObject {
   Q_OBJECT
