@@ -317,11 +317,16 @@ void StandInServer::Impl::count_presence(std::int64_t user_id, int change, bool 
 void StandInServer::Impl::update_live_counts() {
   std::size_t connected = 0;
   std::size_t subscribed = 0;
+  // Declared before the lock, so released after it: the last owner of a
+  // session may be this loop, and a session that goes unregisters itself
+  // under the same lock.
+  std::vector<std::shared_ptr<LiveConnection>> held;
   std::lock_guard lock(live_mutex);
   for (const auto& [id, weak] : live_connections) {
     if (auto connection = weak.lock()) {
       ++connected;
       if (connection->subscribed()) ++subscribed;
+      held.push_back(std::move(connection));
     }
   }
   live_log.set_counts(connected, subscribed);
