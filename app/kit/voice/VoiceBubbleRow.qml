@@ -30,6 +30,8 @@ VoiceFace {
     playPressed: playButton.pressed
     Accessible.role: Accessible.Grouping
     Accessible.name: "Sprachnachricht"
+    // The drawn time, which no text item carries.
+    Accessible.description: timeText
 
     // Under the drawing; a rectangle's corners are kept as a picture, a drawn
     // panel would be filled again for every reused row.
