@@ -37,11 +37,11 @@ VoiceFace::VoiceFace(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 template <class Value>
-void VoiceFace::setStyle(Value& field, const Value& value) {
+void VoiceFace::setStyle(Value& field, const Value& value, bool layout) {
   if (field == value) return;
   field = value;
   emit styleChanged();
-  layOut();
+  if (layout) layOut();
   update();
 }
 
@@ -55,9 +55,9 @@ void VoiceFace::setTint(const QColor& colour) { setStyle(tint_, colour); }
 void VoiceFace::setQuiet(const QColor& colour) { setStyle(quiet_, colour); }
 void VoiceFace::setOnTint(const QColor& colour) { setStyle(onTint_, colour); }
 void VoiceFace::setGlyphFont(const QFont& font) { setStyle(glyphFont_, font); }
-void VoiceFace::setTimeFont(const QFont& font) { setStyle(timeFont_, font); }
-void VoiceFace::setRateFont(const QFont& font) { setStyle(rateFont_, font); }
-void VoiceFace::setButtonSize(qreal size) { setStyle(buttonSize_, size); }
+void VoiceFace::setTimeFont(const QFont& font) { setStyle(timeFont_, font, true); }
+void VoiceFace::setRateFont(const QFont& font) { setStyle(rateFont_, font, true); }
+void VoiceFace::setButtonSize(qreal size) { setStyle(buttonSize_, size, true); }
 void VoiceFace::setPlayEnabled(bool enabled) { setStyle(playEnabled_, enabled); }
 void VoiceFace::setPlayPressed(bool pressed) { setStyle(playPressed_, pressed); }
 
@@ -181,16 +181,6 @@ void VoiceFace::paint(QPainter* painter) {
   painter->drawImage(chipRect_.topLeft(), chipPicture(scale));
 }
 
-QImage VoiceFace::keptPicture(std::vector<Picture>& pictures, const QString& key,
-                              const std::function<QImage()>& draw) {
-  const auto kept = std::find_if(pictures.begin(), pictures.end(),
-                                 [&key](const Picture& picture) { return picture.key == key; });
-  if (kept != pictures.end()) return kept->image;
-  if (pictures.size() >= kPicturesKept) pictures.erase(pictures.begin());
-  pictures.push_back({key, draw()});
-  return pictures.back().image;
-}
-
 namespace {
 QImage blankPicture(QSizeF size, qreal scale) {
   QImage image((size * scale).toSize().expandedTo(QSize(1, 1)),
@@ -203,15 +193,8 @@ QImage blankPicture(QSizeF size, qreal scale) {
 
 // Filled with a light glyph on others' messages, outlined on one's own.
 QImage VoiceFace::buttonPicture(qreal scale) {
-  const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
-                          .arg(onAccent_)
-                          .arg(playing_)
-                          .arg(tint_.rgba())
-                          .arg(onTint_.rgba())
-                          .arg(buttonSize_)
-                          .arg(scale) +
-                      glyphFont_.key();
-  return keptPicture(buttonPictures_, key, [this, scale] {
+  const ButtonLook look{onAccent_, playing_, tint_, onTint_, glyphFont_, buttonSize_, scale};
+  return buttonPictures_.take(look, [this, scale] {
     const QRectF area(0, 0, buttonSize_, buttonSize_);
     QImage image = blankPicture(area.size(), scale);
     QPainter painter(&image);
@@ -233,13 +216,8 @@ QImage VoiceFace::buttonPicture(qreal scale) {
 }
 
 QImage VoiceFace::chipPicture(qreal scale) {
-  const QString key = QStringLiteral("%1 %2 %3 %4 ")
-                          .arg(tint_.rgba())
-                          .arg(chipRect_.width())
-                          .arg(chipRect_.height())
-                          .arg(scale) +
-                      rateText_ + u' ' + rateFont_.key();
-  return keptPicture(chipPictures_, key, [this, scale] {
+  const ChipLook look{rateText_, tint_, rateFont_, chipRect_.size(), scale};
+  return chipPictures_.take(look, [this, scale] {
     const QRectF area(QPointF(0, 0), chipRect_.size());
     QImage image = blankPicture(area.size(), scale);
     QPainter painter(&image);

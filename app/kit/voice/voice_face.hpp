@@ -14,7 +14,6 @@
 #include <QQuickPaintedItem>
 #include <QRectF>
 #include <QString>
-#include <functional>
 #include <vector>
 
 #include "voice/voice_bubble_model.hpp"
@@ -100,8 +99,9 @@ class VoiceFace : public QQuickPaintedItem {
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
  private:
+  // `layout`: the value moves the controls (a font, the button's size).
   template <class Value>
-  void setStyle(Value& field, const Value& value);
+  void setStyle(Value& field, const Value& value, bool layout = false);
   void followPlayer();
   void readLevels();
   void readTexts();
@@ -110,16 +110,43 @@ class VoiceFace : public QQuickPaintedItem {
   QImage buttonPicture(qreal scale);
   QImage chipPicture(qreal scale);
 
-  // A few pictures of the button and the chip by what they show: a reused
-  // row mostly shows one of them again (own and others' messages, play and
-  // pause), and drawing a circle costs more than placing its picture.
-  struct Picture {
-    QString key;
-    QImage image;
+  // A few pictures of one kind, by what they show: a reused row mostly shows
+  // one of them again (own and others' messages, play and pause), and
+  // drawing a circle costs more than placing its picture.
+  template <class Key>
+  class KeptPictures {
+   public:
+    template <class Draw>
+    QImage take(const Key& key, Draw draw) {
+      for (const auto& [kept, image] : pictures_)
+        if (kept == key) return image;
+      if (pictures_.size() >= kKept) pictures_.erase(pictures_.begin());
+      pictures_.emplace_back(key, draw());
+      return pictures_.back().second;
+    }
+
+   private:
+    static constexpr std::size_t kKept = 4;
+    std::vector<std::pair<Key, QImage>> pictures_;
   };
-  static constexpr std::size_t kPicturesKept = 4;
-  static QImage keptPicture(std::vector<Picture>& pictures, const QString& key,
-                            const std::function<QImage()>& draw);
+  struct ButtonLook {
+    bool onAccent;
+    bool playing;
+    QColor tint;
+    QColor onTint;
+    QFont font;
+    qreal size;
+    qreal scale;
+    bool operator==(const ButtonLook&) const = default;
+  };
+  struct ChipLook {
+    QString text;
+    QColor tint;
+    QFont font;
+    QSizeF size;
+    qreal scale;
+    bool operator==(const ChipLook&) const = default;
+  };
 
   QPointer<VoiceBubbleModel> voice_;
   QList<QMetaObject::Connection> voiceLinks_;
@@ -145,8 +172,8 @@ class VoiceFace : public QQuickPaintedItem {
   QRectF timeRect_;
   QRectF chipRect_;
   qreal lineHeight_ = 0;
-  std::vector<Picture> buttonPictures_;
-  std::vector<Picture> chipPictures_;
+  KeptPictures<ButtonLook> buttonPictures_;
+  KeptPictures<ChipLook> chipPictures_;
 };
 
 }  // namespace tavrin_app
