@@ -41,18 +41,9 @@ class E2ELebenslaufTest : public QObject {
   Q_OBJECT
 
  private:
-  QTemporaryDir home_;
-  e2e_test::E2eWelt welt_;
-  std::optional<tavrin_app::PrivateFolder> ordner_;
-  std::shared_ptr<tavrin_test::support::ManualClock> uhr_;
+  e2e_test::E2eFensterWelt welt_;
 
-  std::unique_ptr<SecureChatModel> fenster() {
-    return std::make_unique<SecureChatModel>(
-        welt_.session.get(),
-        e2e_test::direktChat(welt_.world->direct_anna_ben, welt_.world->ben.id),
-        welt_.world->anna.id, tavrin_app::E2EUmgebung{.timers = welt_.timers, .ordner = &*ordner_},
-        uhr_, false);
-  }
+  std::unique_ptr<SecureChatModel> fenster() { return welt_.fenster(); }
 
   bool bis(const std::function<bool()>& bedingung) { return welt_.bisMitWarteschritten(bedingung); }
 
@@ -102,21 +93,11 @@ class E2ELebenslaufTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    QVERIFY(home_.isValid());
-    tavrin_test::usePrivateHome(home_);
-  }
+  void initTestCase() { QVERIFY(welt_.vorbereiten()); }
 
-  void init() {
-    welt_.aufbauen();
-    ordner_.emplace(home_.path() + QStringLiteral("/privat"));
-    uhr_ = std::make_shared<tavrin_test::support::ManualClock>(std::chrono::system_clock::now());
-  }
+  void init() { welt_.aufbauen(); }
 
-  void cleanup() {
-    ordner_.reset();
-    welt_.abbauen();
-  }
+  void cleanup() { welt_.abbauen(); }
 
   // The window closes while a pass runs whose messages the server drops at
   // its acknowledgement: the pass is applied whole, and the next window shows

@@ -81,18 +81,11 @@ class E2EVerlaufDateienTest : public QObject {
   Q_OBJECT
 
  private:
-  QTemporaryDir home_;
   QTemporaryDir quellen_;
-  e2e_test::E2eWelt welt_;
-  std::optional<tavrin_app::PrivateFolder> ordner_;
-  std::shared_ptr<tavrin_test::support::ManualClock> uhr_;
+  e2e_test::E2eFensterWelt welt_;
 
   std::unique_ptr<SecureChatModel> bereit() {
-    auto m = std::make_unique<SecureChatModel>(
-        welt_.session.get(),
-        e2e_test::direktChat(welt_.world->direct_anna_ben, welt_.world->ben.id),
-        welt_.world->anna.id, tavrin_app::E2EUmgebung{.timers = welt_.timers, .ordner = &*ordner_},
-        uhr_, false);
+    auto m = welt_.fenster();
     m->setExternalOpener([](const QUrl&) { return true; });
     if (!e2e_test::gestartetUndBereit(*m)) return {};
     return m;
@@ -115,22 +108,14 @@ class E2EVerlaufDateienTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(home_.isValid());
+    QVERIFY(welt_.vorbereiten());
     QVERIFY(quellen_.isValid());
-    tavrin_test::usePrivateHome(home_);
     gst_init(nullptr, nullptr);
   }
 
-  void init() {
-    welt_.aufbauen();
-    ordner_.emplace(home_.path() + QStringLiteral("/privat"));
-    uhr_ = std::make_shared<tavrin_test::support::ManualClock>(std::chrono::system_clock::now());
-  }
+  void init() { welt_.aufbauen(); }
 
-  void cleanup() {
-    ordner_.reset();
-    welt_.abbauen();
-  }
+  void cleanup() { welt_.abbauen(); }
 
   void picturesVoiceAndVideoEachWayOutliveARestart() {
     auto ben = bensGeraet();
@@ -192,8 +177,8 @@ class E2EVerlaufDateienTest : public QObject {
     // A restart: the chat, its copies for opening and the folder that held
     // them are gone; what sending had left in the pool is done.
     welt_.session->tasks().waitForDone();
-    ordner_.reset();
-    ordner_.emplace(home_.path() + QStringLiteral("/privat"));
+    welt_.ordner.reset();
+    welt_.ordner.emplace(welt_.home.path() + QStringLiteral("/privat"));
     for (const QString& ort : alteOrte) QVERIFY2(!QFile::exists(ort), qPrintable(ort));
 
     auto m = bereit();

@@ -3,6 +3,7 @@
 // stand-in server with Anna, Ben and their direct chat, Anna's signed-in
 // session and timers that move only when the test says so.
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -12,6 +13,10 @@
 #include "e2e_partner.hpp"
 #include "e2e_test_support.hpp"
 #include "keychain/keyring_daemon.hpp"
+#include "manual_clock.hpp"
+#include "media/private_folder.hpp"
+#include "private_home.hpp"
+#include "secure/secure_chat_model.hpp"
 #include "server/e2e_store.hpp"
 #include "session_test_support.hpp"
 #include "signed_in_session.hpp"
@@ -122,6 +127,39 @@ struct E2eWelt {
           return bedingung();
         },
         10000);
+  }
+};
+
+// The world of a secure chat window's tests: the above, a private folder
+// under a home of the test's own and a clock that moves only when told.
+struct E2eFensterWelt : E2eWelt {
+  QTemporaryDir home;
+  std::optional<tavrin_app::PrivateFolder> ordner;
+  std::shared_ptr<tavrin_test::support::ManualClock> uhr;
+
+  // Once per test program: the home takes the settings and data folders.
+  bool vorbereiten() {
+    if (!home.isValid()) return false;
+    tavrin_test::usePrivateHome(home);
+    return true;
+  }
+
+  void aufbauen() {
+    E2eWelt::aufbauen();
+    ordner.emplace(home.path() + QStringLiteral("/privat"));
+    uhr = std::make_shared<tavrin_test::support::ManualClock>(std::chrono::system_clock::now());
+  }
+
+  void abbauen() {
+    ordner.reset();
+    E2eWelt::abbauen();
+  }
+
+  // Anna's window on her secure chat with `partner` (Ben when none is named).
+  std::unique_ptr<tavrin_app::SecureChatModel> fenster(std::optional<std::int64_t> partner = {}) {
+    return std::make_unique<tavrin_app::SecureChatModel>(
+        session.get(), direktChat(world->direct_anna_ben, partner.value_or(world->ben.id)),
+        world->anna.id, tavrin_app::E2EUmgebung{.timers = timers, .ordner = &*ordner}, uhr, false);
   }
 };
 

@@ -46,17 +46,11 @@ class SecureChatModelTest : public QObject {
   Q_OBJECT
 
  private:
-  QTemporaryDir home_;
-  e2e_test::E2eWelt welt_;
-  std::optional<tavrin_app::PrivateFolder> ordner_;
-  std::shared_ptr<tavrin_test::support::ManualClock> uhr_;
+  e2e_test::E2eFensterWelt welt_;
   QList<QUrl> geoeffnet_;
 
   std::unique_ptr<SecureChatModel> modell(std::int64_t partner) {
-    auto m = std::make_unique<SecureChatModel>(
-        welt_.session.get(), e2e_test::direktChat(welt_.world->direct_anna_ben, partner),
-        welt_.world->anna.id, tavrin_app::E2EUmgebung{.timers = welt_.timers, .ordner = &*ordner_},
-        uhr_, false);
+    auto m = welt_.fenster(partner);
     m->setExternalOpener([this](const QUrl& url) {
       geoeffnet_ << url;
       return true;
@@ -74,7 +68,7 @@ class SecureChatModelTest : public QObject {
   std::unique_ptr<e2e_test::Geraet> bensGeraet() { return welt_.bensGeraet("tok-ben-a", 1); }
 
   QString datei(const QString& name, const QByteArray& inhalt) {
-    const QString pfad = home_.filePath(QStringLiteral("dateien/") + name);
+    const QString pfad = welt_.home.filePath(QStringLiteral("dateien/") + name);
     QDir().mkpath(QFileInfo(pfad).absolutePath());
     QFile f(pfad);
     f.open(QIODevice::WriteOnly);
@@ -83,22 +77,14 @@ class SecureChatModelTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    QVERIFY(home_.isValid());
-    tavrin_test::usePrivateHome(home_);
-  }
+  void initTestCase() { QVERIFY(welt_.vorbereiten()); }
 
   void init() {
     welt_.aufbauen();
-    ordner_.emplace(home_.path() + QStringLiteral("/privat"));
-    uhr_ = std::make_shared<tavrin_test::support::ManualClock>(std::chrono::system_clock::now());
     geoeffnet_.clear();
   }
 
-  void cleanup() {
-    ordner_.reset();
-    welt_.abbauen();
-  }
+  void cleanup() { welt_.abbauen(); }
 
   // The list follows its end by the measurements as they stand when the count
   // changes, after own messages, and within a quarter second of its last move.
@@ -127,22 +113,22 @@ class SecureChatModelTest : public QObject {
     QFETCH(bool, eigene);
     QFETCH(int, seitZugMs);
     QFETCH(bool, folgt);
-    EndeImBlick ende(uhr_);
+    EndeImBlick ende(welt_.uhr);
     // Both measurements start at 0: the first growth scrolls.
     QVERIFY(ende.anzahlGeaendert(0, 1, false));
     QVERIFY(ende.sichtHoeheGemessen(400));
-    if (seitZugMs < 0) uhr_->advance(10s);
+    if (seitZugMs < 0) welt_.uhr->advance(10s);
     ende.unterkanteGemessen(seitZugMs < 0 ? 0 : 400);
     if (seitZugMs >= 0) {
       QVERIFY(ende.anzahlGeaendert(1, 2, false));
-      uhr_->advance(std::chrono::milliseconds(seitZugMs));
+      welt_.uhr->advance(std::chrono::milliseconds(seitZugMs));
     }
     ende.unterkanteGemessen(unterkante);
     QCOMPARE(ende.anzahlGeaendert(alt, neu, eigene), folgt);
   }
 
   void resizingFollowsOnlyAVisibleEnd() {
-    EndeImBlick ende(uhr_);
+    EndeImBlick ende(welt_.uhr);
     ende.sichtHoeheGemessen(400);
     ende.unterkanteGemessen(405);
     QVERIFY(ende.sichtHoeheGemessen(300));  // decided by the old height
@@ -163,7 +149,7 @@ class SecureChatModelTest : public QObject {
 
     QImage bild(32, 18, QImage::Format_RGB32);
     bild.fill(Qt::darkCyan);
-    const QString poster = home_.filePath(QStringLiteral("poster.png"));
+    const QString poster = welt_.home.filePath(QStringLiteral("poster.png"));
     QVERIFY(bild.save(poster));
     const QUrl pdf = QUrl::fromLocalFile(datei(QStringLiteral("a.pdf"), "%PDF-1.4"));
     const QString boeserName = QStringLiteral("Rechnung\u202Efdp.exe");
@@ -173,7 +159,7 @@ class SecureChatModelTest : public QObject {
         {20, false, Msg::File{pdf, boeserName, QStringLiteral("application/pdf")}},
         {30, true, Msg::Voice{pdf, QByteArray("\x10\x80\xff", 3), 7.4}},
         {40, false, Msg::Video{pdf, QUrl::fromLocalFile(poster), 61.4}},
-        {50, false, Msg::Video{pdf, QUrl::fromLocalFile(home_.filePath("fort.png")), 0.4}},
+        {50, false, Msg::Video{pdf, QUrl::fromLocalFile(welt_.home.filePath("fort.png")), 0.4}},
         {60, false, Msg::Video{pdf, QUrl::fromLocalFile(pdf.toLocalFile()), 3600}},
         {70, true, Msg::Unlesbar{}},
     });
@@ -238,7 +224,7 @@ class SecureChatModelTest : public QObject {
     QCOMPARE(ben->lies(), std::vector<std::string>{"Geheim"});
 
     // The partner's answer while the reader is scrolled up: the list stays.
-    uhr_->advance(1s);
+    welt_.uhr->advance(1s);
     ben->antworte(s->stand().myAccountId, "Antwort");
     const int vorher = s->durchgaenge();
     s->empfangsfolge();
@@ -289,8 +275,8 @@ class SecureChatModelTest : public QObject {
   // Without a session the window shows why, never the spinner.
   void withoutASessionTheWindowSaysWhy() {
     SecureChatModel m(nullptr, e2e_test::direktChat(1, 2), 3,
-                      tavrin_app::E2EUmgebung{.timers = welt_.timers, .ordner = &*ordner_}, uhr_,
-                      false);
+                      tavrin_app::E2EUmgebung{.timers = welt_.timers, .ordner = &*welt_.ordner},
+                      welt_.uhr, false);
     m.start();
     QVERIFY(m.service());
     QCOMPARE(m.service()->phase(), (Phase{Phase::Art::error, E2EChatService::kOhneAnmeldungText}));
@@ -306,7 +292,7 @@ class SecureChatModelTest : public QObject {
     const QUrl skript = QUrl::fromLocalFile(datei(QStringLiteral("los.sh"), "#!/bin/sh\n"));
     const QUrl pdf = QUrl::fromLocalFile(datei(QStringLiteral("c.pdf"), "%PDF-1.4"));
     const QUrl film = QUrl::fromLocalFile(datei(QStringLiteral("d.mp4"), "....ftypisom"));
-    const QUrl fort = QUrl::fromLocalFile(home_.filePath(QStringLiteral("fort.pdf")));
+    const QUrl fort = QUrl::fromLocalFile(welt_.home.filePath(QStringLiteral("fort.pdf")));
     m->service()->uebernimmNachrichten({
         {1, false, Msg::File{bild, QStringLiteral("b.png"), QStringLiteral("image/png")}},
         {2, false, Msg::File{skript, QStringLiteral("los\u202E.sh"), QStringLiteral("text/x-sh")}},
