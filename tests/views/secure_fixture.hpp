@@ -81,10 +81,13 @@ class SecureFixture : public QObject {
     service(chat)->uebernimmNachrichten(std::move(liste));
   }
 
-  // The next inbox fetch is refused, and a receive pass runs into it.
-  Q_INVOKABLE void failNextReceive(QObject* chat) {
-    world_->server.script_action("messenger-external", "e2e_messages",
-                                 tavrin_test::support::refused(500));
+  // Every inbox fetch from now on is refused, and a receive pass runs into
+  // it. Refusing only the next one would race the window's own first pass:
+  // the empty fetch right after it clears the hint before a test sees it.
+  Q_INVOKABLE void refuseReceiving(QObject* chat) {
+    auto refusal = tavrin_test::support::refused(500);
+    refusal.times.reset();
+    world_->server.script_action("messenger-external", "e2e_messages", std::move(refusal));
     service(chat)->empfangsfolge();
   }
 

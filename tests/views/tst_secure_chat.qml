@@ -173,7 +173,7 @@ TestCase {
         const holder = ready(true)
         const hint = child(holder, "hintBanner")
         verify(!hint.visible)
-        SecureFixture.failNextReceive(holder.chat)
+        SecureFixture.refuseReceiving(holder.chat)
         tryVerify(() => hint.visible, 10000)
         verify(child(holder, "hintText").text.startsWith("Nachrichten konnten nicht abgeholt werden"))
         mouseClick(child(holder, "hintClose"))

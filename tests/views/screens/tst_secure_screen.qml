@@ -69,7 +69,7 @@ TestCase {
             { id: 7, isMine: true, kind: "video", file: pdf, duration: 0.4 },
             { id: 8, kind: "unlesbar" }
         ])
-        SecureFixture.failNextReceive(holder.chat)
+        SecureFixture.refuseReceiving(holder.chat)
         tryVerify(() => holder.chat.service.hasHinweis, 10000)
         holder.chat.service.draft = "Bis später"
         const list = findChild(holder, "secureTimeline")
