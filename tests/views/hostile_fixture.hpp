@@ -2,9 +2,10 @@
 // A world on the stand-in server where everything another party names carries
 // markup: Ben, the group, a channel, a file, a reaction, a system notice, a
 // device, a federation peer and its host, cloud folders and files are all
-// called `<img src="http://127.0.0.1:PORT/leak"><b>X</b>`, where PORT is a
-// local listening socket that counts who connects. A view that read the name
-// as markup would show a bold "X" and fetch the picture from that port.
+// called `<img src="http://127.0.0.1:PORT/leak"><b>X</b>` and a long tail,
+// where PORT is a local listening socket that counts who connects. A view that
+// read the name as markup would show a bold "X" and fetch the picture from that
+// port; one that did not elide it would push a row's buttons out of sight.
 #include <QEventLoop>
 #include <QJSEngine>
 #include <QNetworkAccessManager>
@@ -41,7 +42,11 @@ class HostileFixture : public QObject {
   ~HostileFixture() override { close(); }
 
   // Valid once the world is open.
-  QString name() const { return QStringLiteral("<img src=\"%1\"><b>X</b>").arg(leakAddress()); }
+  QString name() const {
+    return QStringLiteral(
+               "<img src=\"%1\"><b>X</b> Maximiliane Alexandra von Hohenberg-Sigmaringen")
+        .arg(leakAddress());
+  }
   QString leakAddress() const {
     return QStringLiteral("http://127.0.0.1:%1/leak").arg(leak_.serverPort());
   }

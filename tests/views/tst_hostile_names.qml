@@ -144,6 +144,10 @@ TestCase {
         const folder = ChatFixture.screenshotFolder()
         if (folder.length > 0)
             grabImage(testCase.Window.contentItem).save(folder + "/hostile_" + shot + ".png")
+        // The long name is elided or wrapped, never drawn past the window.
+        const right = testCase.Window.contentItem.width
+        const outside = texts.filter(t => t.visible && t.mapToItem(null, t.width, 0).x > right + 0.5)
+        compare(outside.map(t => String(t)), [], shot + ": texts run out of the window")
         compare(HostileFixture.leaks(), 0, shot + ": something connected to the leak port")
         screen.destroy()
         tryVerify(() => hostileTexts().length === 0)

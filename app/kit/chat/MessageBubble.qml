@@ -577,6 +577,9 @@ Item {
             id: emoji
             x: 6
             anchors.verticalCenter: parent.verticalCenter
+            // A reaction is any text the server passes on; a long one is cut.
+            width: Math.min(implicitWidth, 96)
+            elide: Text.ElideRight
             text: chip.modelData.emoji
             font.pixelSize: ChatStyle.body
             color: ChatStyle.primary

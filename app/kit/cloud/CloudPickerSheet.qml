@@ -100,6 +100,7 @@ SheetPopup {
         }
 
         Flow {
+            id: crumbs
             objectName: "breadcrumbs"
             Layout.fillWidth: true
             Layout.leftMargin: 14
@@ -115,10 +116,12 @@ SheetPopup {
             Repeater {
                 model: browser.pfad
                 delegate: Row {
+                    id: crumb
                     required property var modelData
                     required property int index
                     spacing: 4
                     PlainText {
+                        id: crumbMark
                         anchors.verticalCenter: parent.verticalCenter
                         text: "›"
                         font.pixelSize: ChatStyle.caption2
@@ -126,6 +129,8 @@ SheetPopup {
                     }
                     PlainButton {
                         objectName: "crumb_" + index
+                        // A folder's name longer than the line is cut, not drawn past it.
+                        width: Math.min(implicitWidth, crumbs.width - crumbMark.width - crumb.spacing)
                         text: modelData.name
                         onClicked: browser.zuKrume(index)
                     }

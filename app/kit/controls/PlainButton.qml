@@ -19,6 +19,7 @@ Button {
         opacity: control.down ? 0.7 : 1
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
     }
     background: Item {}
 }

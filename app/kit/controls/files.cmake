@@ -7,6 +7,7 @@ list(APPEND VIEW_FILES
   controls/PlainItemDelegate.qml
   controls/PlainLabel.qml
   controls/PlainMenuItem.qml
+  controls/NameText.qml
   controls/PlainText.qml
   controls/ProminentButton.qml
   controls/RoundedTextField.qml

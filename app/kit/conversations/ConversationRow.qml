@@ -87,17 +87,12 @@ Item {
                 Layout.fillWidth: true
                 spacing: 4
 
-                Text {
+                NameText {
                     objectName: "titel"
-                    Layout.fillWidth: implicitWidth > width
-                    Layout.maximumWidth: implicitWidth
                     text: row.title
                     color: AppPalette.primary
                     font.pixelSize: 13
                     font.weight: Font.Medium
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    textFormat: Text.PlainText
                 }
                 PlainText {
                     objectName: "pinMark"

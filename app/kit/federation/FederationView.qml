@@ -109,6 +109,8 @@ SheetPopup {
                         PlainLabel {
                             text: fed.identity.displayName ?? ""
                             color: AppPalette.secondary
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
                         }
                         PlainLabel {
                             visible: (fed.identity.fingerprint ?? "") !== ""
@@ -236,14 +238,17 @@ SheetPopup {
                             ColumnLayout {
                                 spacing: 1
                                 Layout.fillWidth: true
-                                PlainLabel { text: modelData.name }
+                                PlainLabel {
+                                    text: modelData.name
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
                                 PlainLabel {
                                     text: modelData.kind
                                     font.pixelSize: TextStyles.footnote
                                     color: AppPalette.secondary
                                 }
                             }
-                            Item { Layout.fillWidth: true }
                             PlainButton {
                                 objectName: modelData.isBlocked ? "entsperren" : "sperren"
                                 text: modelData.isBlocked ? "Entsperren" : "Sperren"

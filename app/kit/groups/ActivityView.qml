@@ -83,8 +83,9 @@ SheetPopup {
                             Layout.fillWidth: true
                             spacing: 2
                             RowLayout {
+                                Layout.fillWidth: true
                                 spacing: 4
-                                PlainText {
+                                NameText {
                                     text: model.actorName
                                     font.pixelSize: ChatStyle.callout
                                     font.bold: true
@@ -103,7 +104,7 @@ SheetPopup {
                                     color: ChatStyle.secondary
                                 }
                             }
-                            PlainText {
+                            NameText {
                                 visible: model.conversationName.length > 0
                                 text: model.conversationName
                                 font.pixelSize: ChatStyle.caption

@@ -134,12 +134,12 @@ SheetPopup {
                     onClicked: chatModel.toggle(model.id)
                     contentItem: RowLayout {
                         spacing: 6
-                        PlainText {
+                        NameText {
                             text: model.name
                             font.pixelSize: ChatStyle.body
                             color: ChatStyle.primary
                         }
-                        PlainText {
+                        NameText {
                             visible: model.email.length > 0
                             text: model.email
                             font.pixelSize: ChatStyle.caption

@@ -117,14 +117,15 @@ SheetPopup {
                     contentItem: ColumnLayout {
                         spacing: 2
                         RowLayout {
+                            Layout.fillWidth: true
                             spacing: 4
-                            PlainText {
+                            NameText {
                                 text: hit.userName
                                 font.pixelSize: ChatStyle.callout
                                 font.bold: true
                                 color: ChatStyle.primary
                             }
-                            PlainText {
+                            NameText {
                                 objectName: "hitConversation"
                                 visible: hit.convName.length > 0
                                 text: "· " + hit.convName

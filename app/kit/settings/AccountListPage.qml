@@ -100,11 +100,15 @@ Page {
                     spacing: 2
                     Layout.fillWidth: true
                     RowLayout {
+                        Layout.fillWidth: true
                         PlainLabel {
                             text: row.title
                             font.pixelSize: TextStyles.body
                             font.bold: list.art === AccountListModel.Geraete
                             elide: Text.ElideRight
+                            // A long name gives way; the badge stays beside it.
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
                         }
                         PlainLabel {
                             objectName: "diesesGeraet"
@@ -132,7 +136,6 @@ Page {
                         Layout.fillWidth: true
                     }
                 }
-                Item { Layout.fillWidth: true }
                 // Devices offer their action on hover or selection; the other
                 // lists always show theirs.
                 BorderedButton {
