@@ -442,4 +442,25 @@ TestCase {
         compare(faces.length, 1)
         compare(faces[0].timeText, "0:03")
     }
+
+    // Reaction chips likewise: a reused row keeps them while the number of
+    // reactions stays, and shows the next message's, whose they are and how many.
+    function test_reusedReactionChipsFollowTheNextMessage() {
+        const bubble = make({})
+        bubble.message = message({ id: 70, reactions: [{ emoji: "👍", userIds: [3, 7] },
+                                                      { emoji: "😂", userIds: [3] }] })
+        const chips = shownNamed(bubble, "reaction")
+        compare(chips.length, 2)
+        bubble.message = message({ id: 71, reactions: [{ emoji: "🎉", userIds: [3] },
+                                                      { emoji: "👍", userIds: [3, 7, 9] }] })
+        compare(shownNamed(bubble, "reaction"), chips)
+        compare(chips.map(chip => chip.modelData.emoji), ["🎉", "👍"])
+        compare(chips.map(chip => findChild(chip, "reactionCount").text), ["1", "3"])
+        compare(chips.map(chip => chip.mine), [false, true])
+        bubble.message = message({ id: 72, reactions: [{ emoji: "😮", userIds: [7] }] })
+        const one = shownNamed(bubble, "reaction")
+        compare(one.length, 1)
+        compare(one[0].modelData.emoji, "😮")
+        verify(one[0].mine)
+    }
 }

@@ -295,8 +295,10 @@ Item {
                 objectName: "reactions"
                 spacing: 4
                 topPadding: 1
+                // Counted, like the attachments: a reused row keeps its chips
+                // and only rebinds them to the next message's reactions.
                 Repeater {
-                    model: bubble.reactions
+                    model: bubble.reactions.length
                     delegate: ReactionChip {}
                 }
                 Component.onCompleted: forceLayout()
@@ -562,7 +564,8 @@ Item {
 
     component ReactionChip: Rectangle {
         id: chip
-        required property var modelData
+        required property int index
+        readonly property var modelData: bubble.reactions[index] || ({})
         readonly property bool mine: (modelData.userIds || []).some(id => id == bubble.currentUserId)
         objectName: "reaction"
         width: reactionCount.x + reactionCount.width + 6
