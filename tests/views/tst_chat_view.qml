@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Tavrin.Kit
 import Tavrin.Views
@@ -174,6 +175,31 @@ TestCase {
         tryVerify(() => pane.istUnten)
         compare(pane.ungeleseneUnten, 0)
         tryVerify(() => lastRowVisible(pane))
+    }
+
+    // The scroll bar sets the place without a flick: the rows made there
+    // change the list's height first, which must not pull the view back to
+    // the end it was following.
+    function test_theScrollBarTakesTheViewAwayFromTheEnd_data() {
+        return [{ tag: "top", position: 0 }, { tag: "middle", position: 0.4 }]
+    }
+    function test_theScrollBarTakesTheViewAwayFromTheEnd(data) {
+        for (let i = 1; i <= 45; ++i) {
+            const body = i % 4 ? "Kurz " + i
+                               : "Eine längere Nachricht, die über mehrere Zeilen geht und "
+                                 + "damit höher ist als die Zeilen um sie herum " + i
+            ChatFixture.add("group", i % 3 ? "ben" : "clara", body, 3000 - i * 60)
+        }
+        const pane = openPane("group")
+        const timeline = timelineOf(pane)
+        verify(pane.istUnten)
+        timeline.ScrollBar.vertical.position = data.position
+        const chosen = timeline.contentY
+        verify(chosen < timeline.contentHeight / 2 + timeline.originY, "still at the end: " + chosen)
+        wait(100)
+        compare(timeline.contentY, chosen)
+        verify(!pane.istUnten)
+        tryCompare(findChild(pane, "scrollDownButton"), "opacity", 1)
     }
 
     function test_readRowStandsUnderTheOwnLastMessageReadByAllWhileNobodyTypes() {

@@ -95,11 +95,25 @@ Item {
     // view rests at the end it stays there when they turn out different.
     property bool folgtEnde: false
     property bool richtetEndeAus: false
-    function bleibeAmEnde() {
-        if (!folgtEnde || richtetEndeAus || scrollAnimation.running || timeline.moving) return
+    // Where the view was last put at the end. The list makes the rows of a
+    // new place (and so changes its height) before it says the place
+    // changed: a view found elsewhere was moved there, by the scroll bar or
+    // a key, and no longer follows the end.
+    property real endeY: 0
+    function amEndeHingestellt() {
         richtetEndeAus = true
         timeline.positionViewAtEnd()
+        endeY = timeline.contentY
         richtetEndeAus = false
+    }
+    // `sizeChanged`: the view itself changed size, which may move it.
+    function bleibeAmEnde(sizeChanged) {
+        if (!folgtEnde || richtetEndeAus || scrollAnimation.running || timeline.moving) return
+        if (!sizeChanged && Math.abs(timeline.contentY - endeY) > 1) {
+            folgtEnde = false
+            return
+        }
+        amEndeHingestellt()
     }
 
     function positionAt(id, mode) {
@@ -110,7 +124,7 @@ Item {
         }
         folgtEnde = mode === ListView.End && row === chatModel.messages.count - 1
         if (folgtEnde)
-            timeline.positionViewAtEnd()
+            amEndeHingestellt()
         else
             timeline.positionViewAtIndex(row, mode)
     }
@@ -373,7 +387,7 @@ Item {
                     view.pruefeUnten()
                 }
                 onHeightChanged: {
-                    view.bleibeAmEnde()
+                    view.bleibeAmEnde(true)
                     view.pruefeUnten()
                 }
                 onOriginYChanged: view.pruefeUnten()
