@@ -68,7 +68,6 @@ class HostileDownloadsTest : public QObject {
   void initTestCase() {
     QVERIFY(home_.isValid());
     tavrin_test::usePrivateHome(home_);
-    qputenv("XDG_CACHE_HOME", home_.filePath(QStringLiteral("cache")).toUtf8());
   }
 
   // The reply reads ahead a bounded amount: the body kept in memory stays

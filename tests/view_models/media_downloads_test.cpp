@@ -63,7 +63,6 @@ class MediaDownloadsTest : public QObject {
   void initTestCase() {
     QVERIFY(home_.isValid());
     tavrin_test::usePrivateHome(home_);
-    qputenv("XDG_CACHE_HOME", home_.filePath(QStringLiteral("cache")).toUtf8());
     world_.seed();
     elsewhere_.seed();
     session_ = std::make_unique<SignedInSession>(world_.server.base_url(), kAnnaToken);

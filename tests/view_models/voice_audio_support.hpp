@@ -27,11 +27,10 @@ inline QString toneOfTicks(int ticks, const QString& wave = QStringLiteral("sine
       .arg(ticks);
 }
 
-// A home and cache folder of the test's own, a live tone as the microphone
-// and a discarding sink that keeps time as the speakers.
+// A home (with its cache folder) of the test's own, a live tone as the
+// microphone and a discarding sink that keeps time as the speakers.
 inline void useVoiceTestWorld(const QTemporaryDir& home) {
   tavrin_test::usePrivateHome(home);
-  qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
   auto* routes = tavrin_app::AudioRoutes::ofApplication();
   routes->setSource(QStringLiteral("audiotestsrc is-live=true"));
   routes->setSink(QStringLiteral("fakesink sync=true"));
