@@ -3,11 +3,11 @@ list(APPEND VIEW_FILES
   controls/AppPalette.qml
   controls/AppPane.qml
   controls/BorderedButton.qml
+  controls/NameText.qml
   controls/PlainButton.qml
   controls/PlainItemDelegate.qml
   controls/PlainLabel.qml
   controls/PlainMenuItem.qml
-  controls/NameText.qml
   controls/PlainText.qml
   controls/ProminentButton.qml
   controls/RoundedTextField.qml
