@@ -6,6 +6,7 @@
 // change; the demo data is seeded into a new file, and the demo's media into
 // any file that lacks them. One server at a time keeps a file. The server
 // listens once its data is there. Serves until SIGINT or SIGTERM.
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "server/demo_data.hpp"
+#include "server/fresh_ids.hpp"
 #include "server/schedule_delivery.hpp"
 #include "server/stand_in_server.hpp"
 #include "server/state_file.hpp"
@@ -123,6 +125,9 @@ int main(int argc, char** argv) {
       }
     } else {
       if (arguments.demo) tavrin_test::seed_demo_data(server.state());
+      // Every start without a file is a new state.
+      tavrin_test::start_ids_at(server.state(),
+                                tavrin_test::first_fresh_id(std::chrono::system_clock::now()));
       server.start();
     }
     // In the demo, scheduled messages go out when their time comes.

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "server/e2e_store.hpp"
 #include "server/federation_store.hpp"
 #include "server/file_store.hpp"
+#include "server/fresh_ids.hpp"
 #include "server/message_store.hpp"
 #include "server/push_registration_store.hpp"
 #include "server/signin_store.hpp"
@@ -367,7 +369,10 @@ std::optional<std::string> keep_state(StateFile& file, StandInServer& server,
   if (auto error = file.take()) return error;
   const auto loaded = file.load(server);
   if (const auto* error = std::get_if<std::string>(&loaded)) return *error;
-  if (std::get<StateLoad>(loaded) == StateLoad::Missing && seed) seed(server.state());
+  if (std::get<StateLoad>(loaded) == StateLoad::Missing) {
+    if (seed) seed(server.state());
+    start_ids_at(server.state(), first_fresh_id(std::chrono::system_clock::now()));
+  }
   if (top_up) top_up(server.state());
   if (auto error = file.save(server)) return error;
   server.after_each_change([&file, &server] { return file.save(server); });

@@ -88,7 +88,8 @@ class StateFile {
 };
 
 // Takes the file and loads it into the server, or runs `seed` when there is
-// none; then runs `top_up` (what must be there whatever the file held, e.g.
+// none and starts the new state's counters from the clock (fresh_ids.hpp);
+// then runs `top_up` (what must be there whatever the file held, e.g.
 // the demo's media), writes the file and starts the server listening (it is
 // meant to be made with listen_at_start false, so that no request comes
 // before the state is there). From then on every change is written back; a

@@ -41,6 +41,7 @@
 #include "server/activity_store.hpp"
 #include "server/conversation_store.hpp"
 #include "server/demo_data.hpp"
+#include "server/e2e_store.hpp"
 #include "server/file_store.hpp"
 #include "server/schedule_delivery.hpp"
 #include "server/state_file.hpp"
@@ -87,15 +88,19 @@ class StateFileTest : public ::testing::Test {
                    "Testrechner", "linux", std::nullopt, std::nullopt);
     EXPECT_TRUE(signed_in);
     if (signed_in) anna_token_ = signed_in->token;
-    anna_ben_ = running_->server.state().with([](StateData& data) {
-      return find_direct(data, data.find_user_by_username("anna")->id,
-                         data.find_user_by_username("ben")->id)
-          ->id;
-    });
+    anna_ben_ = direct_anna_ben();
   }
   ~StateFileTest() override {
     running_.reset();
     fs::remove_all(folder_);
+  }
+
+  std::int64_t direct_anna_ben() {
+    return running_->server.state().with([](StateData& data) {
+      return find_direct(data, data.find_user_by_username("anna")->id,
+                         data.find_user_by_username("ben")->id)
+          ->id;
+    });
   }
 
   // Starts the server on the file, on the port of the first start.
@@ -365,6 +370,75 @@ TEST_F(StateFileTest, AStrayTemporaryFileIsIgnored) {
   write_text(path_.string() + ".tmp", "{\"halb");
   start();
   EXPECT_NE(timeline().find("gesichert"), std::string::npos);
+}
+
+// ---- ids across a restart and a start over ----
+
+// The ids one run gave out: a device account, a secure message to it, a chat
+// message and a group.
+struct GivenIds {
+  std::int64_t account = 0;
+  std::int64_t e2e_message = 0;
+  std::int64_t message = 0;
+  std::int64_t conversation = 0;
+};
+
+// Each call registers a new device of Ben's.
+GivenIds give_ids(StateFileTest& self, const std::string& curve) {
+  GivenIds ids;
+  const std::string device = "tok-ben-" + curve;
+  self.running_->server.state().with([&](StateData& data) {
+    data.area<E2eData>().device_tokens[device] = data.find_user_by_username("ben")->id;
+  });
+  const auto ben = api::e2e_publish_keys(ApiClient::with_token(self.base_url_, device),
+                                         "ZWQt" + curve, curve, kOneTimeKeys);
+  EXPECT_TRUE(ben);
+  if (ben) ids.account = ben->account_id;
+  EXPECT_TRUE(api::e2e_publish_keys(self.anna(), "ZWQtYW5uYQ" + curve, "YW5uYQ" + curve, {}));
+  const auto sent = api::e2e_send(self.anna(), ids.account, 0, "Z2VoZWltZQ==");
+  EXPECT_TRUE(sent);
+  if (sent) ids.e2e_message = *sent;
+  const auto message = api::send_message(self.anna(), self.anna_ben_, "Hallo", std::nullopt, {});
+  EXPECT_TRUE(message);
+  if (message) ids.message = message->id;
+  const auto group =
+      api::create_conversation(self.anna(), tavrin_core::models::ConversationType::Group,
+                               std::nullopt, "Runde", std::vector<std::int64_t>{2});
+  EXPECT_TRUE(group);
+  if (group) ids.conversation = group->id;
+  return ids;
+}
+
+TEST_F(StateFileTest, AStateStartedOverNeverGivesOutAnIdGivenBefore) {
+  const auto user_anna = running_->server.user_by_token(anna_token_)->id;
+  const auto demo_chat = anna_ben_;
+  const GivenIds first = give_ids(*this, "a2V5LWVpbnM");
+
+  // The same file: the counters go on where they were.
+  restart();
+  const GivenIds again = give_ids(*this, "a2V5LXp3ZWk");
+  EXPECT_EQ(again.account, first.account + 1);
+  EXPECT_EQ(again.e2e_message, first.e2e_message + 1);
+  EXPECT_EQ(again.message, first.message + 1);
+
+  // Started over, as scripts/run --reset-demo does: the demo keeps its ids,
+  // everything new gets one that no earlier run gave out.
+  running_.reset();
+  fs::remove(path_);
+  start();
+  const auto signed_in =
+      api::login(ApiClient::with_token(base_url_, std::nullopt), "anna", "anna-demo", "Testrechner",
+                 "linux", std::nullopt, std::nullopt);
+  ASSERT_TRUE(signed_in);
+  anna_token_ = signed_in->token;
+  EXPECT_EQ(running_->server.user_by_token(anna_token_)->id, user_anna);
+  anna_ben_ = direct_anna_ben();
+  EXPECT_EQ(anna_ben_, demo_chat);
+  const GivenIds fresh = give_ids(*this, "a2V5LWRyZWk");
+  EXPECT_GT(fresh.account, again.account);
+  EXPECT_GT(fresh.e2e_message, again.e2e_message);
+  EXPECT_GT(fresh.message, again.message);
+  EXPECT_GT(fresh.conversation, again.conversation);
 }
 
 // ---- stored files ----
