@@ -57,6 +57,15 @@ const Shot kShots[] = {
        setOn(root, "loginView", "username", QStringLiteral("erika"));
        setOn(root, "loginView", "password", QStringLiteral("geheim"));
      }},
+    // After the server refused the saved sign-in (a demo started over): the
+    // server step, saying why it is shown.
+    {"signin-session-ended.png",
+     640,
+     [](TestSession& session) {
+       session.setServer(QStringLiteral("https://chat.example.com"));
+       session.setErrorMessage(QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));
+     },
+     {}},
     {"signin-dark.png",
      640,
      [](TestSession& session) {

@@ -109,7 +109,8 @@ class DemoRestartTest : public QObject {
   }
 
   // scripts/run --reset-demo keeps the port: the saved sign-in reaches the
-  // fresh server, which does not know it, and the sign-in screen comes.
+  // fresh server, which does not know it, and the sign-in screen comes,
+  // saying why.
   void aDemoStartedOverOnThePortTurnsTheOldSignInAway() {
     signInAndSend("Hallo");
 
@@ -122,6 +123,8 @@ class DemoRestartTest : public QObject {
     QVERIFY(!session.isLoggedIn());
     QVERIFY(!session.verbindungGestoert());
     QVERIFY(!session.hatGespeicherteSitzung());
+    QCOMPARE(session.errorMessage(),
+             QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));
   }
 
  private:

@@ -196,7 +196,7 @@ class SessionRestoreTest : public QObject {
   }
 
   // The server refused the token: forgotten here, the same server asks for a
-  // new sign-in, and nothing is queued (the token is already dead).
+  // new sign-in and says why, and nothing is queued (the token is already dead).
   void aRefusedTokenIsForgottenLocally() {
     const QString server = urlOf(*a_);
     storeToken(server, "tok-vergessen");
@@ -208,7 +208,8 @@ class SessionRestoreTest : public QObject {
     QVERIFY(!session.isLoggedIn());
     QVERIFY(!session.hatGespeicherteSitzung());
     QVERIFY(!session.verbindungGestoert());
-    QVERIFY(!session.hasErrorMessage());
+    QCOMPARE(session.errorMessage(),
+             QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));
     QVERIFY(!tokenStored(server));
     QCOMPARE(session.serverURL(), server);
     QCOMPARE(session.servers(), QStringList{server});

@@ -20,6 +20,12 @@ std::optional<std::string> gespeichertesToken(const keychain::Lesung& lesung) {
   return wert->text;
 }
 
+// Why the sign-in screen comes after a restore the server refused (the
+// catalogue's German text of "Token invalid or expired."): without it the
+// screen appears without a word, after a server reset as after a revocation.
+const QString kSitzungAbgelaufen =
+    QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden.");
+
 // A revocation attempt whose outcome nobody waits for.
 void ohneAntwort(SessionModel&, CoreResult<std::monostate>) {}
 
@@ -139,7 +145,10 @@ void SessionModel::restoreFehlgeschlagen(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const binding::FfiApiError& apiError) {
-    if (apiError.as<binding::FfiApiError::Unauthorized>()) return signOutLocal();
+    if (apiError.as<binding::FfiApiError::Unauthorized>()) {
+      signOutLocal();
+      return setErrorMessageValue(kSitzungAbgelaufen);
+    }
   } catch (...) {
   }
   // The token stays: the server may be back later.
