@@ -27,6 +27,9 @@ inline constexpr std::string_view kVerlaufKey = "e2e.verlauf_key.";
 inline constexpr char kAccountId[] = "e2e.account_id.";
 inline constexpr char kIdentity[] = "e2e.identity_curve25519.";
 inline constexpr char kSessions[] = "e2e.sessions.";
+// Device account id to the Curve25519 identity key its session was made
+// with, in the form of the sessions map.
+inline constexpr char kSitzungsIdentitaet[] = "e2e.session_identity_curve25519.";
 inline constexpr char kFehlversuche[] = "e2e.fehlversuche.";
 inline constexpr char kBesitzer[] = "e2e.altbestand_besitzer.";
 

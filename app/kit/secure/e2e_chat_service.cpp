@@ -361,6 +361,7 @@ void E2EChatService::wendeAn(e2e::Runde runde, std::function<void()> fertig) {
   stand_->sessions = std::move(runde.sitzungen);
   fehlversuche_ = std::move(runde.fehlversuche);
   saveSessions();
+  merkeSitzungsIdentitaeten(runde.identitaeten);
   schreibeKontoPickle(runde.accountPickle);
   speichereFehlversuche();
   for (auto id : runde.unlesbar) runde.neue.push_back({id, false, Msg::Unlesbar{}});
@@ -459,6 +460,25 @@ void E2EChatService::speichereFehlversuche() {
 
 bool E2EChatService::saveSessions() {
   return e2e::Ablage::saveSessions(e2e::einstellung(e2e::kSessions, namensraum_), stand_->sessions);
+}
+
+std::map<std::int64_t, std::string> E2EChatService::sitzungsIdentitaeten() const {
+  return e2e::Ablage::loadSessions(e2e::einstellung(e2e::kSitzungsIdentitaet, namensraum_));
+}
+
+// Written after the sessions: a key that did not stick leaves its session
+// without one, which is used as before and gets its key at the next send.
+void E2EChatService::merkeSitzungsIdentitaeten(const std::map<std::int64_t, std::string>& neu) {
+  auto alle = sitzungsIdentitaeten();
+  bool geaendert = false;
+  for (const auto& [geraet, schluessel] : neu) {
+    if (schluessel.empty()) continue;
+    auto& eintrag = alle[geraet];
+    geaendert = geaendert || eintrag != schluessel;
+    eintrag = schluessel;
+  }
+  if (geaendert)
+    e2e::Ablage::saveSessions(e2e::einstellung(e2e::kSitzungsIdentitaet, namensraum_), alle);
 }
 
 }  // namespace tavrin_app

@@ -227,6 +227,9 @@ class E2EChatService : public QObject {
   void ladeFehlversuche();
   void speichereFehlversuche();
   bool saveSessions();
+  // The partner device's identity key each stored session was made with.
+  std::map<std::int64_t, std::string> sitzungsIdentitaeten() const;
+  void merkeSitzungsIdentitaeten(const std::map<std::int64_t, std::string>& neu);
   bool altbestandLesbar(const QString& namensraum) const;
   // The key and folder under which this chat's files are kept at rest; none
   // while the history is not read or its key cannot be had (a locked store

@@ -86,6 +86,7 @@ void verarbeite(const DurchgangsEingang& eingang, Arbeit& arbeit, const b::FfiE2
   }
   if (klar->accountPickle) runde.accountPickle = std::move(*klar->accountPickle);
   runde.sitzungen[m.senderAccountId] = std::move(klar->sessionPickle);
+  runde.identitaeten[m.senderAccountId] = m.senderIdentityCurve25519;
   runde.fehlversuche.erase(m.id);
   arbeit.ackIds.push_back(m.id);
   if (std::get<Gespeichert>(speicherung).zeigen) runde.gezeigt.push_back(m.id);

@@ -71,6 +71,8 @@ struct Durchgang {
   std::vector<std::int64_t> unlesbar;
   std::string accountPickle;
   Sitzungen sitzungen;
+  // The sender's identity key of each session a message was read in.
+  SitzungsIdentitaeten identitaeten;
   Fehlversuche fehlversuche;
   // The acknowledgement failed: nothing of the pass counts.
   std::exception_ptr quittungFehler;

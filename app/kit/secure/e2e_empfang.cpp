@@ -29,6 +29,7 @@ Abruf empfangen(const EmpfangsEingang& eingang) {
               .unlesbar = std::move(d.unlesbar),
               .accountPickle = std::move(d.accountPickle),
               .sitzungen = std::move(d.sitzungen),
+              .identitaeten = std::move(d.identitaeten),
               .fehlversuche = std::move(d.fehlversuche),
               .quittungFehler = std::nullopt,
               .ablageFehler = std::nullopt};

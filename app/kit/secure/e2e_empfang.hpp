@@ -29,6 +29,7 @@ struct Runde {
   std::vector<std::int64_t> unlesbar;
   std::string accountPickle;
   Sitzungen sitzungen;
+  SitzungsIdentitaeten identitaeten;
   Fehlversuche fehlversuche;
   std::optional<QString> quittungFehler;
   std::optional<QString> ablageFehler;

@@ -32,6 +32,18 @@ std::vector<std::int64_t> ohneSchluessel(const Sitzungen& sitzungen,
   return {alle.begin(), alle.end()};
 }
 
+Sitzungen lesbareSitzungen(const Sitzungen& sitzungen, const SitzungsIdentitaeten& identitaeten,
+                           const std::vector<b::FfiE2eDeviceIdentity>& geraete) {
+  Sitzungen lesbar = sitzungen;
+  for (const auto& [id, schluessel] : identitaeten) {
+    // The first record of a device is the one sent to (sendeZiele).
+    const auto geraet = std::find_if(geraete.begin(), geraete.end(),
+                                     [id = id](const auto& g) { return g.accountId == id; });
+    if (geraet != geraete.end() && geraet->identityKeyCurve25519 != schluessel) lesbar.erase(id);
+  }
+  return lesbar;
+}
+
 std::map<std::int64_t, b::FfiE2eBundle> gepruefteBundles(
     const std::vector<b::FfiE2eDeviceIdentity>& geraete,
     const std::vector<b::FfiE2eBundle>& bundles) {
@@ -55,14 +67,16 @@ Vorbereitung vorbereiten(const SendeEingang& eingang) {
   }
   if (geraete.empty()) return KeinGeraet{};
 
+  // Each device's step starts from the copy the step before it left.
+  Sitzungen sitzungen = lesbareSitzungen(eingang.sitzungen, eingang.identitaeten, geraete);
   const bool brauchtPaket = std::any_of(geraete.begin(), geraete.end(), [&](const auto& g) {
-    return !eingang.sitzungen.count(g.accountId) && !eingang.gesperrt.count(g.accountId);
+    return !sitzungen.count(g.accountId) && !eingang.gesperrt.count(g.accountId);
   });
   std::map<std::int64_t, b::FfiE2eBundle> bundles;
   if (brauchtPaket) {
     try {
       const auto claim = eingang.client->e2eClaimPrekey(
-          eingang.partnerId, ohneSchluessel(eingang.sitzungen, eingang.gesperrt));
+          eingang.partnerId, ohneSchluessel(sitzungen, eingang.gesperrt));
       bundles = gepruefteBundles(geraete, claim.bundles);
     } catch (...) {
       return SendeFehler{std::current_exception()};
@@ -70,19 +84,18 @@ Vorbereitung vorbereiten(const SendeEingang& eingang) {
   }
   std::set<std::int64_t> mitPaket;
   for (const auto& [id, bundle] : bundles) mitPaket.insert(id);
-  auto [ziele, tot] = sendeZiele(geraete, eingang.sitzungen, mitPaket, eingang.gesperrt);
+  auto [ziele, tot] = sendeZiele(geraete, sitzungen, mitPaket, eingang.gesperrt);
 
   Vorbereitet ergebnis;
   ergebnis.tot = std::move(tot);
-  // Each device's step starts from the copy the step before it left.
-  Sitzungen sitzungen = eingang.sitzungen;
   for (const auto& ziel : ziele) {
     const auto id = ziel.accountId;
     try {
       if (const auto sitzung = sitzungen.find(id); sitzung != sitzungen.end()) {
         auto rund = b::e2eSessionEncrypt(sitzung->second, eingang.pickleKey, eingang.klartext);
         sitzung->second = rund.sessionPickle;
-        ergebnis.ziele.push_back({id, std::move(rund.sessionPickle), std::move(rund.message)});
+        ergebnis.ziele.push_back({id, std::move(rund.sessionPickle), std::move(rund.message),
+                                  ziel.identityKeyCurve25519});
       } else {
         const auto& bundle = bundles.at(id);
         auto neu = b::e2eStartOutboundSession(eingang.accountPickle, eingang.pickleKey,
@@ -90,7 +103,8 @@ Vorbereitung vorbereiten(const SendeEingang& eingang) {
                                               eingang.klartext);
         neu.message.messageType = 0;
         sitzungen[id] = neu.sessionPickle;
-        ergebnis.ziele.push_back({id, std::move(neu.sessionPickle), std::move(neu.message)});
+        ergebnis.ziele.push_back(
+            {id, std::move(neu.sessionPickle), std::move(neu.message), ziel.identityKeyCurve25519});
       }
     } catch (...) {
       // One device failing never stops the others, and does not lock it.

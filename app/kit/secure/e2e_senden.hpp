@@ -19,6 +19,8 @@
 namespace tavrin_app::e2e {
 
 using Sitzungen = std::map<std::int64_t, std::string>;
+// The partner device's Curve25519 identity key each session was made with.
+using SitzungsIdentitaeten = std::map<std::int64_t, std::string>;
 
 struct Ziele {
   std::vector<binding::FfiE2eDeviceIdentity> ziele;
@@ -34,6 +36,13 @@ Ziele sendeZiele(const std::vector<binding::FfiE2eDeviceIdentity>& geraete,
 std::vector<std::int64_t> ohneSchluessel(const Sitzungen& sitzungen,
                                          const std::set<std::int64_t>& gesperrt);
 
+// The sessions a device can still read: a device the list shows with another
+// identity key than its session was made with (a new account under an old
+// id) loses its session and gets a new one. A session without a known key,
+// or of a device not listed, stays.
+Sitzungen lesbareSitzungen(const Sitzungen& sitzungen, const SitzungsIdentitaeten& identitaeten,
+                           const std::vector<binding::FfiE2eDeviceIdentity>& geraete);
+
 // The claimed bundles worth trusting: only those whose (device, Curve25519
 // key) the partner's identity list names; a later bundle of a device wins.
 std::map<std::int64_t, binding::FfiE2eBundle> gepruefteBundles(
@@ -48,12 +57,15 @@ struct SendeEingang {
   std::vector<std::uint8_t> pickleKey;
   std::string accountPickle;
   Sitzungen sitzungen;
+  SitzungsIdentitaeten identitaeten;
 };
 
 struct Verschluesselt {
   std::int64_t geraet = 0;
   std::string sessionPickle;
   binding::FfiE2eMessage message;
+  // The device's identity key as the list showed it.
+  std::string identitaet;
 };
 
 struct Vorbereitet {

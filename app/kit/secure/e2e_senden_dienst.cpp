@@ -112,7 +112,8 @@ void E2EChatService::sendeUnterBelegung(std::shared_ptr<Belegung> belegung, Byte
                             .klartext = std::move(klartext),
                             .pickleKey = Bytes(stand_->pickleKey.begin(), stand_->pickleKey.end()),
                             .accountPickle = stand_->accountPickle,
-                            .sitzungen = stand_->sessions};
+                            .sitzungen = stand_->sessions,
+                            .identitaeten = sitzungsIdentitaeten()};
   runCoreTask(
       session_->tasks(), this, [eingang = std::move(eingang)] { return e2e::vorbereiten(eingang); },
       [belegung, kind = std::move(kind), restore = std::move(restore)](
@@ -137,14 +138,17 @@ void E2EChatService::sendeUnterBelegung(std::shared_ptr<Belegung> belegung, Byte
         // Commit in device order; the first state that does not stick stops
         // the pass, and nothing from it on is posted.
         std::vector<e2e::Verschluesselt> gesichert;
+        e2e::SitzungsIdentitaeten identitaeten;
         bool nichtGesichert = false;
         for (auto& ziel : bereit.ziele) {
           if (!self.festschreibenSitzung(ziel.geraet, ziel.sessionPickle)) {
             nichtGesichert = true;
             break;
           }
+          identitaeten[ziel.geraet] = ziel.identitaet;
           gesichert.push_back(std::move(ziel));
         }
+        self.merkeSitzungsIdentitaeten(identitaeten);
         self.zustellenUnterBelegung(std::move(belegung), std::move(gesichert),
                                     std::move(bereit.tot), bereit.letzterFehler, nichtGesichert,
                                     std::move(kind), std::move(restore));
