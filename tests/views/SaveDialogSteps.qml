@@ -36,9 +36,13 @@ QtObject {
         testCase.verify(field, "no name field")
         if (name.length > 0) {
             testCase.mouseClick(field)
+            // The click lands in a popup that takes the focus only when active.
+            field.forceActiveFocus()
+            testCase.tryVerify(() => field.activeFocus)
             field.selectAll()
             for (const c of name)
                 testCase.keyClick(c)
+            testCase.compare(field.text, name)
         }
         if (folder !== undefined && folder.toString().length > 0) {
             dialog.currentFolder = folder

@@ -68,7 +68,7 @@ TestCase {
         const viewer = make(source)
         viewer.name = "Urlaub.png"
         tryCompare(viewer, "status", LocalPicture.Ready)
-        const downloads = DialogFolder.forSaving()
+        const downloads = String(DialogFolder.forSaving())
         verify(ChatFixture.makeFolder(downloads))
         mouseClick(part(viewer, "saveAs"))
         const dialog = part(viewer, "saveDialog")

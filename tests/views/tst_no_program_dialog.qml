@@ -53,7 +53,7 @@ TestCase {
         ]
     }
     function test_namesTheFileAndSavesACopy(data) {
-        const downloads = DialogFolder.forSaving()
+        const downloads = String(DialogFolder.forSaving())
         const bytes = "%PDF-1.4 " + data.tag
         const source = ChatFixture.writeTempFile("Angebot.xyz", bytes)
         const folder = data.folder.length > 0 ? downloads + "/" + data.folder : downloads
@@ -79,9 +79,9 @@ TestCase {
         tryVerify(() => saveDialog.visible)
         compare(saveDialog.fileMode, FileDialog.SaveFile)
         compare(saveDialog.title, "Speichern unter…")
-        compare(String(saveDialog.currentFolder), String(downloads))
+        compare(String(saveDialog.currentFolder), downloads)
         tryCompare(steps.nameField(saveDialog), "text", "Angebot.xyz")
-        verify(steps.label("Dateiname"), "the name field's label is in German")
+        verify(steps.label("Dateiname"), "the name field is labelled in German")
         verify(steps.button("Speichern"))
         verify(steps.button("Abbrechen"))
         snap("save_dialog")
@@ -98,6 +98,30 @@ TestCase {
         snap("saved_notice")
         saved.close()
         tryCompare(saved, "visible", false)
+    }
+
+    // Qt's dialog, opened again, moved to the folder of the last copy as it
+    // misread it: the working directory. Each save starts in the download
+    // folder.
+    function test_eachSaveStartsInTheDownloadFolder() {
+        const downloads = String(DialogFolder.forSaving())
+        const source = ChatFixture.writeTempFile("Brief.txt", "Hallo")
+        const notice = createTemporaryObject(noticeComponent, testCase)
+        for (const name of ["Eins", "Zwei"]) {
+            notice.show(source, "Brief.txt")
+            tryCompare(part(notice, "keinProgramm"), "opened", true)
+            mouseClick(part(notice, "keinProgrammSpeichern"))
+            const saveDialog = part(notice, "keinProgrammSpeichernDialog")
+            tryVerify(() => saveDialog.visible)
+            compare(String(saveDialog.currentFolder), downloads)
+            tryCompare(steps.nameField(saveDialog), "text", "Brief.txt")
+            steps.save(saveDialog, name, "")
+            const saved = part(notice, "keinProgrammSpeichernDialogHinweis")
+            tryCompare(saved, "opened", true)
+            compare(ChatFixture.bytesOf(downloads + "/" + name + ".txt"), ChatFixture.bytesOf(source))
+            saved.close()
+            tryCompare(saved, "visible", false)
+        }
     }
 
     function test_closingSavesNothing() {

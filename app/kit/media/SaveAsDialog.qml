@@ -25,6 +25,7 @@ Item {
         dialogName: root.dialogName
         saving: true
         title: "Speichern unter…"
+        nameFilters: ["Alle Dateien (*)"]
         currentFolder: DialogFolder.forSaving()
         onAccepted: target => saver.save(root.file, target)
     }
