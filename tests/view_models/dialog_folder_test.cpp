@@ -1,5 +1,7 @@
-// Where the attach dialogs open: the pictures folder when the user has one,
-// else the home folder; never the folder the program was started from.
+// Where the file dialogs open, never the folder the program was started
+// from: attach dialogs in the pictures folder when the user has one, else
+// home, and then where the last one chose from; save dialogs in the download
+// folder when there is one, else home.
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,25 +15,44 @@ class DialogFolderTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void picturesElseHome_data() {
-    QTest::addColumn<bool>("hasPictures");
-    QTest::newRow("pictures folder") << true;
-    QTest::newRow("none") << false;
+  void itsOwnFolderElseHome_data() {
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("attach, pictures folder") << false << "Pictures" << true;
+    QTest::newRow("attach, none") << false << "Pictures" << false;
+    QTest::newRow("save, download folder") << true << "Downloads" << true;
+    QTest::newRow("save, none") << true << "Downloads" << false;
   }
-  void picturesElseHome() {
-    QFETCH(bool, hasPictures);
+  void itsOwnFolderElseHome() {
+    QFETCH(bool, saving);
+    QFETCH(QString, folder);
+    QFETCH(bool, exists);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QByteArray oldHome = qgetenv("HOME");
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    if (hasPictures) QVERIFY(QDir(home.path()).mkdir("Pictures"));
-    const QUrl folder = tavrin_app::attachmentStartFolder();
+    if (exists) QVERIFY(QDir(home.path()).mkdir(folder));
+    const QUrl start = saving ? tavrin_app::saveStartFolder() : tavrin_app::attachmentStartFolder();
     qputenv("HOME", oldHome);
     qputenv("XDG_CONFIG_HOME", oldConfig);
-    QCOMPARE(folder, QUrl::fromLocalFile(hasPictures ? home.filePath("Pictures") : home.path()));
-    QVERIFY(folder != QUrl::fromLocalFile(QDir::currentPath()));
+    QCOMPARE(start, QUrl::fromLocalFile(exists ? home.filePath(folder) : home.path()));
+    QVERIFY(start != QUrl::fromLocalFile(QDir::currentPath()));
+  }
+
+  // The next attach dialog opens where the last one chose a file, in any
+  // pane; a folder that has gone meanwhile is not offered.
+  void attachDialogsRememberTheLastFolder() {
+    QTemporaryDir chosen;
+    tavrin_app::DialogFolder folders;
+    const QUrl start = folders.forAttachments();
+    QVERIFY(start != QUrl::fromLocalFile(chosen.path()));
+    folders.chosen(QUrl::fromLocalFile(chosen.filePath(QStringLiteral("Foto.png"))));
+    QCOMPARE(folders.forAttachments(), QUrl::fromLocalFile(chosen.path()));
+    chosen.remove();
+    QCOMPARE(folders.forAttachments(), start);
   }
 };
 

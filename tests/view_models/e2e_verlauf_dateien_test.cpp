@@ -86,7 +86,7 @@ class E2EVerlaufDateienTest : public QObject {
 
   std::unique_ptr<SecureChatModel> bereit() {
     auto m = welt_.fenster();
-    m->setExternalOpener([](const QUrl&) { return true; });
+    m->setExternalOpener([](const QUrl&, const std::function<void(bool)>& done) { done(true); });
     if (!e2e_test::gestartetUndBereit(*m)) return {};
     return m;
   }

@@ -1,8 +1,8 @@
 // Downloads from a server that misbehaves on purpose: an endless body, a
-// trickle that never falls silent, six of them at once, and a pane closed
-// while its attachment still arrives. What a download holds stays near its
-// cap, every download ends by its deadline, and nothing writes into a file
-// that is gone.
+// trickle that never falls silent, six of them at once, and a slow download
+// that outlives its chat pane until it completes, or until sign-out or
+// quitting ends it. What a download holds stays near its cap, every download
+// ends by its deadline, and nothing writes into a file that is gone.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +27,7 @@
 namespace hostile_downloads_test {
 
 using namespace std::chrono_literals;
+using tavrin_app::AttachmentDownloads;
 using tavrin_app::AttachmentOpener;
 using tavrin_app::AuthenticatedFetcher;
 using tavrin_app::FetchJob;
@@ -43,14 +44,24 @@ namespace {
 
 constexpr qint64 kMiB = 1 << 20;
 
+constexpr const char* kSlowBody = "%PDF-langsam";
+
 // "/endless": 64 KiB chunks as fast as the peer reads; "/trickle": one byte
-// every 20 ms, for ever; anything else: a short body.
+// every 20 ms, for ever; "/langsam": kSlowBody a byte every 20 ms; anything
+// else: a short body.
 HostileAnswer answerFor(const std::string& path) {
   HostileAnswer answer;
   if (path == "/endless") {
     answer.chunk = [](std::size_t) { return std::optional(std::string(64 * 1024, 'x')); };
   } else if (path.starts_with("/trickle")) {
     answer.chunk = [](std::size_t) { return std::optional(std::string("x")); };
+    answer.pause = 20ms;
+  } else if (path.starts_with("/langsam")) {
+    const std::string body = kSlowBody;
+    answer.headers = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    answer.chunk = [body](std::size_t index) {
+      return index < body.size() ? std::optional(body.substr(index, 1)) : std::nullopt;
+    };
     answer.pause = 20ms;
   } else {
     answer.headers = "Content-Length: 6\r\n";
@@ -154,31 +165,88 @@ class HostileDownloadsTest : public QObject {
     QCOMPARE(seventh->body, QByteArray("fertig"));
   }
 
-  // Closing the chat pane while its attachment still arrives ends the
-  // download and removes the unfinished file; nothing is written after.
-  void closingThePaneCancelsItsDownload() {
+  // A switch of chat closes the pane that asked for a file: the download
+  // goes on, and the file opens on the desktop once it is complete, as the
+  // user asked; the next pane hears about it.
+  void aDownloadOutlivesThePaneThatAskedForIt() {
     MessagingWorld world;
     world.seed();
     SignedInSession session(world.server.base_url(), kAnnaToken);
     HostileHttpServer server(answerFor);
-    auto opener = std::make_unique<AttachmentOpener>();
-    opener->setSession(&session);
-    QSignalSpy failures(opener.get(), &AttachmentOpener::failed);
-    opener->open({{"fileUrl", QString::fromStdString(server.base_url() + "/trickle/anhang")},
-                  {"mimeType", "application/pdf"},
-                  {"originalName", "Vertrag.pdf"}});
-    QCOMPARE(opener->running(), 1);
+    QList<QUrl> opened;
+    AttachmentDownloads::ofSession(&session)->setExternalOpener(
+        [&opened](const QUrl& file, const std::function<void(bool)>& done) {
+          opened << file;
+          done(true);
+        });
+    auto pane = std::make_unique<AttachmentOpener>();
+    pane->setSession(&session);
+    pane->open({{"fileUrl", QString::fromStdString(server.base_url() + "/langsam/vertrag")},
+                {"mimeType", "application/pdf"},
+                {"originalName", "Vertrag.pdf"}});
+    QTRY_VERIFY(server.body_bytes_sent() >= 2);
+    pane.reset();
+    AttachmentOpener next;
+    next.setSession(&session);
+    QCOMPARE(next.running(), 1);
+    QSignalSpy failures(&next, &AttachmentOpener::failed);
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(QFileInfo(opened[0].toLocalFile()).fileName(), QStringLiteral("Vertrag.pdf"));
+    QFile file(opened[0].toLocalFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(kSlowBody));
+    QCOMPARE(next.running(), 0);
+    QCOMPARE(failures.count(), 0);
+  }
+
+  // Signing out, or the session ending as the application quits, ends a
+  // download still arriving (its pane long gone) and removes the
+  // unfinished file; bytes still on their way find no file to go into.
+  void signingOutOrQuittingEndsADownload_data() {
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("sign-out") << false;
+    QTest::newRow("quit") << true;
+  }
+  void signingOutOrQuittingEndsADownload() {
+    QFETCH(bool, quit);
+    MessagingWorld world;
+    world.seed();
+    auto session = std::make_unique<SignedInSession>(world.server.base_url(), kAnnaToken);
+    HostileHttpServer server(answerFor);
+    bool opened = false;
+    AttachmentDownloads::ofSession(session.get())
+        ->setExternalOpener([&opened](const QUrl&, const std::function<void(bool)>& done) {
+          opened = true;
+          done(true);
+        });
+    {
+      AttachmentOpener pane;
+      pane.setSession(session.get());
+      pane.open({{"fileUrl", QString::fromStdString(server.base_url() + "/trickle/anhang")},
+                 {"mimeType", "application/pdf"},
+                 {"originalName", "Vertrag.pdf"}});
+      QCOMPARE(pane.running(), 1);
+    }
     const QString instance = tavrin_app::PrivateFolder::ofApplication()->instancePath();
     QTRY_VERIFY(server.body_bytes_sent() >= 5);
     const QString partial = writtenFile(instance, QStringLiteral("Vertrag.pdf"));
     QVERIFY(!partial.isEmpty());
+    QVERIFY(QFile::exists(partial));
 
-    opener.reset();
+    AttachmentOpener pane;
+    pane.setSession(session.get());
+    QSignalSpy failures(&pane, &AttachmentOpener::failed);
+    if (quit) {
+      session.reset();
+    } else {
+      session->signOutHere();
+      QCOMPARE(pane.running(), 0);
+    }
     QTRY_COMPARE(server.open_connections(), 0);
     QVERIFY(!QFile::exists(partial));
-    // Bytes still on their way find no file to go into.
     QTest::qWait(100);
     QCOMPARE(failures.count(), 0);
+    QVERIFY(!opened);
   }
 
  private:

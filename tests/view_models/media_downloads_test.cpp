@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include "core/message_test_support.hpp"
 #include "media/attachment_opener.hpp"
 #include "media/authenticated_fetcher.hpp"
+#include "media/file_saver.hpp"
 #include "media/local_picture.hpp"
 #include "media/picture_loader.hpp"
 #include "media/private_folder.hpp"
@@ -25,10 +27,12 @@
 
 namespace media_downloads_test {
 
+using tavrin_app::AttachmentDownloads;
 using tavrin_app::AttachmentOpener;
 using tavrin_app::AuthenticatedFetcher;
 using tavrin_app::FetchJob;
 using tavrin_app::FetchResult;
+using tavrin_app::FileSaver;
 using tavrin_app::LocalPicture;
 using tavrin_app::PictureLoader;
 using tavrin_app::ServerPicture;
@@ -253,34 +257,66 @@ class MediaDownloadsTest : public QObject {
   }
 
   // A file no program takes is reported by name, and a copy of it can be
-  // saved where the user chooses; a copy that cannot be written says so.
+  // saved where the user chooses, whatever form the save dialog's answer
+  // takes: a file URL (a desktop dialog), an absolute path without a scheme
+  // (Qt's own dialog for a typed name), a name typed without an extension,
+  // a folder. The copy has the same bytes, and the notice names the place.
+  void aFileNoProgramTakesCanBeSavedInstead_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("savedAs");
+    QTest::newRow("file URL") << "file://%1/Kopie.xyz"
+                              << "Kopie.xyz";
+    QTest::newRow("path without a scheme") << "%1/Kopie.xyz"
+                                           << "Kopie.xyz";
+    QTest::newRow("typed without extension") << "%1/Kopie"
+                                             << "Kopie.xyz";
+    QTest::newRow("a folder") << "file://%1"
+                              << "Angebot.xyz";
+  }
   void aFileNoProgramTakesCanBeSavedInstead() {
-    AttachmentOpener opener;
-    opener.setSession(session_.get());
-    opener.setExternalOpener([](const QUrl&, std::function<void(bool)> done) { done(false); });
-    QSignalSpy noProgram(&opener, &AttachmentOpener::noProgram);
-    QSignalSpy saved(&opener, &AttachmentOpener::saved);
-    QSignalSpy failures(&opener, &AttachmentOpener::failed);
-    opener.open({{"fileUrl", "/files/Angebot.pdf"},
-                 {"mimeType", "application/x-unbekannt"},
-                 {"originalName", "Angebot.xyz"}});
-    QTRY_COMPARE(noProgram.count(), 1);
-    QCOMPARE(noProgram.at(0).at(1).toString(), QStringLiteral("Angebot.xyz"));
-    const QUrl file = noProgram.at(0).at(0).toUrl();
-
+    QFETCH(QString, answer);
+    QFETCH(QString, savedAs);
+    const QUrl file = fileNoProgramTakes();
+    QVERIFY(!file.isEmpty());
     QTemporaryDir dir;
-    const QUrl target = QUrl::fromLocalFile(dir.filePath(QStringLiteral("Kopie.xyz")));
-    opener.saveCopy(file, target);
-    QTRY_COMPARE(saved.count(), 1);
-    QCOMPARE(saved.at(0).at(0).toUrl(), target);
-    QFile copy(target.toLocalFile());
+    FileSaver saver;
+    QSignalSpy saved(&saver, &FileSaver::saved);
+    QSignalSpy failures(&saver, &FileSaver::failed);
+    saver.save(file, QUrl(answer.arg(dir.path())));
+    QTRY_COMPARE(saved.count() + failures.count(), 1);
+    QCOMPARE(failures.count(), 0);
+    const QString path = dir.filePath(savedAs);
+    QCOMPARE(saved.at(0).at(0).toUrl(), QUrl::fromLocalFile(path));
+    QCOMPARE(saved.at(0).at(1).toString(),
+             QStringLiteral("„%1“ ist gespeichert im Ordner „%2“.").arg(savedAs, dir.path()));
+    QFile copy(path);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("%PDF-1.4"));
+  }
 
-    opener.saveCopy(file, QUrl::fromLocalFile(dir.filePath(QStringLiteral("fehlt/Kopie.xyz"))));
+  // A copy that cannot be written says why, and writes nothing.
+  void aCopyThatCannotBeWrittenSaysWhy_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such folder") << "file://%1/fehlt/Kopie.xyz"
+                                    << "Den Ordner „%1/fehlt“ gibt es nicht.";
+    QTest::newRow("not on this computer") << "https://example.org/Kopie.xyz"
+                                          << "Der gewählte Ort liegt nicht auf diesem Computer.";
+  }
+  void aCopyThatCannotBeWrittenSaysWhy() {
+    QFETCH(QString, answer);
+    QFETCH(QString, reason);
+    const QUrl file = fileNoProgramTakes();
+    QTemporaryDir dir;
+    FileSaver saver;
+    QSignalSpy saved(&saver, &FileSaver::saved);
+    QSignalSpy failures(&saver, &FileSaver::failed);
+    saver.save(file, QUrl(answer.arg(dir.path())));
     QTRY_COMPARE(failures.count(), 1);
-    QCOMPARE(failures.at(0).at(0).toString(), AttachmentOpener::kSaveFailureText);
-    QCOMPARE(saved.count(), 1);
+    QCOMPARE(failures.at(0).at(0).toString(),
+             FileSaver::kFailureText + QLatin1Char(' ') + reason.arg(dir.path()));
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
   }
 
   // The desktop's opener believes xdg-open's exit, not merely its start.
@@ -303,8 +339,8 @@ class MediaDownloadsTest : public QObject {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8());
     std::optional<bool> answer;
-    AttachmentOpener::openOnDesktop(QUrl::fromLocalFile(bin.filePath(QStringLiteral("x.pdf"))),
-                                    [&](bool took) { answer = took; });
+    AttachmentDownloads::openOnDesktop(QUrl::fromLocalFile(bin.filePath(QStringLiteral("x.pdf"))),
+                                       [&](bool took) { answer = took; });
     qputenv("PATH", path);
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, opened);
@@ -382,10 +418,28 @@ class MediaDownloadsTest : public QObject {
   // The opener of the session, recording what it would give the desktop.
   void recordOpening(AttachmentOpener& opener, QList<QUrl>& opened) {
     opener.setSession(session_.get());
-    opener.setExternalOpener([&opened](const QUrl& url, std::function<void(bool)> done) {
-      opened.append(url);
-      done(true);
-    });
+    AttachmentDownloads::ofSession(session_.get())
+        ->setExternalOpener([&opened](const QUrl& url, const std::function<void(bool)>& done) {
+          opened.append(url);
+          done(true);
+        });
+  }
+
+  // A downloaded file that no program on the desktop takes.
+  QUrl fileNoProgramTakes() {
+    AttachmentOpener opener;
+    opener.setSession(session_.get());
+    AttachmentDownloads::ofSession(session_.get())
+        ->setExternalOpener(
+            [](const QUrl&, const std::function<void(bool)>& done) { done(false); });
+    QSignalSpy noProgram(&opener, &AttachmentOpener::noProgram);
+    opener.open({{"fileUrl", "/files/Angebot.pdf"},
+                 {"mimeType", "application/x-unbekannt"},
+                 {"originalName", "Angebot.xyz"}});
+    [&] { QTRY_COMPARE(noProgram.count(), 1); }();
+    if (noProgram.count() != 1) return {};
+    [&] { QCOMPARE(noProgram.at(0).at(1).toString(), QStringLiteral("Angebot.xyz")); }();
+    return noProgram.at(0).at(0).toUrl();
   }
 
   tavrin_app::SessionAccess access() const { return tavrin_app::sessionAccess(session_.get()); }

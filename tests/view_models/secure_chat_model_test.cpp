@@ -51,9 +51,9 @@ class SecureChatModelTest : public QObject {
 
   std::unique_ptr<SecureChatModel> modell(std::int64_t partner) {
     auto m = welt_.fenster(partner);
-    m->setExternalOpener([this](const QUrl& url) {
+    m->setExternalOpener([this](const QUrl& url, const std::function<void(bool)>& done) {
       geoeffnet_ << url;
-      return true;
+      done(true);
     });
     return m;
   }
@@ -318,6 +318,24 @@ class SecureChatModelTest : public QObject {
     QCOMPARE(geoeffnet_, (QList<QUrl>{pdf}));
     m->oeffneBestaetigt(skript);
     QCOMPARE(geoeffnet_.last(), skript);
+  }
+
+  // A received file that no program on the desktop opens is reported, so
+  // that the window can offer to save it; one a program took is not.
+  void aFileNoProgramOpensIsReported() {
+    auto m = bereit();
+    QVERIFY(m);
+    const QUrl pdf = QUrl::fromLocalFile(datei(QStringLiteral("e2e-3-c.xyz"), "%PDF-1.4"));
+    m->service()->uebernimmNachrichten(
+        {{3, false, Msg::File{pdf, QStringLiteral("c.xyz"), QStringLiteral("application/x-xyz")}}});
+    QSignalSpy keinProgramm(m.get(), &SecureChatModel::keinProgramm);
+    m->oeffne(0);
+    QCOMPARE(keinProgramm.count(), 0);
+    m->setExternalOpener([](const QUrl&, const std::function<void(bool)>& done) { done(false); });
+    m->oeffne(0);
+    QCOMPARE(keinProgramm.count(), 1);
+    QCOMPARE(keinProgramm.at(0).at(0).toUrl(), pdf);
+    QCOMPARE(keinProgramm.at(0).at(1).toString(), QStringLiteral("e2e-3-c.xyz"));
   }
 };
 

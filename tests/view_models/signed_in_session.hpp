@@ -20,6 +20,9 @@ class SignedInSession : public tavrin_app::SessionModel {
   }
   ~SignedInSession() override { stopLive(); }
 
+  // Signed out on this device, as sign-out leaves the session.
+  void signOutHere() { setSignedIn(std::nullopt, nullptr); }
+
   // Connects to the live endpoint; its events reach chatEvents.
   void startLive(const std::string& liveUrl, const std::string& token) {
     stopLive();

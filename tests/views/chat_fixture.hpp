@@ -3,6 +3,7 @@
 // server (Anna, Ben and Clara, their direct chat and their group), Anna signed
 // in, messages stored as if sent earlier or sent now by another user.
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJSEngine>
@@ -178,6 +179,17 @@ class ChatFixture : public QObject {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(text.toUtf8());
     return QUrl::fromLocalFile(path);
+  }
+
+  // Makes the local folder `folder` (and its parents); whether it is there.
+  Q_INVOKABLE bool makeFolder(const QUrl& folder) const {
+    return QDir().mkpath(folder.toLocalFile());
+  }
+  // The bytes of a local file, in hexadecimal; empty when it cannot be read.
+  Q_INVOKABLE QString bytesOf(const QUrl& file) const {
+    QFile source(file.toLocalFile());
+    if (!source.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(source.readAll().toHex());
   }
 
   // The application's fonts, as the application sets them at its start;

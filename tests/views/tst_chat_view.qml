@@ -357,20 +357,29 @@ TestCase {
         menu.close()
         const picker = findChild(pane, "uploadPicker")
         tryVerify(() => picker.visible)
-        // The user's pictures or home folder, with the secure chat's filters.
-        compare(picker.currentFolder, DialogFolder.forAttachments())
+        // The user's pictures or home folder (or where the last one chose
+        // from), with the secure chat's filters.
+        compare(picker.currentFolder, DialogFolder.forAttachments)
         compare(picker.nameFilters.length, 4)
         compare(picker.nameFilters[0], "Alle Dateien (*)")
         // Its buttons are Qt's own, in German as the rest.
         compare(qsTranslate("QPlatformTheme", "Open"), "Öffnen")
         compare(qsTranslate("QPlatformTheme", "Cancel"), "Abbrechen")
         // What the dialog reports when the user picked a file and pressed "Öffnen".
-        picker.selectedFile = ChatFixture.writeTempFile("notiz.txt", "Bis Samstag!")
+        const chosen = ChatFixture.writeTempFile("notiz.txt", "Bis Samstag!")
+        picker.selectedFile = chosen
         picker.accepted()
         picker.close()
         tryVerify(() => !picker.visible)
         tryCompare(pane.model.messages, "count", rows + 1, 10000)
         verify(!pane.model.hasErrorMessage)
+        // The next one, in this pane or another, opens where this one chose.
+        const folder = String(chosen).substring(0, String(chosen).lastIndexOf("/"))
+        compare(String(DialogFolder.forAttachments), folder)
+        menu.itemAt(0).triggered()
+        tryVerify(() => picker.visible)
+        compare(String(picker.currentFolder), folder)
+        picker.close()
     }
 
     // What the composer offers and holds back, by what is going on. A

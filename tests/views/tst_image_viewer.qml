@@ -27,6 +27,11 @@ TestCase {
         id: spy
     }
 
+    SaveDialogSteps {
+        id: steps
+        testCase: testCase
+    }
+
     function make(source) {
         const viewer = createTemporaryObject(viewerComponent, testCase, { source: source })
         verify(viewer)
@@ -55,23 +60,31 @@ TestCase {
         tryCompare(part(viewer, "picture"), "scale", viewer.zoom.zoom)
     }
 
-    // The save dialog (loaded when first asked for) writes the copy where the
-    // user chose.
+    // "Speichern unter…" opens the save dialog (loaded when first asked
+    // for) with the picture's name; the copy has the file's own bytes and a
+    // notice says where it went.
     function test_saveAsWritesACopyWhereTheUserChose() {
-        const viewer = make(Qt.resolvedUrl("bild.png"))
+        const source = Qt.resolvedUrl("bild.png")
+        const viewer = make(source)
+        viewer.name = "Urlaub.png"
         tryCompare(viewer, "status", LocalPicture.Ready)
+        const downloads = String(DialogFolder.forSaving())
+        verify(ChatFixture.makeFolder(downloads))
         mouseClick(part(viewer, "saveAs"))
         const dialog = part(viewer, "saveDialog")
         tryVerify(() => dialog.visible)
         compare(dialog.fileMode, FileDialog.SaveFile)
         compare(dialog.title, "Speichern unter…")
-        const target = ChatFixture.writeTempFile("kopie.png", "")
-        dialog.selectedFile = target
-        dialog.accepted()
-        dialog.close()
+        tryCompare(steps.nameField(dialog), "text", "Urlaub.png")
+        steps.save(dialog, "Strand", "")
+        const notice = part(viewer, "saveDialogHinweis")
+        tryCompare(notice, "opened", true)
+        const target = downloads + "/Strand.png"
+        compare(ChatFixture.bytesOf(target), ChatFixture.bytesOf(source))
         const copy = make(target)
         tryCompare(copy, "status", LocalPicture.Ready)
         compare(part(copy, "picture").pictureSize, Qt.size(64, 48))
+        notice.close()
     }
 
     function test_fileThatIsNoPictureShowsTheText_data() {

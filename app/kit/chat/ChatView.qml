@@ -688,7 +688,6 @@ Item {
 
     NoProgramDialog {
         id: keinProgramm
-        attachments: opener
     }
 
     Dialog {

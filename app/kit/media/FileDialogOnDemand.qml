@@ -8,6 +8,8 @@ Loader {
 
     property string title
     property bool saving: false
+    // The name a save dialog offers.
+    property string fileName
     property var nameFilters: []
     property url currentFolder
     // The dialog's object name (tests find the dialog by it).
@@ -20,6 +22,11 @@ Loader {
             setSource("FileDialogLoaded.qml", {objectName: dialogName, host: onDemand})
         item.startIn(currentFolder)
         item.open()
+        // Qt 6.4's own dialog moves, as it opens, to the folder of the file
+        // chosen last (and misreads it after a save).
+        item.startIn(currentFolder)
+        if (saving)
+            item.offerName(fileName)
     }
 
     // Holds a dialog, not an item: it takes no place in a layout.

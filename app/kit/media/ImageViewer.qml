@@ -9,6 +9,8 @@ Item {
     id: viewer
 
     required property url source
+    // The name "Speichern unter…" offers; empty: the file's own.
+    property string name
 
     signal close()
 
@@ -111,7 +113,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: "Speichern unter…"
             textColor: "white"
-            onClicked: saveDialog.open()
+            onClicked: saveAs.open(viewer.source, viewer.name)
         }
         PlainButton {
             objectName: "copyPicture"
@@ -133,12 +135,8 @@ Item {
         }
     }
 
-    FileDialogOnDemand {
-        id: saveDialog
+    SaveAsDialog {
+        id: saveAs
         dialogName: "saveDialog"
-        saving: true
-        title: "Speichern unter…"
-        currentFolder: picture.saveFolder
-        onAccepted: file => picture.saveCopy(file)
     }
 }

@@ -6,8 +6,6 @@ import QtQuick.Controls
 Item {
     id: root
 
-    // The AttachmentOpener whose file no program took.
-    property var attachments
     property url file
     property string name
 
@@ -45,15 +43,11 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
-        onAccepted: saveDialog.open()
+        onAccepted: saveAs.open(root.file, root.name)
     }
 
-    FileDialogOnDemand {
-        id: saveDialog
+    SaveAsDialog {
+        id: saveAs
         dialogName: "keinProgrammSpeichernDialog"
-        saving: true
-        title: "Speichern unter…"
-        currentFolder: root.attachments ? root.attachments.saveFolder() : ""
-        onAccepted: target => root.attachments.saveCopy(root.file, target)
     }
 }

@@ -4,9 +4,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QStandardPaths>
-
-#include "media/file_copy.hpp"
 
 namespace tavrin_app {
 
@@ -55,18 +52,10 @@ void LocalPicture::paint(QPainter* painter) {
       picture_);
 }
 
-QUrl LocalPicture::saveFolder() {
-  return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-}
-
 bool LocalPicture::copyToClipboard() const {
   if (picture_.isNull()) return false;
   QGuiApplication::clipboard()->setImage(picture_);
   return true;
-}
-
-bool LocalPicture::saveCopy(const QUrl& target) const {
-  return target.isLocalFile() && copyFileTo(source_.toLocalFile(), target.toLocalFile());
 }
 
 }  // namespace tavrin_app

@@ -1,7 +1,7 @@
 #pragma once
 // A picture from a local file (an attachment the application downloaded),
 // decoded off the main thread with a bound and fitted into the item. It can
-// also put the picture on the clipboard and save a copy of the file.
+// also put the picture on the clipboard.
 #include <QtQml/qqmlregistration.h>
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -19,8 +19,6 @@ class LocalPicture : public QQuickPaintedItem {
   Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
   Q_PROPERTY(Status status READ status NOTIFY statusChanged)
   Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY statusChanged)
-  // Where "Speichern unter…" starts: the user's pictures folder.
-  Q_PROPERTY(QUrl saveFolder READ saveFolder CONSTANT)
 
  public:
   enum class Status { Loading, Ready, Failed };
@@ -38,13 +36,10 @@ class LocalPicture : public QQuickPaintedItem {
   void setSource(const QUrl& source);
   Status status() const { return status_; }
   QSize pictureSize() const { return picture_.size(); }
-  static QUrl saveFolder();
 
   void paint(QPainter* painter) override;
 
   Q_INVOKABLE bool copyToClipboard() const;
-  // Copies the file (its own bytes, not the decoded picture) to `target`.
-  Q_INVOKABLE bool saveCopy(const QUrl& target) const;
 
  signals:
   void sourceChanged();

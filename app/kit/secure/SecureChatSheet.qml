@@ -6,7 +6,7 @@ import Tavrin.Kit
 // chat (and so loads its history again), or takes back the one an earlier
 // opening left finishing its work; closing it stops its polling.
 // Pictures open in the image viewer, videos in the player; a file that may
-// run code asks first.
+// run code asks first, and one no program opens may be saved instead.
 SheetPopup {
     id: sheet
 
@@ -42,6 +42,17 @@ SheetPopup {
             confirm.name = name
             confirm.open()
         }
+    }
+
+    Connections {
+        target: secureChat
+        function onKeinProgramm(file, name) {
+            keinProgramm.show(file, name)
+        }
+    }
+
+    NoProgramDialog {
+        id: keinProgramm
     }
 
     Popup {

@@ -1,6 +1,5 @@
 #include "secure/secure_chat_model.hpp"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -58,7 +57,7 @@ QByteArray kopfVon(const QString& pfad) {
 SecureChatModel::SecureChatModel(QObject* parent)
     : QAbstractListModel(parent),
       ende_(systemClock()),
-      externalOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+      externalOpener_(&AttachmentDownloads::openOnDesktop) {}
 
 SecureChatModel::SecureChatModel(SessionModel* session, binding::FfiConversation conversation,
                                  std::int64_t currentUserId, E2EUmgebung umgebung,
@@ -277,8 +276,9 @@ void SecureChatModel::oeffne(int row) {
 
 void SecureChatModel::oeffneBestaetigt(const QUrl& file) {
   emit geoeffnet(file);
-  // Whether an application took it is left to the desktop.
-  externalOpener_(file);
+  externalOpener_(file, [self = QPointer<SecureChatModel>(this), file](bool opened) {
+    if (self && !opened) emit self->keinProgramm(file, QFileInfo(file.toLocalFile()).fileName());
+  });
 }
 
 void SecureChatModel::mikrofonFehler(const QString& text) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/attachment_downloads.hpp"
 #include "secure/e2e_chat_service.hpp"
 #include "secure/ende_im_blick.hpp"
 #include "tasks/model_clock.hpp"
@@ -58,7 +59,7 @@ class SecureChatModel : public QAbstractListModel {
     VoiceKeyRole,
   };
 
-  using ExternalOpener = std::function<bool(const QUrl&)>;
+  using ExternalOpener = AttachmentDownloads::ExternalOpener;
 
   explicit SecureChatModel(QObject* parent = nullptr);
   // Tests hand in the chat's surroundings and a clock of their own.
@@ -115,6 +116,8 @@ class SecureChatModel : public QAbstractListModel {
   void zeigeVideo(const QUrl& file);
   void bestaetigungNoetig(const QUrl& file, const QString& name);
   void geoeffnet(const QUrl& file);
+  // No program on this computer took the file; it may be saved instead.
+  void keinProgramm(const QUrl& file, const QString& name);
 
  private:
   void nachrichtenGeaendert();
