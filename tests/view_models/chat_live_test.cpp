@@ -14,6 +14,7 @@ namespace chat_live_test {
 using namespace tavrin_test;
 using namespace tavrin_test::support;
 using tavrin_app::ChatEvent;
+using tavrin_app::ChatTimeline;
 namespace ev = tavrin_app::chat_events;
 using namespace std::chrono_literals;
 
@@ -424,6 +425,72 @@ class ChatLiveTest : public QObject {
     QCOMPARE(model->lastDeliveredMessageId(), exactly);
     QCOMPARE(model->lastReadMessageId(), 0);
     QCOMPARE(chat.requests("read_status"), std::size_t{0});
+  }
+
+  // A chat whose newest page could not be fetched says so and fetches it by
+  // itself once the server answers again: when the live connection is back
+  // after the server was away, or when a message of the chat arrives after a
+  // refused page. What it showed meanwhile stays: the failed send, its error
+  // line and the draft typed since.
+  void aChatThatCouldNotLoadLoadsWhenTheServerIsBack_data() {
+    QTest::addColumn<bool>("serverAway");
+    QTest::newRow("server away, then back") << true;
+    QTest::newRow("page refused, then a message") << false;
+  }
+  void aChatThatCouldNotLoadLoadsWhenTheServerIsBack() {
+    QFETCH(bool, serverAway);
+    ChatWorld chat;
+    auto& w = chat.world;
+    std::vector<std::int64_t> history;
+    for (int i = 0; i < 3; ++i)
+      history.push_back(chat.add(w.direct_anna_ben, w.ben, "Hallo " + std::to_string(i), kTen + i));
+    auto anna = chat.signIn(kAnnaToken);
+    QVERIFY(goLive(*anna, w.server, kAnnaToken));
+    auto model = chat.open(*anna, w.direct_anna_ben);
+
+    if (serverAway) {
+      w.server.stop();
+      QTRY_VERIFY_WITH_TIMEOUT(!anna->wsConnected(), 10000);
+    } else {
+      chat.refuse("messages");
+    }
+    QVERIFY(loaded(*model));
+    QVERIFY(model->loadFailed());
+    QVERIFY(model->hasErrorMessage());
+    QVERIFY(model->timeline()->messages().empty());
+
+    if (serverAway) {
+      model->setDraft("Bist du da?");
+      model->send();
+      QTRY_VERIFY(model->timeline()->sendWithBody("Bist du da?", ChatTimeline::Sending::failed) !=
+                  0);
+      model->setDraft("Noch ein Entwurf");
+      w.server.restart();
+      QTRY_VERIFY_WITH_TIMEOUT(anna->wsConnected(), 20000);
+    } else {
+      const auto ben = chat.signIn(kBenToken);
+      history.push_back(
+          ben->client()->sendMessage(w.direct_anna_ben, "Wieder da", std::nullopt).id);
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(shownIds(*model), history, 10000);
+    QVERIFY(!model->loadFailed());
+    QTRY_VERIFY(!model->isLoading());
+    settle(*anna);
+    if (serverAway) {
+      QCOMPARE(chat.requests("mark_read"), std::size_t{1});
+      // The send that failed offline is still there, failed, at the end, and
+      // so is its error line; the draft typed since is untouched.
+      QCOMPARE(model->timeline()->sends().size(), std::size_t{1});
+      QCOMPARE(model->timeline()->get(model->timeline()->count() - 1).value("body").toString(),
+               QString("Bist du da?"));
+      QVERIFY(model->timeline()->get(model->timeline()->count() - 1).value("isFailed").toBool());
+      QVERIFY(model->hasErrorMessage());
+      QCOMPARE(model->draft(), QString("Noch ein Entwurf"));
+    } else {
+      // The refused page's error line goes with the page that came.
+      QVERIFY(!model->hasErrorMessage());
+    }
   }
 
  private:

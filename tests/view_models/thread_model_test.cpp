@@ -395,6 +395,29 @@ class ThreadModelTest : public QObject {
     QCOMPARE(model.rootMessage().id, t.root);
   }
 
+  // Replies that could not be fetched while the server was away come by
+  // themselves once the live connection is back; the draft stays.
+  void repliesThatCouldNotLoadComeWhenTheConnectionIsBack() {
+    ThreadWorld t;
+    const auto first = t.reply(t.world.clara, "Ich!");
+    auto anna = t.signIn(kAnnaToken);
+    QVERIFY(goLive(*anna, t.world.server, kAnnaToken));
+    auto model = t.open(*anna);
+    t.world.server.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!anna->wsConnected(), 10000);
+    QVERIFY(loaded(*model));
+    QVERIFY(model->loadFailed());
+    QVERIFY(model->hasErrorMessage());
+    model->setDraft("Ich auch");
+
+    t.world.server.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(anna->wsConnected(), 20000);
+    QTRY_COMPARE(replyIds(*model), std::vector<std::int64_t>{first});
+    QVERIFY(!model->loadFailed());
+    QVERIFY(!model->hasErrorMessage());
+    QCOMPARE(model->draft(), QString("Ich auch"));
+  }
+
  private:
   QTemporaryDir config_;
 };

@@ -276,6 +276,11 @@ class ChatFixture : public QObject {
     });
   }
 
+  // The server goes away (its port closed, every connection dropped) and
+  // comes back on the same port with its data.
+  Q_INVOKABLE void stopServer() { world_->server.stop(); }
+  Q_INVOKABLE void restartServer() { world_->server.restart(); }
+
   // Where a test may save pictures of its sheets; empty: nowhere.
   Q_INVOKABLE QString screenshotFolder() const {
     return qEnvironmentVariable("TAVRIN_SHEET_SCREENSHOTS");

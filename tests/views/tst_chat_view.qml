@@ -241,6 +241,69 @@ TestCase {
         verify(banner.visible)
     }
 
+    // Opened while the server is away: the pane says the messages could not
+    // be loaded and that they come with the connection; the text typed
+    // meanwhile fails and stays; back on line, the history comes by itself,
+    // above the failed send, and the view rests at the end.
+    function test_aChatOpenedOfflineLoadsWhenTheConnectionIsBack() {
+        ChatFixture.addMany("group", "ben", 30, 600)
+        verify(ChatFixture.goLive())
+        const conversation = ChatFixture.conversation("group", 0)
+        ChatFixture.stopServer()
+        tryCompare(session, "wsConnected", false, 10000)
+        const pane = createTemporaryObject(paneComponent, testCase, {
+            session: session, conversation: conversation,
+            currentUserId: ChatFixture.userId("anna")
+        })
+        tryCompare(pane.model, "isLoading", false)
+        verify(pane.model.loadFailed)
+        const notice = findChild(pane, "loadNotice")
+        verify(notice.visible)
+        compare(findChild(notice, "loadFailedTitle").text,
+                "Nachrichten konnten nicht geladen werden.")
+        verify(findChild(notice, "loadFailedHint").visible)
+        verify(findChild(notice, "loadRetry").visible)
+        verify(!findChild(pane, "loadingSpinner").visible)
+        verify(findChild(pane, "errorBanner").visible)
+
+        const field = findChild(pane, "draftField")
+        field.forceActiveFocus()
+        keyClick("H")
+        keyClick("i")
+        keyClick(Qt.Key_Return)
+        const timeline = timelineOf(pane)
+        tryVerify(() => timeline.count === 1 && pane.model.messages.get(0).isFailed)
+        // The notice stands above the failed send, both inside the pane.
+        tryVerify(() => timeline.itemAtIndex(0) !== null)
+        const below = timeline.itemAtIndex(0).mapToItem(null, 0, 0).y
+        verify(notice.mapToItem(null, 0, notice.height).y <= below + 1)
+        verify(notice.mapToItem(null, 0, 0).y >= timeline.mapToItem(null, 0, 0).y - 1)
+        pane.model.draft = "Noch da?"
+        snapShot("chat-load-failed")
+
+        ChatFixture.restartServer()
+        tryCompare(session, "wsConnected", true, 20000)
+        tryCompare(timeline, "count", 31)
+        tryCompare(pane.model, "loadFailed", false)
+        verify(!notice.visible)
+        const last = pane.model.messages.get(30)
+        compare(last.body, "Hi")
+        verify(last.isFailed)
+        compare(pane.model.messages.get(29).body, "30")
+        compare(pane.model.draft, "Noch da?")
+        tryVerify(() => lastRowVisible(pane))
+        tryCompare(pane.model, "hasErrorMessage", true)
+        snapShot("chat-loaded-after-reconnect")
+    }
+
+    function snapShot(name) {
+        const folder = ChatFixture.screenshotFolder()
+        if (folder.length === 0)
+            return
+        wait(50)
+        grabImage(testCase).save(folder + "/" + name + ".png")
+    }
+
     function bubbleOf(pane, id) {
         const timeline = timelineOf(pane)
         timeline.positionViewAtIndex(pane.model.messages.indexOfId(id), ListView.Contain)

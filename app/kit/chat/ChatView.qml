@@ -188,6 +188,11 @@ Item {
             view.scrollTo(id, ListView.Beginning, 0)
             Qt.callLater(() => { chatModel.verankereAn = undefined })
         }
+        // The page that failed has come: the rows are aligned anew, as at
+        // the opening.
+        function onLoadFailedChanged() {
+            if (!chatModel.loadFailed) view.erstAusgerichtet = false
+        }
         function onFirstUnreadIdChanged() {
             if (chatModel.firstUnreadId !== undefined) zumUngelesenen.restart()
         }
@@ -393,19 +398,39 @@ Item {
                 onOriginYChanged: view.pruefeUnten()
                 onMovementStarted: view.folgtEnde = false
 
+                // Above the oldest row: the row that loads older messages, or
+                // the notice that the newest page could not be fetched (over
+                // the whole pane while nothing is shown).
                 header: Item {
                     id: olderRow
                     objectName: "olderRow"
                     width: timeline.width
-                    height: chatModel.hasMoreOlder ? olderContent.height + 16 : 0
-                    visible: chatModel.hasMoreOlder
-                    readonly property bool imBlick: visible && y + height > timeline.contentY
+                    readonly property bool scheitert: chatModel.loadFailed
+                    height: scheitert ? (chatModel.messages.count === 0
+                                         ? Math.max(loadNotice.implicitHeight,
+                                                    timeline.height - timeline.bottomMargin - 12)
+                                         : loadNotice.implicitHeight)
+                                      : chatModel.hasMoreOlder ? olderContent.height + 16 : 0
+                    visible: scheitert || chatModel.hasMoreOlder
+                    readonly property bool imBlick: visible && !scheitert
+                                                    && y + height > timeline.contentY
                                                     && y < timeline.contentY + timeline.height
                     // The flags change with the same scroll step: look once all are set.
                     onImBlickChanged: if (imBlick) Qt.callLater(view.ladeAeltereWennSichtbar)
 
+                    ChatLoadNotice {
+                        id: loadNotice
+                        objectName: "loadNotice"
+                        anchors.fill: parent
+                        visible: olderRow.scheitert
+                        connected: view.session ? view.session.wsConnected : false
+                        loading: chatModel.isLoading
+                        onRetry: chatModel.load()
+                    }
+
                     Item {
                         id: olderContent
+                        visible: !olderRow.scheitert
                         anchors.centerIn: parent
                         width: Math.max(spinner.width, olderText.implicitWidth)
                         height: Math.max(spinner.height, olderText.implicitHeight)
@@ -534,6 +559,7 @@ Item {
                 objectName: "loadingSpinner"
                 anchors.centerIn: parent
                 visible: chatModel.isLoading && chatModel.messages.count === 0
+                         && !chatModel.loadFailed
                 running: visible
             }
         }

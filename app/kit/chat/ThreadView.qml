@@ -162,6 +162,16 @@ SheetPopup {
                         width: 1
                         height: 6
                     }
+                    ChatLoadNotice {
+                        objectName: "threadLoadNotice"
+                        title: "Antworten konnten nicht geladen werden."
+                        width: parent.width
+                        visible: threadModel.loadFailed
+                        height: visible ? implicitHeight : 0
+                        connected: sheet.session ? sheet.session.wsConnected : false
+                        loading: threadModel.isLoading
+                        onRetry: threadModel.load()
+                    }
                 }
 
                 delegate: ThreadBubble {
@@ -181,6 +191,7 @@ SheetPopup {
                 y: replyList.headerItem ? Math.min(parent.height - height,
                                                   replyList.headerItem.height + 24) : 0
                 visible: threadModel.isLoading && threadModel.replies.count === 0
+                         && !threadModel.loadFailed
                 running: visible
             }
         }

@@ -78,6 +78,7 @@ void ChatModel::startWhenReady() {
   baseURL_ = QString::fromStdString(client_->baseUrl());
   timeline_.setCurrentUserId(currentUserId_);
   connect(session_, &SessionModel::chatEvents, this, &ChatModel::handle);
+  connect(session_, &SessionModel::wsConnectedChanged, this, &ChatModel::connectionChanged);
   emit startedChanged();
 }
 
@@ -115,6 +116,12 @@ void ChatModel::setIsLoading(bool loading) {
   if (isLoading_ == loading) return;
   isLoading_ = loading;
   emit isLoadingChanged();
+}
+
+void ChatModel::setLoadFailed(bool failed) {
+  if (loadFailed_ == failed) return;
+  loadFailed_ = failed;
+  emit loadFailedChanged();
 }
 
 void ChatModel::setIsLoadingOlder(bool loading) {
@@ -158,10 +165,13 @@ void ChatModel::setContext(std::optional<b::FfiMessage> replyingTo,
 
 // ---- loading and paging ----
 
-void ChatModel::load() {
+void ChatModel::load() { loadNewest(true); }
+
+void ChatModel::loadNewest(bool anyError) {
   if (!ready()) return;
   setIsLoading(true);
-  setErrorMessageValue(std::nullopt);
+  const bool loadsOwn = errorMessage_ == loadError_ && errorMessage_ != sendError_;
+  if (anyError || loadsOwn) setErrorMessageValue(std::nullopt);
   unreadOnOpen_ = conversation_.unreadCount;
   // The marks follow the page even when the chat has been closed meanwhile,
   // so this task publishes the page itself and then marks.
@@ -194,12 +204,30 @@ void ChatModel::markDeliveredAndRead(const b::FfiClient& client, std::int64_t th
   }
 }
 
+void ChatModel::reloadAfterFailure() {
+  if (!loadFailed_ || isLoading_) return;
+  loadNewest(false);
+  // Whatever else the opening fetched failed alike.
+  loadReadState();
+  ladeCloudStatus();
+  loadScheduled();
+}
+
+void ChatModel::connectionChanged() {
+  if (session_ && session_->wsConnected()) reloadAfterFailure();
+}
+
 void ChatModel::applyFirstPage(CoreResult<b::FfiMessagePage> result) {
   if (!result.ok()) {
-    setErrorMessageValue(friendlyMessage(result.error()));
+    loadError_ = friendlyMessage(result.error());
+    setErrorMessageValue(loadError_);
+    setLoadFailed(true);
     setIsLoading(false);
     return;
   }
+  loadError_.reset();
+  // Before the rows: the view aligns a timeline that was loaded anew.
+  setLoadFailed(false);
   auto& page = result.value();
   timeline_.replaceAll(std::move(page.messages));
   setIsLoading(false);

@@ -56,6 +56,10 @@ class ChatModel : public QObject {
   Q_PROPERTY(tavrin_app::ChatTimeline* messages READ timeline CONSTANT)
   Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
   Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  // The newest page could not be fetched: the timeline lacks the history.
+  // Tried again when the live connection comes back, when a message of the
+  // conversation arrives, or by load().
+  Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
   Q_PROPERTY(
       QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
   Q_PROPERTY(bool hasErrorMessage READ hasErrorMessage NOTIFY errorMessageChanged)
@@ -125,6 +129,7 @@ class ChatModel : public QObject {
   QString draft() const { return draft_; }
   void setDraft(const QString& draft);
   bool isLoading() const { return isLoading_; }
+  bool loadFailed() const { return loadFailed_; }
   const std::optional<QString>& errorMessageValue() const { return errorMessage_; }
   QString errorMessage() const { return errorMessage_.value_or(QString()); }
   bool hasErrorMessage() const { return errorMessage_.has_value(); }
@@ -269,6 +274,7 @@ class ChatModel : public QObject {
   void startedChanged();
   void draftChanged();
   void isLoadingChanged();
+  void loadFailedChanged();
   void errorMessageChanged();
   void canRetryVideoChanged();
   void contextChanged();
@@ -312,6 +318,14 @@ class ChatModel : public QObject {
                   std::optional<binding::FfiMessage> editing);
 
   // loading and paging
+  // `anyError`: clears whatever error shows; otherwise only the text of the
+  // failed load, so a send's failure the user has not seen yet stays.
+  void loadNewest(bool anyError);
+  void setLoadFailed(bool failed);
+  // Fetches what the chat could not fetch while the server was unreachable;
+  // what it shows meanwhile (sends, draft) stays.
+  void reloadAfterFailure();
+  void connectionChanged();
   void applyFirstPage(CoreResult<binding::FfiMessagePage> result);
   void applyOlderPage(CoreResult<binding::FfiMessagePage> result);
   void refreshLatest();
@@ -374,6 +388,9 @@ class ChatModel : public QObject {
   ChatTimeline timeline_;
   QString draft_;
   bool isLoading_ = false;
+  bool loadFailed_ = false;
+  // The error text the failed load set.
+  std::optional<QString> loadError_;
   std::optional<QString> errorMessage_;
   std::shared_ptr<OwnedFile> retryVideo_;
   std::optional<binding::FfiMessage> replyingTo_;

@@ -106,7 +106,11 @@ void ChatModel::handleIncoming(const b::FfiWsMessage& message) {
   }
   if (answered != 0) sendArrived(answered);
   upsert(std::move(copy), ChatTimeline::Source::live);
-  if (message.attachment || message.kind != "text" || scalarCount(message.body) >= kLongBodyScalars)
+  // The server answers again: the history the chat lacks can come now.
+  if (loadFailed_)
+    reloadAfterFailure();
+  else if (message.attachment || message.kind != "text" ||
+           scalarCount(message.body) >= kLongBodyScalars)
     refreshLatest();
   if (!own) {
     runBestEffort([client = client_, thread = conversation_.threadId] {

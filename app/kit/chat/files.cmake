@@ -24,6 +24,7 @@ list(APPEND VIEW_FILES
   chat/ChatComposer.qml
   chat/ChatContextBanner.qml
   chat/ChatErrorBanner.qml
+  chat/ChatLoadNotice.qml
   chat/ChatSheets.qml
   chat/ChatStyle.qml
   chat/ChatToolbar.qml

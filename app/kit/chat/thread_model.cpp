@@ -66,6 +66,7 @@ void ThreadModel::startWhenReady() {
   baseURL_ = QString::fromStdString(client_->baseUrl());
   replies_.setCurrentUserId(currentUserId_);
   connect(session_, &SessionModel::chatEvents, this, &ThreadModel::handle);
+  connect(session_, &SessionModel::wsConnectedChanged, this, &ThreadModel::connectionChanged);
   connect(&replies_, &MessageList::countChanged, this, &ThreadModel::countReplies);
   emit startedChanged();
   emit rootChanged();
@@ -104,6 +105,16 @@ void ThreadModel::setIsLoading(bool loading) {
   if (isLoading_ == loading) return;
   isLoading_ = loading;
   emit isLoadingChanged();
+}
+
+void ThreadModel::setLoadFailed(bool failed) {
+  if (loadFailed_ == failed) return;
+  loadFailed_ = failed;
+  emit loadFailedChanged();
+}
+
+void ThreadModel::connectionChanged() {
+  if (loadFailed_ && !isLoading_ && session_ && session_->wsConnected()) load();
 }
 
 void ThreadModel::setErrorMessage(std::optional<QString> text) {
@@ -145,10 +156,18 @@ void ThreadModel::load() {
         return replies;
       },
       [](ThreadModel& model, CoreResult<std::vector<b::FfiMessage>> result) {
-        if (result.ok())
+        if (result.ok()) {
+          // The failed load's text goes; another failure's stays.
+          if (model.loadError_ && model.errorMessage_ == model.loadError_)
+            model.setErrorMessage(std::nullopt);
+          model.loadError_.reset();
+          model.setLoadFailed(false);
           model.replies_.replaceAll(withNewerShown(std::move(result.value()), model.replies_));
-        else
+        } else {
           model.fail(result.error());
+          model.loadError_ = model.errorMessage_;
+          model.setLoadFailed(true);
+        }
         model.setIsLoading(false);
       });
 }

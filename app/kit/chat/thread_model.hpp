@@ -43,6 +43,9 @@ class ThreadModel : public QObject {
   Q_PROPERTY(tavrin_app::MessageList* replies READ replies CONSTANT)
   Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
   Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+  // The replies could not be fetched; tried again when the live connection
+  // comes back.
+  Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
   Q_PROPERTY(
       bool alsoToChannel READ alsoToChannel WRITE setAlsoToChannel NOTIFY alsoToChannelChanged)
   Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
@@ -65,6 +68,7 @@ class ThreadModel : public QObject {
   QString draft() const { return draft_; }
   void setDraft(const QString& draft);
   bool isLoading() const { return isLoading_; }
+  bool loadFailed() const { return loadFailed_; }
   bool alsoToChannel() const { return alsoToChannel_; }
   void setAlsoToChannel(bool also);
   const std::optional<QString>& errorMessageValue() const { return errorMessage_; }
@@ -89,6 +93,7 @@ class ThreadModel : public QObject {
   void rootChanged();
   void draftChanged();
   void isLoadingChanged();
+  void loadFailedChanged();
   void alsoToChannelChanged();
   void errorMessageChanged();
 
@@ -104,6 +109,8 @@ class ThreadModel : public QObject {
   const binding::FfiMessage* find(std::int64_t id) const;
   void applyReaction(std::int64_t messageId, const std::string& emoji, const std::string& action);
   void setIsLoading(bool loading);
+  void setLoadFailed(bool failed);
+  void connectionChanged();
   void setErrorMessage(std::optional<QString> text);
   void fail(const std::exception_ptr& error);
 
@@ -117,6 +124,9 @@ class ThreadModel : public QObject {
   MessageList replies_;
   QString draft_;
   bool isLoading_ = false;
+  bool loadFailed_ = false;
+  // The error text the failed load set.
+  std::optional<QString> loadError_;
   bool alsoToChannel_ = false;
   std::optional<QString> errorMessage_;
 };
