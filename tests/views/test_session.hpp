@@ -41,6 +41,7 @@ class TestSession : public SessionModel {
   Q_INVOKABLE void setRestoring(bool running) { setStelltWiederHer(running); }
   Q_INVOKABLE void setStartRestoring(bool running) { setStelltBeimStartWiederHer(running); }
   Q_INVOKABLE void setServer(const QString& url) { setServerURL(url); }
+  Q_INVOKABLE void setSavedServers(const QStringList& servers) { setServers(servers); }
   Q_INVOKABLE void setWorking(bool working) { setIsWorking(working); }
   Q_INVOKABLE void setServerFound(const QString& companyName, const QVariant& logoUrl,
                                   const QString& primaryColour = {});

@@ -100,6 +100,25 @@ TestCase {
         compare(sendSpy.count, data.enabled ? 1 : 0)
     }
 
+    // A right click on the send button offers "Später senden…" and sends
+    // nothing; a left click still sends.
+    function test_aRightClickOnSendOnlyOffersLater() {
+        const composer = make({ canSchedule: true })
+        const scheduleSpy = createTemporaryObject(spyComponent, testCase,
+                                                  { target: composer, signalName: "scheduleDraft" })
+        composer.draft = "Bis morgen"
+        const button = findChild(composer, "sendButton")
+        const menu = findChild(composer, "laterMenu")
+        mouseClick(button, button.width / 2, button.height / 2, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        compare(sendSpy.count, 0)
+        mouseClick(menu.itemAt(0))
+        compare(scheduleSpy.count, 1)
+        compare(sendSpy.count, 0)
+        mouseClick(button)
+        compare(sendSpy.count, 1)
+    }
+
     function test_typingForEveryChangeToANonEmptyDraft() {
         const composer = make()
         composer.draft = " "

@@ -719,6 +719,52 @@ TestCase {
         }
     }
 
+    // While a sheet or the player is in front, typing reaches it and never
+    // the draft behind; Escape closes it (the capture sheet has its own
+    // button) and the keyboard is back in the composer.
+    function test_typingWhileASheetIsOpenStaysInTheSheet_data() {
+        return [{tag: "video player", escapeCloses: true},
+                {tag: "video capture", escapeCloses: false},
+                {tag: "partner sheet", escapeCloses: true}]
+    }
+    function test_typingWhileASheetIsOpenStaysInTheSheet(data) {
+        const video = ChatFixture.addAttachment("direct", "ben", "Wasserfall.mp4", "video/mp4",
+                                                "v2.mp4", false)
+        const pane = openPane("direct")
+        const sheets = findChild(pane, "videoSheets")
+        const field = findChild(pane, "draftField")
+        field.forceActiveFocus()
+        let popup = null
+        let isOpen = null
+        if (data.tag === "video player") {
+            mouseClick(findChild(bubbleOf(pane, video), "videoBubble"))
+            popup = findChild(pane, "videoPlayerSheet")
+            isOpen = () => sheets.isPlaying
+        } else if (data.tag === "video capture") {
+            findChild(pane, "captureVideo").triggered()
+            popup = findChild(pane, "videoCaptureSheet")
+            isOpen = () => sheets.isCapturing
+        } else {
+            pane.showPartnerInfo = true
+            popup = findChild(pane, "partnerSheet")
+            isOpen = () => pane.showPartnerInfo
+        }
+        tryCompare(popup, "opened", true)
+        verify(isOpen())
+        verify(!field.activeFocus)
+        keyClick(Qt.Key_Q)
+        compare(pane.model.draft, "")
+        if (data.escapeCloses)
+            keyClick(Qt.Key_Escape)
+        else
+            mouseClick(findChild(findChild(pane, "videoCapture"), "abbrechen"))
+        tryVerify(() => !isOpen())
+        tryCompare(popup, "visible", false)
+        tryVerify(() => field.activeFocus)
+        keyClick(Qt.Key_W)
+        compare(pane.model.draft, "w")
+    }
+
     // Escape closes the picture viewer.
     function test_escapeClosesTheImageViewer() {
         const picture = ChatFixture.addAttachment("direct", "ben", "Gipfel.png", "image/png", "esc.png", true)
@@ -731,6 +777,57 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryVerify(() => !pane.zeigtBild)
         tryVerify(() => findChild(pane, "draftField").activeFocus)
+    }
+
+    // The rectangle `popup` draws lies inside its window.
+    function verifyInsideWindow(popup, what) {
+        const box = popup.background
+        const at = box.mapToItem(null, 0, 0)
+        const window = box.Window
+        verify(box.width > 0 && box.height > 0, what + ": drawn")
+        verify(at.x >= 0 && at.y >= 0 && at.x + box.width <= window.width
+               && at.y + box.height <= window.height,
+               what + ": " + at.x + "," + at.y + " " + box.width + "×" + box.height
+               + " in " + window.width + "×" + window.height)
+    }
+
+    // Opened at a point near the bottom edge (and near a side), the message
+    // menu and its reaction submenu open upwards and inwards.
+    function test_theMessageMenuStaysInsideTheWindow_data() {
+        return [{tag: "bottom right", author: "anna", at: 0.98, before: false},
+                {tag: "bottom left", author: "ben", at: 0.02, before: false},
+                {tag: "bottom right, opened before", author: "anna", at: 0.98, before: true}]
+    }
+    function test_theMessageMenuStaysInsideTheWindow(data) {
+        ChatFixture.addMany("direct", "ben", 20, 3000)
+        const last = ChatFixture.add("direct", data.author, "Die letzte Nachricht", 60)
+        const pane = openPane("direct")
+        const menu = findChild(pane, "messageMenu")
+        const bubble = bubbleOf(pane, last)
+        tryVerify(() => lastRowVisible(pane))
+        // Opened before with fewer entries, the menu's old height must not
+        // decide where it goes now; opened for the first time, nor must the
+        // height it has before its entries are laid out.
+        if (data.before) {
+            const rows = pane.model.messages
+            pane.menuFor(rows.get(rows.count - 2))
+            tryCompare(menu, "opened", true)
+            menu.dismiss()
+            tryCompare(menu, "visible", false)
+        }
+        mouseClick(bubble, bubble.width * data.at, bubble.height - 2, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        waitForRendering(menu.contentItem)
+        verifyInsideWindow(menu, "the menu")
+        verify(menuItem(menu, "delete") !== null || data.author !== "anna")
+        const reaction = menu.menuAt(0)
+        verify(reaction)
+        mouseClick(menu.itemAt(0))
+        tryCompare(reaction, "opened", true)
+        waitForRendering(reaction.contentItem)
+        verifyInsideWindow(reaction, "the reaction menu")
+        menu.dismiss()
+        tryCompare(menu, "visible", false)
     }
 
     function test_theMessageMenuOffersWhatTheUserMayDo() {

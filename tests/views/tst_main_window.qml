@@ -82,6 +82,73 @@ Item {
             settings.close()
         }
 
+        // Signed in over the stand-in server: the conversations show.
+        function signedInWindow() {
+            const session = ChatFixture.open()
+            const window = createTemporaryObject(windowComponent, root,
+                                                 {session: session, notifier: null})
+            window.requestActivate()
+            tryVerify(() => window.active)
+            tryVerify(() => findChild(window, "mainView") !== null)
+            return window
+        }
+
+        // Ctrl+N and Ctrl+F, from the main window or from the settings in
+        // front: the main window comes forward with the sheet, and what the
+        // user types goes into the sheet's field.
+        function test_theCommandsPutTheCursorInTheSheetsField_data() {
+            return [{tag: "Neuer Chat", keys: "Ctrl+N", sheet: "newChatSheet", field: "userSearch"},
+                    {tag: "Suchen", keys: "Ctrl+F", sheet: "searchSheet", field: "searchField"}]
+        }
+        function test_theCommandsPutTheCursorInTheSheetsField(data) {
+            const window = signedInWindow()
+            const main = findChild(window, "mainView")
+            let settings = null
+            for (const where of ["main window", "settings"]) {
+                if (where === "settings") {
+                    window.openSettings()
+                    settings = findChild(window, "settingsLoader").item
+                    settings.requestActivate()
+                    tryVerify(() => settings.active, 5000, where)
+                }
+                keySequence(data.keys)
+                tryVerify(() => main[data.sheet] !== null, 5000, where)
+                // Under the offscreen platform the settings keep the keyboard
+                // (the main window counts as active all along: the settings
+                // are its transient); within the main window it is the
+                // sheet's field that has it.
+                const field = findChild(main[data.sheet].contentItem, data.field)
+                tryCompare(window, "activeFocusItem", field, 5000, where)
+                if (!settings || !settings.active) {
+                    keyClick(Qt.Key_A)
+                    compare(field.text, "a", where)
+                }
+                main[data.sheet].close()
+                tryVerify(() => main[data.sheet] === null, 5000, where)
+            }
+            settings.close()
+        }
+
+        // A chat picked in the list is typed in next, also when it was open
+        // already and the keyboard was elsewhere.
+        function test_aClickedChatRowPutsTheCursorInTheComposer() {
+            const window = signedInWindow()
+            const main = findChild(window, "mainView")
+            const group = ChatFixture.conversation("group")
+            let row = null
+            tryVerify(() => (row = findChild(main, "zeile-" + group.id)) !== null)
+            const pane = findChild(main, "chatPane")
+            for (let round = 0; round < 2; ++round) {
+                mouseClick(row)
+                tryVerify(() => pane.item !== null && pane.item.conversation.id === group.id)
+                const field = findChild(pane.item, "draftField")
+                tryVerify(() => field.activeFocus, 5000, "round " + round)
+                keyClick(Qt.Key_H)
+                compare(pane.item.model.draft, round === 0 ? "h" : "hh")
+                row.forceActiveFocus()
+            }
+        }
+
         function test_menusShowTheirEntriesEachTime() {
             const window = makeWindow()
             const datei = window.menuBar.menuAt(0)

@@ -220,8 +220,9 @@ TestCase {
         holder.view.showSafetyNumber = false
     }
 
-    // The lock button of a direct chat opens the secure chat as a sheet; each
-    // opening is a new chat, "Fertig" closes it and stops its polling.
+    // The lock button of a direct chat opens the secure chat as a sheet, with
+    // the keyboard in its draft; each opening is a new chat, "Fertig" closes
+    // it and stops its polling.
     function test_openedFromTheChatPane() {
         const session = SecureFixture.open(true)
         const pane = createTemporaryObject(paneComponent, testCase, {
@@ -234,6 +235,13 @@ TestCase {
         tryVerify(() => findChild(overlay, "secureChatView") !== null)
         const first = findChild(overlay, "secureChatView")
         tryCompare(first.service, "phase", "ready", 10000)
+        // The keyboard is in the secure draft, not in the chat behind.
+        const field = findChild(first, "secureDraftField")
+        tryVerify(() => field.activeFocus)
+        keyClick(Qt.Key_G)
+        compare(field.text, "g")
+        compare(pane.model.draft, "")
+        field.text = ""
         mouseClick(findChild(first, "doneButton"))
         tryVerify(() => findChild(overlay, "secureChatView") === null)
         verify(!pane.showSecureChat)

@@ -100,6 +100,106 @@ Item {
             tryCompare(stack, "depth", 1)
         }
 
+        // Three saved servers, the first one current.
+        readonly property var savedServers: ["https://eins.example.org", "https://chat.example.org",
+                                             "https://zwei.example.org"]
+        function openedWithServers() {
+            const session = sessionComponent.createObject(root)
+            session.setServer(savedServers[0])
+            session.setSavedServers(savedServers)
+            const window = createTemporaryObject(windowComponent, root, {session: session})
+            window.visible = true
+            tryVerify(() => findChild(window.contentItem, "settingsView") !== null)
+            return window
+        }
+        // The topmost item at a point of `item`, as the pointer would meet it.
+        function itemAt(window, item, x, y) {
+            let found = window.contentItem
+            let point = item.mapToItem(found, x, y)
+            for (;;) {
+                const child = found.childAt(point.x, point.y)
+                if (!child)
+                    return found
+                point = found.mapToItem(child, point.x, point.y)
+                found = child
+            }
+        }
+        function settle(item) {
+            waitForItemPolished(item)
+            for (let i = 0; i < item.children.length; ++i)
+                settle(item.children[i])
+        }
+
+        // Straight from "Status speichern" onto another server's row and
+        // pressed at once: nothing came up under the pointer, the click
+        // switches and removes nothing.
+        function test_aPressOnAServerRowThePointerJustEnteredSwitches_data() {
+            return [{tag: "left end", at: 0.02}, {tag: "middle", at: 0.5},
+                    {tag: "right end", at: 0.98}]
+        }
+        function test_aPressOnAServerRowThePointerJustEnteredSwitches(data) {
+            const window = openedWithServers()
+            const session = window.session
+            const from = findChild(window.contentItem, "statusSpeichern")
+            const row = findChild(window.contentItem, "server_chat.example.org")
+            const x = row.width * data.at
+            const y = row.height / 2
+            mouseMove(from, from.width / 2, from.height / 2)
+            const before = itemAt(window, row, x, y)
+            mouseMove(row, x, y)
+            settle(window.contentItem)
+            compare(itemAt(window, row, x, y), before, "what is under the pointer")
+            mouseClick(row, x, y)
+            compare(session.serverURL, savedServers[1])
+            compare(session.servers, savedServers)
+            tryCompare(window, "visible", false)
+        }
+
+        // "Entfernen…" beside a row, or in its context menu, asks first and
+        // names the server; only confirming forgets it, and the form stays.
+        function test_removingAServerAsksFirst() {
+            const window = openedWithServers()
+            const session = window.session
+            const activeRow = findChild(window.contentItem, "serverZeile_eins.example.org")
+            verify(!findChild(activeRow, "entfernen").visible)
+            const row = findChild(window.contentItem, "serverZeile_chat.example.org")
+            const question = view(window).removalQuestion
+            const ask = [
+                () => mouseClick(findChild(row, "entfernen")),
+                () => {
+                    const choice = findChild(row, "server_chat.example.org")
+                    mouseClick(choice, choice.width / 2, choice.height / 2, Qt.RightButton)
+                    const menu = findChild(row, "serverMenue")
+                    tryCompare(menu, "opened", true)
+                    mouseClick(menu.itemAt(0))
+                },
+            ]
+            for (const asked of ask) {
+                asked()
+                tryCompare(question, "opened", true)
+                compare(question.header.text, "„chat.example.org“ entfernen?")
+                compare(findChild(question.contentItem, "confirmMessage").text,
+                        "Deine Anmeldung an diesem Server endet auf diesem Gerät.")
+                compare(session.servers, savedServers)
+                mouseClick(findChild(question.footer, "confirmCancel"))
+                tryCompare(question, "visible", false)
+                compare(session.servers, savedServers)
+            }
+            mouseClick(findChild(row, "entfernen"))
+            tryCompare(question, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(question, "visible", false)
+            compare(session.servers, savedServers)
+
+            mouseClick(findChild(row, "entfernen"))
+            tryCompare(question, "opened", true)
+            mouseClick(findChild(question.footer, "confirmAction"))
+            tryCompare(question, "visible", false)
+            compare(session.servers, [savedServers[0], savedServers[2]])
+            compare(session.serverURL, savedServers[0])
+            verify(window.visible)
+        }
+
         function test_theAddServerSheetOpensAndCancels() {
             const window = opened()
             mouseClick(findChild(window.contentItem, "serverHinzufuegen"))

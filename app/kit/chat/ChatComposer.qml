@@ -198,8 +198,7 @@ Item {
             help: composer.editing ? "Änderung speichern" : "Senden"
             onClicked: composer.submit()
 
-            TapHandler {
-                acceptedButtons: Qt.RightButton
+            ContextMenuArea {
                 enabled: composer.canSchedule && !composer.editing
                 onTapped: laterMenu.popup()
             }

@@ -3,6 +3,7 @@ list(APPEND VIEW_FILES
   controls/AppPalette.qml
   controls/AppPane.qml
   controls/BorderedButton.qml
+  controls/ContextMenuArea.qml
   controls/NameText.qml
   controls/PlainButton.qml
   controls/PlainItemDelegate.qml

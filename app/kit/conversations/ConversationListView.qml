@@ -96,8 +96,7 @@ Item {
                                          : entry.down ? AppPalette.pressed : AppPalette.surface
             }
 
-            TapHandler {
-                acceptedButtons: Qt.RightButton
+            ContextMenuArea {
                 onTapped: {
                     rowMenu.conversationId = entry.conversationId
                     rowMenu.popup()

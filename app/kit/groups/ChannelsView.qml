@@ -65,8 +65,7 @@ SheetPopup {
                         sheet.openRequested(model.id)
                         sheet.close()
                     }
-                    TapHandler {
-                        acceptedButtons: Qt.RightButton
+                    ContextMenuArea {
                         enabled: model.deletable
                         onTapped: channelMenu.popup()
                     }

@@ -1,18 +1,42 @@
 import QtQuick
 import QtQuick.Controls
+import Tavrin.Kit
 
 // A confirmation with one destructive button; dismissing it does nothing.
+// The question and what follows from it are drawn as plain text: they may
+// name things that come from outside.
 Dialog {
     id: dialog
 
     property string actionText
+    // What the action brings about, below the question; none when empty.
+    property string message
 
     signal confirmed()
 
     parent: Overlay.overlay
     anchors.centerIn: parent
+    width: parent ? Math.min(400, parent.width - 40) : 400
     modal: true
     closePolicy: Popup.CloseOnEscape
+
+    header: PlainLabel {
+        objectName: "confirmTitle"
+        text: dialog.title
+        visible: text !== ""
+        wrapMode: Text.Wrap
+        font.bold: true
+        padding: 12
+        bottomPadding: dialog.message === "" ? 12 : 0
+    }
+
+    PlainLabel {
+        objectName: "confirmMessage"
+        width: parent.width
+        visible: dialog.message !== ""
+        text: dialog.message
+        wrapMode: Text.Wrap
+    }
 
     footer: DialogButtonBox {
         Button {

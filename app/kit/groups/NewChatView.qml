@@ -109,6 +109,8 @@ SheetPopup {
             Layout.topMargin: 8
             Layout.bottomMargin: 4
             placeholderText: "Suchen…"
+            // The user types the name first.
+            focus: true
             onTextEdited: chatModel.searchText = text
         }
         SheetErrorText {

@@ -33,7 +33,17 @@ Item {
     }
 
     // Shown: the chat starts (made on the first start); gone: its polling stops.
-    Component.onCompleted: chat.start()
+    Component.onCompleted: {
+        chat.start()
+        if (phase === "ready")
+            Qt.callLater(focusComposer)
+    }
+    // The user types next, once there is a chat to type in.
+    onPhaseChanged: if (phase === "ready") Qt.callLater(focusComposer)
+    function focusComposer() {
+        if (phase === "ready")
+            secureComposer.focusDraft()
+    }
     Component.onDestruction: if (chat) chat.stop()
 
     Connections {
@@ -358,6 +368,7 @@ Item {
             }
 
             SecureComposer {
+                id: secureComposer
                 objectName: "secureComposer"
                 Layout.fillWidth: true
                 service: window.service

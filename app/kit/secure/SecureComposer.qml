@@ -25,6 +25,11 @@ Item {
     signal voiceRecorded(url url, var waveform, real duration)
     signal microphoneFailed(string text)
 
+    // Keyboard focus into the draft.
+    function focusDraft() {
+        field.forceActiveFocus()
+    }
+
     implicitHeight: row.implicitHeight + 16
     implicitWidth: 320
 

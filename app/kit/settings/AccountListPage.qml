@@ -83,9 +83,9 @@ Page {
                 color: row.highlighted ? AppPalette.selection : AppPalette.surface
                 radius: 6
             }
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: if (row.canAct) rowMenu.popup()
+            ContextMenuArea {
+                enabled: row.canAct
+                onTapped: rowMenu.popup()
             }
             Menu {
                 id: rowMenu

@@ -17,6 +17,7 @@ Page {
     signal closeRequested
 
     readonly property alias form: form
+    readonly property alias removalQuestion: removalQuestion
     readonly property color secondaryText: AppPalette.secondary
 
     background: Rectangle { color: AppPalette.window }
@@ -311,48 +312,75 @@ Page {
         }
     }
 
-    // One saved server: a tap switches to it, "Entfernen" (context menu, or
-    // the button shown on hover) forgets it; neither for the active one.
-    component ServerRow: ItemDelegate {
+    // One saved server. A click anywhere on the row switches to it; removing
+    // it is a button of its own beside the row, always shown (nothing appears
+    // under the pointer as it arrives), or the row's context menu, and asks
+    // first. The active server offers neither.
+    component ServerRow: RowLayout {
         id: row
         required property var modelData
-        objectName: "server_" + modelData.name
+        objectName: "serverZeile_" + modelData.name
         Layout.fillWidth: true
-        hoverEnabled: true
-        padding: 4
-        onClicked: form.chooseServer(modelData.url)
-        TapHandler {
-            acceptedButtons: Qt.RightButton
-            onTapped: if (!row.modelData.active) rowMenu.popup()
-        }
-        Menu {
-            id: rowMenu
-            MenuItem {
-                text: "Entfernen"
-                onTriggered: form.removeServer(row.modelData.url)
+        spacing: 8
+
+        ItemDelegate {
+            id: choice
+            objectName: "server_" + row.modelData.name
+            Layout.fillWidth: true
+            padding: 4
+            onClicked: form.chooseServer(row.modelData.url)
+            ContextMenuArea {
+                enabled: !row.modelData.active
+                onTapped: rowMenu.popup()
+            }
+            Menu {
+                id: rowMenu
+                objectName: "serverMenue"
+                MenuItem {
+                    objectName: "entfernenEintrag"
+                    text: "Entfernen…"
+                    onTriggered: view.askRemoval(row.modelData)
+                }
+            }
+            contentItem: RowLayout {
+                PlainLabel {
+                    text: row.modelData.name
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                }
+                PlainLabel {
+                    objectName: "aktiv"
+                    visible: row.modelData.active
+                    text: "\u2713"
+                    color: AppPalette.accent
+                    font.bold: true
+                }
             }
         }
-        contentItem: RowLayout {
-            PlainLabel {
-                text: row.modelData.name
-                Layout.fillWidth: true
-                elide: Text.ElideRight
-            }
-            BorderedButton {
-                objectName: "entfernen"
-                visible: !row.modelData.active && row.hovered
-                text: "Entfernen"
-                textColor: AppPalette.red
-                onClicked: form.removeServer(row.modelData.url)
-            }
-            PlainLabel {
-                objectName: "aktiv"
-                visible: row.modelData.active
-                text: "\u2713"
-                color: AppPalette.accent
-                font.bold: true
-            }
+        BorderedButton {
+            objectName: "entfernen"
+            visible: !row.modelData.active
+            text: "Entfernen…"
+            textColor: AppPalette.red
+            onClicked: view.askRemoval(row.modelData)
         }
+    }
+
+    // Asks before a saved server is forgotten: its sign-in on this device ends.
+    function askRemoval(server) {
+        removalQuestion.url = server.url
+        removalQuestion.name = server.name
+        removalQuestion.open()
+    }
+    ConfirmDialog {
+        id: removalQuestion
+        objectName: "entfernenFrage"
+        property string url
+        property string name
+        title: "„" + name + "“ entfernen?"
+        message: "Deine Anmeldung an diesem Server endet auf diesem Gerät."
+        actionText: "Entfernen"
+        onConfirmed: form.removeServer(url)
     }
 
     // Made when first asked for: a file dialog is costly to build.

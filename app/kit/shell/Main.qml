@@ -68,9 +68,9 @@ ApplicationWindow {
             mainWindow.comeForward()
         }
     }
+    // Always asked for: with the settings window in front this window still
+    // counts as active (the settings are its transient), yet has no keyboard.
     function comeForward() {
-        if (active)
-            return
         raise()
         requestActivate()
     }

@@ -304,7 +304,12 @@ Pane {
                     model: list
                     session: main.session
                     selectedId: main.selectedId
-                    onSelectionRequested: conversationId => main.selectedId = conversationId
+                    onSelectionRequested: conversationId => {
+                        main.selectedId = conversationId
+                        // A chat picked in the list is typed in next.
+                        if (conversationId !== undefined && chatPane.item)
+                            chatPane.item.focusComposer(false)
+                    }
                 }
             }
         }

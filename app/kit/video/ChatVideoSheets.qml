@@ -37,6 +37,8 @@ Item {
         padding: 0
         modal: true
         closePolicy: Popup.CloseOnEscape
+        // Escape reaches the player, and typing never the composer behind it.
+        focus: true
         onClosed: {
             sheets.playing = ""
             playerLoader.source = ""
@@ -58,6 +60,7 @@ Item {
         padding: 0
         modal: true
         closePolicy: Popup.NoAutoClose
+        focus: true
         onClosed: {
             sheets.isCapturing = false
             captureLoader.source = ""
