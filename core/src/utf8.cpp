@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace tavrin_core::utf8 {
 namespace {
@@ -97,26 +98,31 @@ std::string shortened(std::string_view text, std::size_t max_chars) {
   return cut;
 }
 
-std::string to_valid_lossy(std::string_view bytes) {
+std::optional<std::string> to_valid_lossy_within(std::string_view bytes, std::size_t max_bytes) {
   std::string out;
-  out.reserve(bytes.size());
+  out.reserve(std::min(bytes.size(), max_bytes));
+  const auto append = [&](std::string_view piece) {
+    if (piece.size() > max_bytes - out.size()) return false;
+    out.append(piece);
+    return true;
+  };
   std::size_t i = 0;
   while (i < bytes.size()) {
     // Fast path for ASCII runs.
     const std::size_t start = i;
     while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
-    out.append(bytes.substr(start, i - start));
+    if (!append(bytes.substr(start, i - start))) return std::nullopt;
     if (i == bytes.size()) break;
     std::size_t invalid = 0;
-    if (const std::size_t length = valid_sequence(bytes, i, invalid)) {
-      out.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      out.append(kReplacement);
-      i += invalid;
-    }
+    const std::size_t length = valid_sequence(bytes, i, invalid);
+    if (!append(length ? bytes.substr(i, length) : kReplacement)) return std::nullopt;
+    i += length ? length : invalid;
   }
   return out;
+}
+
+std::string to_valid_lossy(std::string_view bytes) {
+  return *to_valid_lossy_within(bytes, std::numeric_limits<std::size_t>::max());
 }
 
 std::string_view trim_white_space_end(std::string_view text) {

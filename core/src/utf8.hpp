@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,9 @@ std::string shortened(std::string_view text, std::size_t max_chars);
 // The text with every maximal invalid UTF-8 subsequence replaced by one U+FFFD
 // (the WHATWG decoder's rule), so later JSON reading never sees bad bytes.
 std::string to_valid_lossy(std::string_view bytes);
+// The same, or nothing once the valid text would pass `max_bytes`: made
+// valid, an invalid byte takes three.
+std::optional<std::string> to_valid_lossy_within(std::string_view bytes, std::size_t max_bytes);
 
 // The text without Unicode White_Space at both ends (or at its end). Only whole
 // encodings are removed, so a broken sequence next to the space stays.

@@ -4,9 +4,12 @@
 // answer means what it means to the whole-answer reader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "api/e2e_inbox.hpp"
 #include "api/e2e_relay.hpp"
@@ -157,6 +160,142 @@ TEST(E2eInbox, AnInboxOfAnySizeStillGivesThePartnersMessages) {
   }
   EXPECT_FALSE(e2e_messages(client));
 }
+
+// A body told in parts, each made `times` times in a row (told its turn), so
+// that a large answer costs the test server one part at a time.
+struct Part {
+  std::function<std::string(std::size_t turn)> make;
+  std::size_t times = 1;
+};
+
+Part once(std::string text) {
+  return {[text = std::move(text)](std::size_t) { return text; }};
+}
+
+std::unique_ptr<HostileHttpServer> serving(std::vector<Part> parts) {
+  return std::make_unique<HostileHttpServer>([parts = std::move(parts)](const std::string&) {
+    return HostileAnswer{.chunk = [&parts](std::size_t index) -> std::optional<std::string> {
+      for (const Part& part : parts) {
+        if (index < part.times) return part.make(index);
+        index -= part.times;
+      }
+      return std::nullopt;
+    }};
+  });
+}
+
+constexpr std::size_t kLimit = kMiB;
+constexpr const char* kInboxStart = R"({"success":true,"data":{"messages":[)";
+
+struct HostileInbox {
+  const char* name;
+  std::vector<Part> parts;
+  std::int64_t waiting;
+  std::vector<std::int64_t> kept;
+  std::vector<std::int64_t> tooLong;
+};
+
+std::ostream& operator<<(std::ostream& out, const HostileInbox& h) { return out << h.name; }
+
+std::vector<std::int64_t> ids(std::int64_t from, std::int64_t to) {
+  std::vector<std::int64_t> all;
+  for (std::int64_t id = from; id <= to; ++id) all.push_back(id);
+  return all;
+}
+
+// Messages `from`..`to` of the partner, one part each.
+Part partnersMessages(std::int64_t from, std::int64_t to, std::string ciphertext) {
+  return {[=](std::size_t turn) {
+            return message(from + std::int64_t(turn), kPartner, ciphertext) +
+                   (from + std::int64_t(turn) < to ? "," : "");
+          },
+          std::size_t(to - from + 1)};
+}
+
+// 12 MB of members nobody reads, some of them nested.
+Part manyMembers() {
+  return {[](std::size_t turn) {
+            std::string block;
+            for (int i = 0; i < 4096; ++i)
+              block += "\"k" + std::to_string(turn) + "_" + std::to_string(i) + "\":1,";
+            return block + "\"n" + std::to_string(turn) + "\":{\"a\":[1,{\"b\":[2]}]},";
+          },
+          256};
+}
+
+// 8 MB of elements past the seven a message has.
+Part manyElements() {
+  std::string block;
+  for (int i = 0; i < 32768; ++i) block += "1,";
+  return {[block](std::size_t) { return block; }, 128};
+}
+
+class HostileInboxes : public testing::TestWithParam<HostileInbox> {};
+
+// Whatever the inbox holds, a pass holds no more than its share of
+// ciphertext, the message under way and a little per message; a message no
+// partner sends is given up by its id, and the others still arrive.
+TEST_P(HostileInboxes, APassStaysWithinItsBound) {
+  const auto server = serving(GetParam().parts);
+  std::size_t peak = 0;
+  {
+    const tavrin_test::ProcessHeapProbe probe;
+    const auto pass = e2e_messages_from(clientOf(*server), {kPartner, 200, kLimit});
+    peak = probe.peakBytes();
+    std::printf("[ peak     ] %s: %zu bytes\n", GetParam().name, peak);
+    ASSERT_TRUE(pass) << describe(pass.error());
+    EXPECT_EQ(pass->waiting, GetParam().waiting);
+    std::vector<std::int64_t> kept;
+    for (const auto& m : pass->messages) {
+      kept.push_back(m.id);
+      EXPECT_LE(m.ciphertext.size(), kLimit) << m.id;
+    }
+    EXPECT_EQ(kept, GetParam().kept);
+    EXPECT_EQ(pass->too_long, GetParam().tooLong);
+  }
+  if (tavrin_test::ProcessHeapProbe::available()) {
+    // The pass's share, its message under way (read, growing by doubling,
+    // and made valid: three times its limit), the test server's chunk of one
+    // message with its making (as much again) and a little for the rest.
+    EXPECT_LT(peak, tavrin_core::api::kInboxPassBytes + 6 * kLimit + kMiB) << peak;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileInboxes,
+    testing::Values(
+        HostileInbox{
+            "members",
+            {once(std::string(kInboxStart) + R"({"id":1,"sender_user_id":7,)"), manyMembers(),
+             once(R"("ciphertext":"QQ=="},)" + message(2, kPartner, "Qg==") + "]}}")},
+            2,
+            {1, 2},
+            {}},
+        HostileInbox{"elements",
+                     {once(std::string(kInboxStart) + R"([1,70,7,"key",1,"QQ==","x",)"),
+                      manyElements(), once("1]," + message(2, kPartner, "Qg==") + "]}}")},
+                     2,
+                     {1, 2},
+                     {1}},
+        // Each invalid byte is kept as three: only the last but one message
+        // still fits its limit once made valid.
+        HostileInbox{"invalid bytes",
+                     {once(kInboxStart), partnersMessages(1, 40, std::string(kLimit, '\xFF')),
+                      once("," + message(41, kPartner, std::string(kLimit / 3, '\xFF')) + "," +
+                           message(42, kPartner, std::string(kLimit / 3 + 1, '\xFF')) + "]}}")},
+                     42,
+                     ids(1, 42),
+                     [] {
+                       auto all = ids(1, 40);
+                       all.push_back(42);
+                       return all;
+                     }()},
+        HostileInbox{
+            "more ciphertext than a pass holds",
+            {once(kInboxStart), partnersMessages(1, 96, std::string(kLimit, 'A')), once("]}}")},
+            96,
+            ids(1, std::int64_t(tavrin_core::api::kInboxPassBytes / kLimit)),
+            {}}));
 
 // The count stops at the pass's share; the rest waits for the next pass.
 TEST(E2eInbox, APassKeepsAtMostItsShare) {

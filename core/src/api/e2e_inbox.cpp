@@ -1,15 +1,22 @@
 #include "api/e2e_inbox.hpp"
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "json/flex.hpp"
 #include "json/stream_reader.hpp"
+#include "log.hpp"
 #include "utf8.hpp"
 
 namespace tavrin_core::api {
 namespace {
+
+using responses::E2eInboxMessage;
 
 // Keys, the error text and the members beside the ciphertext: longer ones
 // are no answer of this action and are not held.
@@ -18,6 +25,9 @@ constexpr std::size_t kMemberLimit = 4096;
 constexpr std::size_t kErrorLimit = 64 * 1024;
 // The ciphertext's place when a message comes as an array of its fields.
 constexpr std::size_t kCiphertextIndex = 5;
+// A message as an array has no more elements than its record has fields.
+constexpr std::size_t kMessageWidth =
+    std::tuple_size_v<decltype(json::Record<E2eInboxMessage>::fields)>;
 
 // What each open container is to the envelope {success, data: {messages: [...]}, error}.
 enum class Role { Root, Data, Messages, Message, Other };
@@ -31,7 +41,9 @@ struct Frame {
 
 class InboxReader final : public json::StreamHandler {
  public:
-  explicit InboxReader(const InboxSelection& selection) : selection_(selection) {}
+  explicit InboxReader(const InboxSelection& selection)
+      : selection_(selection),
+        ciphertext_limit_(std::min(selection.max_ciphertext_bytes, kInboxPassBytes)) {}
 
   InboxPass pass;
   std::optional<ApiError> failure;  // found in the text, before its end
@@ -46,16 +58,8 @@ class InboxReader final : public json::StreamHandler {
   bool end_array() override { return close(); }
 
   std::size_t string_limit(bool is_key) override {
-    if (is_key) return kKeyLimit;
-    if (frames_.empty()) return 0;
-    const Frame& f = frames_.back();
-    switch (f.role) {
-      case Role::Root:
-        if (f.key == "error") return kErrorLimit;
-        return f.key == "success" ? kKeyLimit : 0;
-      case Role::Message: return is_ciphertext(f) ? selection_.max_ciphertext_bytes : kMemberLimit;
-      default: return 0;
-    }
+    string_limit_ = is_key ? kKeyLimit : value_limit();
+    return string_limit_;
   }
 
   bool key(std::string_view text, bool whole) override {
@@ -64,15 +68,18 @@ class InboxReader final : public json::StreamHandler {
   }
 
   bool string(std::string_view text, bool whole) override {
+    // Made valid, an invalid byte takes three: the limit holds for what is kept.
+    std::optional<std::string> kept;
+    if (whole) kept = utf8::to_valid_lossy_within(text, string_limit_);
     if (!frames_.empty()) {
       const Frame& f = frames_.back();
-      if (f.role == Role::Root && f.key == "error" && whole)
-        error_text = utf8::to_valid_lossy(text);
-      if (f.role == Role::Message && is_ciphertext(f) && !whole) ciphertext_too_long_ = true;
+      if (f.role == Role::Root && f.key == "error" && kept) error_text = *kept;
+      if (f.role == Role::Message && is_ciphertext(f) && !kept)
+        given_up_ = "its ciphertext is longer than any a partner sends";
     }
     // A member longer than any real one is kept empty, so that the message
     // can still be dropped by its id.
-    return value(Json(whole ? utf8::to_valid_lossy(text) : std::string()));
+    return value(Json(kept ? std::move(*kept) : std::string()));
   }
 
   bool scalar(std::string_view text) override {
@@ -84,6 +91,27 @@ class InboxReader final : public json::StreamHandler {
  private:
   static bool is_ciphertext(const Frame& f) {
     return f.is_object ? f.key == "ciphertext" : f.index == kCiphertextIndex;
+  }
+
+  // Only what the message's record reads is held: a message costs no more
+  // than its fields, however many members it has.
+  static bool is_field(const Frame& f) {
+    if (!f.is_object) return f.index < kMessageWidth;
+    return json::detail::key_table<E2eInboxMessage>.find(f.key) != json::detail::kNoField;
+  }
+
+  std::size_t value_limit() const {
+    if (frames_.empty()) return 0;
+    const Frame& f = frames_.back();
+    switch (f.role) {
+      case Role::Root:
+        if (f.key == "error") return kErrorLimit;
+        return f.key == "success" ? kKeyLimit : 0;
+      case Role::Message:
+        if (!is_field(f)) return 0;
+        return is_ciphertext(f) ? ciphertext_limit_ : kMemberLimit;
+      default: return 0;
+    }
   }
 
   bool refuse(std::string why) {
@@ -107,17 +135,21 @@ class InboxReader final : public json::StreamHandler {
         if (f.key == "messages") return refuse("the messages are no list");
         break;
       case Role::Messages: return refuse("a message is no record");
-      case Role::Message:
-        if (f.is_object) {
-          message_[f.key] = std::move(v);
-        } else {
-          message_.push_back(std::move(v));
-        }
-        break;
+      case Role::Message: hold(f, std::move(v)); break;
       case Role::Other: break;
     }
     ++f.index;
     return true;
+  }
+
+  void hold(const Frame& f, Json v) {
+    if (!is_field(f)) {
+      if (!f.is_object) given_up_ = "it has more elements than a message has";
+    } else if (f.is_object) {
+      message_[f.key] = std::move(v);
+    } else {
+      message_.push_back(std::move(v));
+    }
   }
 
   bool open(bool is_object) {
@@ -138,7 +170,7 @@ class InboxReader final : public json::StreamHandler {
       } else if (parent.role == Role::Messages) {
         role = Role::Message;
         message_ = is_object ? Json::object() : Json::array();
-        ciphertext_too_long_ = false;
+        given_up_ = nullptr;
       } else if (parent.role == Role::Message) {
         // Nested values are never a member's type: a stand-in keeps the place.
         if (!value(Json::array())) return false;
@@ -159,25 +191,36 @@ class InboxReader final : public json::StreamHandler {
 
   bool take_message() {
     ++pass.waiting;
-    auto decoded = json::decode_value<responses::E2eInboxMessage>(std::move(message_));
+    auto decoded = json::decode_value<E2eInboxMessage>(std::move(message_));
     message_ = Json();
     if (!decoded) return refuse(std::move(decoded).error().message);
     auto& message = decoded.value();
-    if (message.sender_user_id != selection_.sender_user_id ||
-        pass.messages.size() >= selection_.max_messages)
+    if (message.sender_user_id != selection_.sender_user_id || share_taken_) return true;
+    const std::size_t size = given_up_ ? 0 : message.ciphertext.size();
+    // The messages past the share wait for the next pass, in their order.
+    if (pass.messages.size() >= selection_.max_messages || kept_bytes_ + size > kInboxPassBytes) {
+      share_taken_ = true;
       return true;
-    if (ciphertext_too_long_) {
+    }
+    if (given_up_) {
+      log::get("tavrin_core::api")->warn("inbox message {} given up: {}", message.id, given_up_);
       message.ciphertext.clear();
       pass.too_long.push_back(message.id);
     }
+    kept_bytes_ += size;
     pass.messages.push_back(std::move(message));
     return true;
   }
 
   const InboxSelection& selection_;
+  const std::size_t ciphertext_limit_;
   std::vector<Frame> frames_;
+  std::size_t string_limit_ = 0;
   Json message_;
-  bool ciphertext_too_long_ = false;
+  // Why the message under way is kept by its id alone, if it is.
+  const char* given_up_ = nullptr;
+  std::size_t kept_bytes_ = 0;
+  bool share_taken_ = false;
 };
 
 }  // namespace

@@ -1,9 +1,16 @@
 #pragma once
 // The inbox as one receive pass reads it: the answer is read while it
 // arrives, whatever its size, and only the messages of one sender are kept,
-// up to a count; each other message costs no more than its own ciphertext
-// while it passes. Messages of other senders stay on the server for their
-// own chats and are only counted here.
+// up to a count and `kInboxPassBytes` of ciphertext; each other message costs
+// no more than its own ciphertext while it passes. Messages of other senders
+// stay on the server for their own chats and are only counted here.
+//
+// The bound of one pass: the kept ciphertexts (at most `kInboxPassBytes`), a
+// few KiB of other members per kept message, and the message under way, held
+// only as its record's fields (its ciphertext at most three times its limit:
+// the text as read, grown by doubling, and the text made valid). A message of
+// more elements than its record, or whose ciphertext made valid passes the
+// limit, is kept by its id alone.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,18 +20,23 @@
 
 namespace tavrin_core::api {
 
+// The most ciphertext one pass keeps, whatever count and limit it is asked
+// for (200 of the largest would be 1.3 GB): about four messages carrying the
+// largest file, or thousands of texts. The rest waits for the next pass.
+inline constexpr std::size_t kInboxPassBytes = std::size_t{32} << 20;
+
 struct InboxSelection {
   std::int64_t sender_user_id = 0;
   std::size_t max_messages = 0;
   // A longer ciphertext is never held: its message is kept without it and
-  // named in `too_long`.
+  // named in `too_long`. Above `kInboxPassBytes` it counts as that.
   std::size_t max_ciphertext_bytes = 0;
 };
 
 struct InboxPass {
   // Every message the inbox held, of any sender.
   std::int64_t waiting = 0;
-  // The sender's first messages, in the server's order.
+  // The sender's first messages, in the server's order, up to the share.
   std::vector<responses::E2eInboxMessage> messages;
   std::vector<std::int64_t> too_long;
 };
