@@ -1,6 +1,7 @@
-// Saves pictures of the settings window (the whole form, and its top at the
-// window's size), the three account lists, the add-server sheet asking for a
-// code, and the federation screen with an identity, invites and contacts, as
+// Saves pictures of the settings window (the whole form, its top at the
+// window's least size, and the question before a server is removed), the
+// three account lists, the add-server sheet asking for a code, and the
+// federation screen with an identity, invites and contacts, as
 // the demo user sees them against the stand-in server. Offscreen, into the
 // folder given as the argument; fails when a picture is blank or a view
 // warned.
@@ -54,6 +55,10 @@ const Shot kShots[] = {
     {"settings-all.png", 1200,
      "StackView { id: pages; anchors.fill: parent; initialItem: SettingsView {"
      " session: window.session; stack: pages } }"},
+    {"settings-remove-server.png", 560,
+     "StackView { id: pages; anchors.fill: parent; initialItem: SettingsView {"
+     " session: window.session; stack: pages;"
+     " Component.onCompleted: askRemoval(form.serverRows[1]) } }"},
     {"settings-devices.png", 560,
      "StackView { id: pages; anchors.fill: parent; initialItem: AccountListPage {"
      " session: window.session; stack: pages; art: AccountListModel.Geraete } }"},

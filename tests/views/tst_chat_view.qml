@@ -815,10 +815,17 @@ TestCase {
             menu.dismiss()
             tryCompare(menu, "visible", false)
         }
+        const click = bubble.mapToItem(null, bubble.width * data.at, bubble.height - 2)
         mouseClick(bubble, bubble.width * data.at, bubble.height - 2, Qt.RightButton)
         tryCompare(menu, "opened", true)
         waitForRendering(menu.contentItem)
         verifyInsideWindow(menu, "the menu")
+        // Where the click was: upwards from it, and beside it.
+        const box = menu.background
+        const at = box.mapToItem(null, 0, 0)
+        verify(Math.abs(at.y + box.height - click.y) <= 2, "bottom " + (at.y + box.height))
+        verify(Math.abs(at.x - click.x) <= 2 || Math.abs(at.x + box.width - click.x) <= 2,
+               "side " + at.x)
         verify(menuItem(menu, "delete") !== null || data.author !== "anna")
         const reaction = menu.menuAt(0)
         verify(reaction)

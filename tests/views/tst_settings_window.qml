@@ -35,10 +35,24 @@ Item {
             return findChild(window.contentItem, "settingsView")
         }
 
+        // Opened, the window is as tall as its whole form as far as the
+        // screen allows, and never below 520 × 560: "Abmelden" at the end is
+        // in view without scrolling.
+        function test_theWindowOpensTallEnoughForItsForm() {
+            const window = opened()
+            const room = Screen.desktopAvailableHeight - 60
+            compare(window.width, 520)
+            verify(window.height >= 560)
+            const last = findChild(window.contentItem, "abmelden")
+            const bottom = () => last.mapToItem(null, 0, last.height).y
+            if (view(window).neededHeight <= room)
+                tryVerify(() => bottom() <= window.height, 5000, "bottom " + bottom())
+            else
+                tryCompare(window, "height", room)
+        }
+
         function test_theFormHasItsSectionsAndFertigCloses() {
             const window = opened()
-            compare(window.width, 520)
-            compare(window.height, 560)
             const form = view(window).form
             compare(form.platform, "Linux")
             verify(!findChild(window.contentItem, "biometrie").enabled)
@@ -177,7 +191,7 @@ Item {
             for (const asked of ask) {
                 asked()
                 tryCompare(question, "opened", true)
-                compare(question.header.text, "„chat.example.org“ entfernen?")
+                compare(findChild(question.contentItem, "confirmTitle").text, "„chat.example.org“ entfernen?")
                 compare(findChild(question.contentItem, "confirmMessage").text,
                         "Deine Anmeldung an diesem Server endet auf diesem Gerät.")
                 compare(session.servers, savedServers)

@@ -231,8 +231,9 @@ Item {
 
     // ---- the message menu and the sheets ----
 
-    function menuFor(row) {
-        messageMenu.show(row, chatModel.menuEntries(row.id))
+    // At `point` of `item` when given (where the click was).
+    function menuFor(row, item, point) {
+        messageMenu.show(row, chatModel.menuEntries(row.id), item, point)
     }
 
     MessageMenu {
@@ -516,7 +517,9 @@ Item {
                             }
                             TapHandler {
                                 acceptedButtons: Qt.RightButton
-                                onTapped: view.menuFor(chatModel.messages.get(row.index))
+                                onTapped: eventPoint => view.menuFor(
+                                              chatModel.messages.get(row.index), parent,
+                                              eventPoint.position)
                             }
                         }
                     }

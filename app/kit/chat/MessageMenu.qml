@@ -13,13 +13,27 @@ Menu {
 
     signal chosen(var message, string action, string emoji)
 
-    // Opens the menu for `message` with `entries`; no entries, no menu.
-    function show(message, entries) {
+    // Opens the menu for `message` with `entries` at `point` of `item` (where
+    // the click was), or at the pointer; no entries, no menu.
+    function show(message, entries, item, point) {
         if (!entries || entries.length === 0) return
         target = message
         clearEntries()
         fill(root, entries)
-        popup()
+        if (!item || !point) {
+            popup()
+            return
+        }
+        // Measured with these entries: the list lays new entries out only
+        // later. Where there is no room below (or to the right) the menu
+        // opens upwards (or to the left) of the click; left to the style it
+        // is only pushed in from the edge, over the message.
+        contentItem.forceLayout()
+        const scene = item.mapToItem(null, point.x, point.y)
+        const fitsBelow = scene.y + implicitHeight <= item.Window.height
+        const fitsRight = scene.x + implicitWidth <= item.Window.width
+        popup(item, fitsRight ? point.x : point.x - implicitWidth,
+              fitsBelow ? point.y : point.y - implicitHeight)
     }
 
     function clearEntries() {

@@ -20,22 +20,27 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnEscape
 
-    header: PlainLabel {
-        objectName: "confirmTitle"
-        text: dialog.title
-        visible: text !== ""
-        wrapMode: Text.Wrap
-        font.bold: true
-        padding: 12
-        bottomPadding: dialog.message === "" ? 12 : 0
-    }
+    // The question inside, not in the header: a wrapped header's height
+    // loops through the dialog's.
+    header: null
 
-    PlainLabel {
-        objectName: "confirmMessage"
-        width: parent.width
-        visible: dialog.message !== ""
-        text: dialog.message
-        wrapMode: Text.Wrap
+    Column {
+        width: dialog.availableWidth
+        spacing: 8
+        PlainLabel {
+            objectName: "confirmTitle"
+            width: parent.width
+            text: dialog.title
+            wrapMode: Text.Wrap
+            font.bold: true
+        }
+        PlainLabel {
+            objectName: "confirmMessage"
+            width: parent.width
+            visible: dialog.message !== ""
+            text: dialog.message
+            wrapMode: Text.Wrap
+        }
     }
 
     footer: DialogButtonBox {

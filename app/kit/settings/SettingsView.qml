@@ -18,6 +18,8 @@ Page {
 
     readonly property alias form: form
     readonly property alias removalQuestion: removalQuestion
+    // The height that shows the whole form without scrolling.
+    readonly property real neededHeight: header.implicitHeight + formColumn.implicitHeight
     readonly property color secondaryText: AppPalette.secondary
 
     background: Rectangle { color: AppPalette.window }
@@ -105,6 +107,7 @@ Page {
         contentWidth: availableWidth
 
         ColumnLayout {
+            id: formColumn
             width: scroller.availableWidth - 32
             x: 16
             spacing: 4
