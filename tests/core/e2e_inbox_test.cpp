@@ -203,13 +203,24 @@ std::vector<std::int64_t> ids(std::int64_t from, std::int64_t to) {
   return all;
 }
 
-// Messages `from`..`to` of the partner, one part each.
-Part partnersMessages(std::int64_t from, std::int64_t to, std::string ciphertext) {
+// Messages `from`..`to` of the partner with a ciphertext of `size` times
+// `byte`, sent in pieces of 64 KiB: the test server holds next to nothing.
+Part partnersMessages(std::int64_t from, std::int64_t to, std::size_t size, char byte) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::size_t pieces = (size + kPiece - 1) / kPiece;
   return {[=](std::size_t turn) {
-            return message(from + std::int64_t(turn), kPartner, ciphertext) +
-                   (from + std::int64_t(turn) < to ? "," : "");
+            const std::int64_t id = from + std::int64_t(turn / (pieces + 1));
+            const std::size_t piece = turn % (pieces + 1);
+            if (piece == 0) {
+              const std::string whole = message(id, kPartner, "");
+              return whole.substr(0, whole.find(R"("ciphertext":")") + 14);
+            }
+            const std::size_t at = (piece - 1) * kPiece;
+            std::string text(std::min(kPiece, size - at), byte);
+            if (piece == pieces) text += R"(","created_at":"2026-01-01 10:00:00"})";
+            return piece == pieces && id < to ? text + "," : text;
           },
-          std::size_t(to - from + 1)};
+          std::size_t(to - from + 1) * (pieces + 1)};
 }
 
 // 12 MB of members nobody reads, some of them nested.
@@ -255,9 +266,8 @@ TEST_P(HostileInboxes, APassStaysWithinItsBound) {
   }
   if (tavrin_test::ProcessHeapProbe::available()) {
     // The pass's share, its message under way (read, growing by doubling,
-    // and made valid: three times its limit), the test server's chunk of one
-    // message with its making (as much again) and a little for the rest.
-    EXPECT_LT(peak, tavrin_core::api::kInboxPassBytes + 6 * kLimit + kMiB) << peak;
+    // and made valid: three times its limit) and a little for the rest.
+    EXPECT_LT(peak, tavrin_core::api::kInboxPassBytes + 3 * kLimit + 2 * kMiB) << peak;
   }
 }
 
@@ -280,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Each invalid byte is kept as three: only the last but one message
         // still fits its limit once made valid.
         HostileInbox{"invalid bytes",
-                     {once(kInboxStart), partnersMessages(1, 40, std::string(kLimit, '\xFF')),
+                     {once(kInboxStart), partnersMessages(1, 40, kLimit, '\xFF'),
                       once("," + message(41, kPartner, std::string(kLimit / 3, '\xFF')) + "," +
                            message(42, kPartner, std::string(kLimit / 3 + 1, '\xFF')) + "]}}")},
                      42,
@@ -290,12 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
                        all.push_back(42);
                        return all;
                      }()},
-        HostileInbox{
-            "more ciphertext than a pass holds",
-            {once(kInboxStart), partnersMessages(1, 96, std::string(kLimit, 'A')), once("]}}")},
-            96,
-            ids(1, std::int64_t(tavrin_core::api::kInboxPassBytes / kLimit)),
-            {}}));
+        HostileInbox{"more ciphertext than a pass holds",
+                     {once(kInboxStart), partnersMessages(1, 96, kLimit, 'A'), once("]}}")},
+                     96,
+                     ids(1, std::int64_t(tavrin_core::api::kInboxPassBytes / kLimit)),
+                     {}}));
 
 // The count stops at the pass's share; the rest waits for the next pass.
 TEST(E2eInbox, APassKeepsAtMostItsShare) {
