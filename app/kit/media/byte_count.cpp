@@ -32,7 +32,7 @@ constexpr std::array<ByteUnit, 4> kUnits{
 QString byteCount(std::int64_t bytes) {
   if (bytes < 1000)
     return QString::number(std::max<std::int64_t>(bytes, 0)) + QStringLiteral(" Byte");
-  // The unit is chosen after rounding, so 999.600 bytes read "1 MB", not "1000 kB".
+  // The unit is chosen after rounding, so 999,600 bytes read "1 MB", not "1000 kB".
   for (const ByteUnit& unit : kUnits) {
     const double scale = std::pow(10.0, unit.decimals);
     const double rounded = std::round(static_cast<double>(bytes) / unit.size * scale) / scale;
