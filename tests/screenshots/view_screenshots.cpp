@@ -66,6 +66,16 @@ const Shot kShots[] = {
        session.setErrorMessage(QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));
      },
      {}},
+    {"signin-code-prompt.png", 640,
+     [](TestSession& session) {
+       signedOutAt(session, QStringLiteral("Beispiel GmbH"));
+       session.setSecondFactor(QStringLiteral("required"));
+       session.setErrorMessage(QStringLiteral("Zwei-Faktor-Code erforderlich."));
+     },
+     [](QQuickItem& root) {
+       setOn(root, "loginView", "username", QStringLiteral("dora"));
+       setOn(root, "loginView", "password", QStringLiteral("dora-demo"));
+     }},
     {"signin-dark.png",
      640,
      [](TestSession& session) {

@@ -86,7 +86,7 @@ class CloudBrowserTest : public QObject {
     QVERIFY(model->status());
     QCOMPARE(model->ordnerValue().size(), 1);
     QCOMPARE(model->dateien()->rowCount(), 1);
-    QCOMPARE(model->quotaText(), "1 KB von 1,07 GB belegt");
+    QCOMPARE(model->quotaText(), "1 kB von 1,07 GB belegt");
     const auto sent = w.server().requests().for_action("messenger-external", "cloud_list");
     QCOMPARE(sent.back().param("folder_id"), std::optional<std::string>("0"));
     QCOMPARE(sent.back().param("limit"), std::optional<std::string>("200"));
@@ -296,7 +296,9 @@ class CloudBrowserTest : public QObject {
     QTest::newRow("capitals") << texts::symbolForMime("IMAGE/PNG") << "doc";
     QTest::newRow("0 B") << tavrin_app::byteCount(0) << "0 Byte";
     QTest::newRow("999 B") << tavrin_app::byteCount(999) << "999 Byte";
-    QTest::newRow("KB") << tavrin_app::byteCount(48'213) << "48 KB";
+    QTest::newRow("kB") << tavrin_app::byteCount(48'213) << "48 kB";
+    QTest::newRow("kB rounds up to MB") << tavrin_app::byteCount(999'600) << "1 MB";
+    QTest::newRow("MB rounds up to GB") << tavrin_app::byteCount(999'960'000) << "1 GB";
     QTest::newRow("MB") << tavrin_app::byteCount(3'145'728) << "3,1 MB";
     QTest::newRow("MB even") << tavrin_app::byteCount(48'000'000) << "48 MB";
     QTest::newRow("GB") << tavrin_app::byteCount(1'250'000'000) << "1,25 GB";

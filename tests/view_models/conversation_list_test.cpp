@@ -494,6 +494,61 @@ class ConversationListTest : public QObject {
     QTRY_COMPARE(*rowWithId(*model_, w.direct_anna_ben).lastMessage, std::string("📎 plan.v2.pdf"));
   }
 
+  // The server lists a message that is only an attachment by its stored name;
+  // the list names it as the chat does, in a loaded row as in a channel
+  // opened by its id.
+  void attachmentsAreNamedAsTheChatNamesThem() {
+    auto& w = *world_;
+    std::int64_t channel = 0;
+    w.server.state().with([&](StateData& data) {
+      auto& store = data.area<ConversationData>();
+      const auto group = store
+                             .add({.type = "group",
+                                   .name = "Wandern",
+                                   .channels_enabled = true,
+                                   .members = {{w.anna.id, "member"}, {w.ben.id, "admin"}},
+                                   .created_at = "2024-05-05 09:00:00"})
+                             .id;
+      channel = store
+                    .add({.type = "channel",
+                          .name = "Touren",
+                          .group_id = group,
+                          .created_at = "2024-05-05 09:00:00"})
+                    .id;
+      auto& messages = data.area<MessageData>();
+      messages.add({.conversation_id = channel,
+                    .user_id = w.ben.id,
+                    .type = "file",
+                    .created_at = "2024-05-06 10:00:00",
+                    .attachments = {{.filename = "4411aa02.gpx",
+                                     .original_name = "Panoramaroute.gpx",
+                                     .mime_type = "application/gpx+xml",
+                                     .size = 2048}}});
+      messages.add({.conversation_id = w.direct_anna_ben,
+                    .user_id = w.ben.id,
+                    .type = "file",
+                    .created_at = "2024-05-07 10:00:00",
+                    .attachments = {{.filename = "9e0f11aa.mp4",
+                                     .original_name = "Wasserfall.mp4",
+                                     .mime_type = "video/mp4",
+                                     .size = 4096}}});
+    });
+    const auto previewOf = [&](std::int64_t id) {
+      return rowWithId(*model_, id).lastMessage.value_or("");
+    };
+    model_->load();
+    QTRY_VERIFY(!model_->isLoading());
+    QTRY_COMPARE(previewOf(w.direct_anna_ben), std::string("🎬 Video"));
+    model_->ensureConversation(channel);
+    QTRY_VERIFY(model_->rowOf(channel) >= 0);
+    QTRY_COMPARE(previewOf(channel), std::string("📎 Panoramaroute.gpx"));
+
+    // A reload of the same messages shows the names at once.
+    model_->load();
+    QTRY_VERIFY(!model_->isLoading());
+    QCOMPARE(previewOf(w.direct_anna_ben), std::string("🎬 Video"));
+  }
+
   // After a restart nothing is remembered: an upload that is the newest
   // message is listed by the name the server gives it.
   void anUploadIsLabelledAfterAFreshStart() {

@@ -46,7 +46,7 @@ TestCase {
               kind: "Ordner in der File-Cloud", symbol: "folder.fill" },
             { tag: "file with size",
               karte: { itemType: "file", name: "a.pdf", size: 48213, hasThumbnail: false },
-              kind: "Datei in der File-Cloud · 48 KB", symbol: "icloud.fill" },
+              kind: "Datei in der File-Cloud · 48 kB", symbol: "icloud.fill" },
             { tag: "file without size",
               karte: { itemType: "file", name: "a.pdf", size: undefined, hasThumbnail: false },
               kind: "Datei in der File-Cloud", symbol: "icloud.fill" },

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Tavrin.Kit
 import Tavrin.Test
 import Tavrin.Views
 
@@ -155,6 +156,30 @@ Item {
             verify(part(view, "errorLine").visible)
             session.clearErrorMessage()
             verify(!part(view, "errorLine").visible)
+        }
+
+        // The server asking for a code is a prompt; red is kept for what went
+        // wrong, a refused code among it.
+        function test_errorLineColour_data() {
+            return [
+                {tag: "code asked for", state: "required", text: "Zwei-Faktor-Code erforderlich.",
+                 red: false},
+                {tag: "code refused", state: "invalid", text: "Der Code stimmt nicht.", red: true},
+                {tag: "code not allowed", state: "totpNotAllowed", text: "Nicht erlaubt.", red: true},
+                {tag: "wrong password", state: "", text: "Benutzername oder Passwort falsch.",
+                 red: true}
+            ]
+        }
+
+        function test_errorLineColour(data) {
+            const view = makeStep2()
+            view.session.setSecondFactor(data.state)
+            view.session.errorMessage = data.text
+            const line = part(view, "errorLine")
+            verify(line.visible)
+            compare(Qt.colorEqual(line.color, TextStyles.red), data.red)
+            if (!data.red)
+                verify(Qt.colorEqual(line.color, TextStyles.secondary(view.palette.windowText)))
         }
 
         // Step 2: the credentials.

@@ -228,7 +228,7 @@ TestCase {
         const wave = [1, 2, 3]
         return [
             { tag: "pdf by its original name", att: { filename: "x1.pdf", originalName: "Angebot.pdf",
-              mimeType: "application/pdf", size: 1200 }, name: "Angebot.pdf", kind: "1 KB", opens: true },
+              mimeType: "application/pdf", size: 1200 }, name: "Angebot.pdf", kind: "1 kB", opens: true },
             { tag: "file name when the original is empty", att: { filename: "x1.pdf", originalName: "",
               mimeType: "application/pdf", size: 0 }, name: "x1.pdf", kind: "0 Byte", opens: true },
             { tag: "voice", att: { filename: "v.m4a", originalName: "Sprachnachricht.m4a", mimeType: "audio/mp4",

@@ -56,6 +56,38 @@ TestCase {
         verify(picker.dateTime.getTime() >= Date.now() + 50 * 1000)
     }
 
+    // The mean colour of what the item shows on screen. Taken from the whole
+    // window: an item inside a sheet is not found at its own place.
+    function meanColour(item) {
+        const image = grabImage(testCase)
+        const at = item.mapToItem(null, 0, 0)
+        let r = 0, g = 0, b = 0, n = 0
+        for (let y = Math.ceil(at.y); y < at.y + item.height; y += 2)
+            for (let x = Math.ceil(at.x); x < at.x + item.width; x += 2) {
+                const c = image.pixel(x, y)
+                r += c.r; g += c.g; b += c.b; ++n
+            }
+        return Qt.rgba(r / n, g / n, b / n, 1)
+    }
+
+    // A disabled "Planen" is told apart from an enabled one at a glance.
+    function test_a_disabled_plan_looks_disabled() {
+        const model = chatModel()
+        const sheet = createTemporaryObject(composeComponent, testCase, { chatModel: model })
+        tryCompare(sheet, "opened", true)
+        const plan = findChild(sheet.contentItem, "schedulePlan")
+        model.draft = ""
+        verify(!plan.enabled)
+        waitForRendering(plan)
+        const off = meanColour(plan)
+        model.draft = "Hallo"
+        verify(plan.enabled)
+        waitForRendering(plan)
+        const on = meanColour(plan)
+        const distance = Math.abs(on.r - off.r) + Math.abs(on.g - off.g) + Math.abs(on.b - off.b)
+        verify(distance > 0.3, "enabled " + on + ", disabled " + off)
+    }
+
     function test_plan_schedules_and_closes_at_once() {
         const model = chatModel()
         const sheet = createTemporaryObject(composeComponent, testCase, { chatModel: model })

@@ -468,10 +468,53 @@ FfiConversation ConversationListModel::mitVorschau(FfiConversation conversation)
     vorschauGedaechtnis_.erase(remembered);
   }
   if (conversation.lastMessage && !conversation.lastMessage->empty()) {
+    if (time != kDistantPast && vorschau::istDateiname(*conversation.lastMessage))
+      anhangNachfragen(conversation, time);
     if (auto label = vorschau::ausDateiname(*conversation.lastMessage))
       conversation.lastMessage = std::move(label);
   }
   return conversation;
+}
+
+void ConversationListModel::anhangNachfragen(const FfiConversation& conversation, TimePoint time) {
+  const ClientPtr client = liveClient_ ? liveClient_ : sessionClient();
+  if (!client) return;
+  const std::int64_t id = conversation.id;
+  const auto asked = anhangAnfragen_.find(id);
+  if (asked != anhangAnfragen_.end() && asked->second == time) return;
+  anhangAnfragen_[id] = time;
+  const std::int64_t thread = conversation.threadId;
+  runCoreTask(
+      pool(), this, [client, thread] { return client->messages(thread, 1, std::nullopt); },
+      [id, time](ConversationListModel& model, CoreResult<binding::FfiMessagePage> result) {
+        const auto pending = model.anhangAnfragen_.find(id);
+        if (pending != model.anhangAnfragen_.end() && pending->second == time)
+          model.anhangAnfragen_.erase(pending);
+        // Without an answer the server's name stays; the next load asks again.
+        if (!result.ok() || result.value().messages.empty()) return;
+        const auto& messages = result.value().messages;
+        const auto newest = std::max_element(
+            messages.begin(), messages.end(),
+            [](const binding::FfiMessage& a, const binding::FfiMessage& b) { return a.id < b.id; });
+        model.anhangEinsetzen(id, time, *newest);
+      });
+}
+
+void ConversationListModel::anhangEinsetzen(std::int64_t id, TimePoint time,
+                                            const binding::FfiMessage& newest) {
+  // Only while the row still shows that very message.
+  if (sortierZeit(newest.createdAt) != time) return;
+  const int at = rowOf(id);
+  if (at < 0 || sortTimes_[static_cast<std::size_t>(at)] != time) return;
+  FfiConversation& row = rows_[static_cast<std::size_t>(at)];
+  // A text that only looks like a file name keeps its label, and is not asked
+  // for again while it is the newest.
+  const std::string text = vorschau::fuerAnhangVon(newest).value_or(row.lastMessage.value_or(""));
+  vorschauGedaechtnis_[id] = {time, text};
+  if (row.lastMessage == text) return;
+  row.lastMessage = text;
+  announceRow(static_cast<std::size_t>(at), {LastMessageRole});
+  emit conversationsChanged();
 }
 
 ConversationListModel::TimePoint ConversationListModel::sortierZeit(

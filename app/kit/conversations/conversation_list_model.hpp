@@ -189,6 +189,10 @@ class ConversationListModel : public QAbstractListModel {
   void applyIncoming(const binding::FfiWsMessage& message, bool counted = false);
   void holeUnbekannte(const binding::FfiWsMessage& message);
   binding::FfiConversation mitVorschau(binding::FfiConversation conversation);
+  // A row the server lists by an attachment's stored name asks for that
+  // message, to name it as the chat does.
+  void anhangNachfragen(const binding::FfiConversation& conversation, TimePoint time);
+  void anhangEinsetzen(std::int64_t id, TimePoint time, const binding::FfiMessage& newest);
   TimePoint sortierZeit(const std::optional<std::string>& text);
   void boundTimeCache();
   bool before(const binding::FfiConversation& a, TimePoint ta, const binding::FfiConversation& b,
@@ -226,6 +230,8 @@ class ConversationListModel : public QAbstractListModel {
   ClientPtr liveClient_;
   std::unordered_map<std::int64_t, TimePoint> nachladeSperre_;
   std::unordered_map<std::int64_t, Remembered> vorschauGedaechtnis_;
+  // Rows whose newest message is being asked for, with the time asked about.
+  std::unordered_map<std::int64_t, TimePoint> anhangAnfragen_;
   std::unordered_map<std::string, TimePoint> zeitGedaechtnis_;
 };
 

@@ -33,15 +33,33 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// Named as the chat names it: the name the sender gave, else the stored one.
+template <typename Attachment>
+std::string fuerAnhang(const Attachment& attachment) {
+  if (startsWith(attachment.mimeType, "image/")) return std::string(kBild);
+  switch (binding::attachmentKind(attachment.mimeType, attachment.waveform)) {
+    case binding::FfiAttachmentKind::voice: return std::string(kSprachnachricht);
+    case binding::FfiAttachmentKind::video: return std::string(kVideo);
+    default: break;
+  }
+  const std::string& name =
+      attachment.originalName.empty() ? attachment.filename : attachment.originalName;
+  return std::string(kDateiPraefix) + name;
+}
+
 }  // namespace
 
-std::optional<std::string> ausDateiname(std::string_view text) {
+bool istDateiname(std::string_view text) {
   // Only ASCII passes the character test, so bytes count as characters.
-  if (text.size() > kMaxNameLength) return std::nullopt;
-  if (!std::all_of(text.begin(), text.end(), isNameCharacter)) return std::nullopt;
+  if (text.size() > kMaxNameLength) return false;
+  if (!std::all_of(text.begin(), text.end(), isNameCharacter)) return false;
   const auto dot = text.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string extension(text.substr(dot + 1));
+  return dot != std::string_view::npos && dot != 0;
+}
+
+std::optional<std::string> ausDateiname(std::string_view text) {
+  if (!istDateiname(text)) return std::nullopt;
+  std::string extension(text.substr(text.rfind('.') + 1));
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
   if (contains(kBildEndungen, extension)) return std::string(kBild);
@@ -51,19 +69,14 @@ std::optional<std::string> ausDateiname(std::string_view text) {
 }
 
 std::string fuerEreignis(const binding::FfiWsMessage& message) {
-  if (const auto& attachment = message.attachment) {
-    if (startsWith(attachment->mimeType, "image/")) return std::string(kBild);
-    switch (binding::attachmentKind(attachment->mimeType, attachment->waveform)) {
-      case binding::FfiAttachmentKind::voice: return std::string(kSprachnachricht);
-      case binding::FfiAttachmentKind::video: return std::string(kVideo);
-      default: break;
-    }
-    const std::string& name =
-        attachment->originalName.empty() ? attachment->filename : attachment->originalName;
-    return std::string(kDateiPraefix) + name;
-  }
+  if (message.attachment) return fuerAnhang(*message.attachment);
   if (message.kind == "text") return message.body;
   return ausDateiname(message.body).value_or(message.body);
+}
+
+std::optional<std::string> fuerAnhangVon(const binding::FfiMessage& message) {
+  if (message.attachments.empty()) return std::nullopt;
+  return fuerAnhang(message.attachments.front());
 }
 
 }  // namespace tavrin_app::vorschau

@@ -1,6 +1,6 @@
 #pragma once
 // File sizes as the whole application writes them, in German whatever the
-// system's locale: decimal units, a decimal comma, "Byte" and "KB".
+// system's locale: decimal units, a decimal comma, "Byte" and "kB".
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
@@ -8,7 +8,7 @@
 
 namespace tavrin_app {
 
-// "0 Byte", "950 Byte", "48 KB", "3,1 MB", "1,25 GB"; a negative count reads
+// "0 Byte", "950 Byte", "48 kB", "3,1 MB", "1,25 GB"; a negative count reads
 // as 0.
 QString byteCount(std::int64_t bytes);
 

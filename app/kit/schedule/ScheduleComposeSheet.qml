@@ -132,10 +132,11 @@ SheetPopup {
                 text: "Abbrechen"
                 onClicked: sheet.close()
             }
-            Button {
+            // The prominent button, so that "Planen" plainly shows when it
+            // cannot act.
+            ProminentButton {
                 objectName: "schedulePlan"
                 text: "Planen"
-                highlighted: true
                 enabled: sheet.chatModel.canSchedule
                 onClicked: sheet.plan()
             }

@@ -25,6 +25,9 @@ Item {
     readonly property bool brauchtCode: ["required", "invalid", "totpNotAllowed"].indexOf(
                                             session.zweiterFaktor) >= 0
     // The name and password count as typed, spaces included; the code not.
+    // The server asking for the code is a prompt, not a fault: the line turns
+    // red only once a code was refused.
+    readonly property bool fragtNachCode: session.zweiterFaktor === "required"
     readonly property bool canSubmit: username !== "" && password !== "" && !session.isWorking
                                       && (!brauchtCode || !SignInText.isBlank(totpCode))
     readonly property url logoUrl: {
@@ -135,7 +138,8 @@ Item {
                 visible: view.session.hasErrorMessage
                 text: view.session.errorMessage
                 font.pixelSize: TextStyles.callout
-                color: TextStyles.red
+                color: view.fragtNachCode ? TextStyles.secondary(view.palette.windowText)
+                                          : TextStyles.red
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }

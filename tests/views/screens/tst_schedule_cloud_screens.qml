@@ -77,6 +77,9 @@ TestCase {
         sheets.openScheduleCompose()
         tryVerify(() => sheets.scheduleComposeSheet !== null && sheets.scheduleComposeSheet.opened)
         save("schedule_compose.png")
+        // Nothing to send yet: "Planen" cannot act.
+        pane.model.draft = ""
+        save("schedule_compose_empty.png")
         sheets.scheduleComposeSheet.close()
         tryVerify(() => sheets.scheduleComposeSheet === null)
 
