@@ -410,14 +410,14 @@ GivenIds give_ids(StateFileTest& self, const std::string& curve) {
 }
 
 TEST_F(StateFileTest, AStateStartedOverNeverGivesOutAnIdGivenBefore) {
-  const auto user_anna = running_->server.user_by_token(anna_token_)->id;
+  const auto user_anna = running_->server.state().user_by_token(anna_token_)->id;
   const auto demo_chat = anna_ben_;
   const GivenIds first = give_ids(*this, "a2V5LWVpbnM");
 
   // The same file: the counters go on where they were.
   restart();
   const GivenIds again = give_ids(*this, "a2V5LXp3ZWk");
-  EXPECT_EQ(again.account, first.account + 1);
+  EXPECT_EQ(again.account, first.account + 2) << "after Anna's account of the first run";
   EXPECT_EQ(again.e2e_message, first.e2e_message + 1);
   EXPECT_EQ(again.message, first.message + 1);
 
@@ -431,7 +431,7 @@ TEST_F(StateFileTest, AStateStartedOverNeverGivesOutAnIdGivenBefore) {
                  "linux", std::nullopt, std::nullopt);
   ASSERT_TRUE(signed_in);
   anna_token_ = signed_in->token;
-  EXPECT_EQ(running_->server.user_by_token(anna_token_)->id, user_anna);
+  EXPECT_EQ(running_->server.state().user_by_token(anna_token_)->id, user_anna);
   anna_ben_ = direct_anna_ben();
   EXPECT_EQ(anna_ben_, demo_chat);
   const GivenIds fresh = give_ids(*this, "a2V5LWRyZWk");
