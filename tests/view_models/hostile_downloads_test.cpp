@@ -219,17 +219,19 @@ class HostileDownloadsTest : public QObject {
           opened = true;
           done(true);
         });
+    // A name of its own: completed downloads of other cases stay.
+    const QString name = QStringLiteral("Entwurf-%1.pdf").arg(quit ? "quit" : "signout");
     {
       AttachmentOpener pane;
       pane.setSession(session.get());
       pane.open({{"fileUrl", QString::fromStdString(server.base_url() + "/trickle/anhang")},
                  {"mimeType", "application/pdf"},
-                 {"originalName", "Vertrag.pdf"}});
+                 {"originalName", name}});
       QCOMPARE(pane.running(), 1);
     }
     const QString instance = tavrin_app::PrivateFolder::ofApplication()->instancePath();
     QTRY_VERIFY(server.body_bytes_sent() >= 5);
-    const QString partial = writtenFile(instance, QStringLiteral("Vertrag.pdf"));
+    const QString partial = writtenFile(instance, name);
     QVERIFY(!partial.isEmpty());
     QVERIFY(QFile::exists(partial));
 

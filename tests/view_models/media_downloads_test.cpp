@@ -282,7 +282,7 @@ class MediaDownloadsTest : public QObject {
     FileSaver saver;
     QSignalSpy saved(&saver, &FileSaver::saved);
     QSignalSpy failures(&saver, &FileSaver::failed);
-    saver.save(file, QUrl(answer.arg(dir.path())));
+    saver.save(file, QUrl(QString(answer).replace(QLatin1String("%1"), dir.path())));
     QTRY_COMPARE(saved.count() + failures.count(), 1);
     QCOMPARE(failures.count(), 0);
     const QString path = dir.filePath(savedAs);
@@ -311,10 +311,11 @@ class MediaDownloadsTest : public QObject {
     FileSaver saver;
     QSignalSpy saved(&saver, &FileSaver::saved);
     QSignalSpy failures(&saver, &FileSaver::failed);
-    saver.save(file, QUrl(answer.arg(dir.path())));
+    saver.save(file, QUrl(QString(answer).replace(QLatin1String("%1"), dir.path())));
     QTRY_COMPARE(failures.count(), 1);
     QCOMPARE(failures.at(0).at(0).toString(),
-             FileSaver::kFailureText + QLatin1Char(' ') + reason.arg(dir.path()));
+             FileSaver::kFailureText + QLatin1Char(' ') +
+                 QString(reason).replace(QLatin1String("%1"), dir.path()));
     QCOMPARE(saved.count(), 0);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
   }

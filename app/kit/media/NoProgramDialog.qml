@@ -21,11 +21,11 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        width: Math.min(380, parent ? parent.width - 40 : 380)
+        width: Math.min(380, Overlay.overlay ? Overlay.overlay.width - 40 : 380)
         title: "Kein Programm gefunden"
         Label {
             objectName: "keinProgrammText"
-            width: parent.width
+            width: dialog.availableWidth
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: "Auf diesem Computer öffnet kein Programm „" + root.name + "“. "

@@ -48,10 +48,10 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        width: Math.min(420, parent ? parent.width - 40 : 420)
+        width: Math.min(420, Overlay.overlay ? Overlay.overlay.width - 40 : 420)
         Label {
             objectName: "hinweisText"
-            width: parent.width
+            width: notice.availableWidth
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: notice.text
