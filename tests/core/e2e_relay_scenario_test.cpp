@@ -182,7 +182,7 @@ TEST_F(E2eRelayScenario, ANewSignInTakesItsUsersAccountAlong) {
   EXPECT_FALSE(again->republished);
 
   // Ben's keys under Clara's session, or his Curve25519 key with another
-  // Ed25519 key, are refused and move nothing.
+  // Ed25519 key under his older session, are refused and move nothing.
   const ApiClient clara =
       ApiClient::with_token(world_.server.base_url(), tavrin_test::support::kClaraToken);
   const auto fremd = e2e::create_account(e2e_test::pickle_key(33));
@@ -192,8 +192,9 @@ TEST_F(E2eRelayScenario, ANewSignInTakesItsUsersAccountAlong) {
     const ApiClient& client;
     std::string ed25519;
   };
-  const std::vector<Refusal> refusals{{"AnotherUser", clara, ben.identity.ed25519},
-                                      {"OtherSigningKey", neu, fremd->identity_keys.ed25519}};
+  const std::vector<Refusal> refusals{
+      {"AnotherUser", clara, ben.identity.ed25519},
+      {"OtherSigningKey", ben.client, fremd->identity_keys.ed25519}};
   for (const auto& r : refusals) {
     auto published = api::e2e_publish_keys(r.client, r.ed25519, ben.identity.curve25519, {});
     ASSERT_FALSE(published) << r.name;
