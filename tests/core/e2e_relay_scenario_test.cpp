@@ -137,6 +137,78 @@ TEST_F(E2eRelayScenario, AnnaWritesBenEndToEnd) {
   EXPECT_EQ(status->otks_remaining, 2);
 }
 
+// Ben signs in again: the new session has no device account until the
+// installation publishes its identity keys again, and then it has the old
+// one, with its id, its one-time keys and what waited in its inbox. The old
+// session no longer answers for it, and nobody else can take its keys.
+TEST_F(E2eRelayScenario, ANewSignInTakesItsUsersAccountAlong) {
+  Installation anna(world_, tavrin_test::support::kAnnaToken, 11);
+  Installation ben(world_, tavrin_test::support::kBenToken, 22);
+  ASSERT_NO_FATAL_FAILURE(anna.publish(1));
+  ASSERT_NO_FATAL_FAILURE(ben.publish(3));
+  auto claim = api::e2e_claim_prekey(anna.client, world_.ben.id, {});
+  ASSERT_TRUE(claim) << outcome(claim);
+  ASSERT_EQ(claim->bundles.size(), 1u);
+  const auto& bundle = claim->bundles[0];
+  auto outbound =
+      e2e::start_outbound_session(anna.account, anna.key, bundle.identity_key_curve25519,
+                                  bundle.otk_public_key, bytes_of("Während du weg warst"));
+  ASSERT_TRUE(outbound);
+  auto sent = api::e2e_send(anna.client, bundle.account_id, outbound->message.message_type,
+                            outbound->message.ciphertext);
+  ASSERT_TRUE(sent) << outcome(sent);
+
+  world_.server.state().with(
+      [&](tavrin_test::StateData& data) { data.session_tokens["tok-ben-neu"] = world_.ben.id; });
+  const ApiClient neu = ApiClient::with_token(world_.server.base_url(), "tok-ben-neu");
+  auto vorher = api::e2e_messages(neu);
+  ASSERT_FALSE(vorher);
+  EXPECT_TRUE(std::holds_alternative<NotFound>(vorher.error())) << describe(vorher.error());
+
+  auto ensured = api::e2e_ensure_published(neu, ben.account, ben.key);
+  ASSERT_TRUE(ensured) << outcome(ensured);
+  EXPECT_TRUE(ensured->republished);
+  EXPECT_EQ(ensured->account_id, ben.account_id);
+  EXPECT_EQ(ensured->otks_remaining, 2);
+  auto inbox = api::e2e_messages(neu);
+  ASSERT_TRUE(inbox) << outcome(inbox);
+  ASSERT_EQ(inbox->size(), 1u);
+  EXPECT_EQ(inbox->front().id, *sent);
+  auto alt = api::e2e_messages(ben.client);
+  ASSERT_FALSE(alt);
+  EXPECT_TRUE(std::holds_alternative<NotFound>(alt.error())) << describe(alt.error());
+  auto again = api::e2e_ensure_published(neu, ben.account, ben.key);
+  ASSERT_TRUE(again) << outcome(again);
+  EXPECT_FALSE(again->republished);
+
+  // Ben's keys under Clara's session, or his Curve25519 key with another
+  // Ed25519 key under his older session, are refused and move nothing.
+  const ApiClient clara =
+      ApiClient::with_token(world_.server.base_url(), tavrin_test::support::kClaraToken);
+  const auto fremd = e2e::create_account(e2e_test::pickle_key(33));
+  ASSERT_TRUE(fremd);
+  struct Refusal {
+    const char* name;
+    const ApiClient& client;
+    std::string ed25519;
+  };
+  const std::vector<Refusal> refusals{
+      {"AnotherUser", clara, ben.identity.ed25519},
+      {"OtherSigningKey", ben.client, fremd->identity_keys.ed25519}};
+  for (const auto& r : refusals) {
+    auto published = api::e2e_publish_keys(r.client, r.ed25519, ben.identity.curve25519, {});
+    ASSERT_FALSE(published) << r.name;
+    EXPECT_TRUE(std::holds_alternative<Server>(published.error())) << describe(published.error());
+  }
+  auto still = api::e2e_account_status(neu);
+  ASSERT_TRUE(still) << outcome(still);
+  EXPECT_TRUE(still->has_account);
+  EXPECT_EQ(still->account_id, ben.account_id);
+  auto devices = api::e2e_get_identity(anna.client, world_.ben.id);
+  ASSERT_TRUE(devices) << outcome(devices);
+  EXPECT_EQ(devices->accounts.size(), 1u);
+}
+
 TEST_F(E2eRelayScenario, KeysThatAreNotStrictBase64OfTheRightLengthAreRefused) {
   Installation anna(world_, tavrin_test::support::kAnnaToken, 11);
   Installation ben(world_, tavrin_test::support::kBenToken, 22);

@@ -1,6 +1,8 @@
 // The end-to-end key directory: account status, publishing and topping up
-// keys, claiming one one-time key per device of a user (each key handed out
-// exactly once), and a user's device identities.
+// keys (publishing an account's keys again from a new sign-in of its user
+// moves the account to that session), claiming one one-time key per device
+// of a user (each key handed out exactly once), and a user's device
+// identities.
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -77,12 +79,16 @@ ActionResult publish_keys(ActionContext& ctx) {
   if (!otks) return ActionResult::error(400, "Invalid one-time key.");
   return with_device(ctx, [&](StateData& data, const SignedInDevice& device) {
     auto& store = data.area<E2eData>();
-    const bool taken =
-        std::any_of(store.accounts.begin(), store.accounts.end(), [&](const DeviceAccount& a) {
-          return a.identity_key_curve25519 == *curve25519 && a.token != device.token;
-        });
-    if (taken) return ActionResult::error(409, "Identity key already registered.");
-    DeviceAccount* account = store.account_of_session(device.token);
+    DeviceAccount* account = store.account_of_identity(*curve25519);
+    if (account && account->token != device.token) {
+      // A user's own installation after a new sign-in: its account, with its
+      // id, keys and waiting inbox, follows the new session. Anyone else's
+      // keys stay theirs.
+      if (account->user_id != device.user_id || account->identity_key_ed25519 != *ed25519)
+        return ActionResult::error(409, "Identity key already registered.");
+      store.bind_to_session(*account, device.token);
+    }
+    account = store.account_of_session(device.token);
     if (!account) account = &store.add_account({.user_id = device.user_id, .token = device.token});
     account->identity_key_ed25519 = *ed25519;
     account->identity_key_curve25519 = *curve25519;

@@ -11,6 +11,19 @@ DeviceAccount* E2eData::account_of_session(const std::string& token) {
   return it == accounts.end() ? nullptr : &*it;
 }
 
+DeviceAccount* E2eData::account_of_identity(const std::string& curve25519) {
+  auto it = std::find_if(accounts.begin(), accounts.end(), [&](const DeviceAccount& account) {
+    return account.identity_key_curve25519 == curve25519;
+  });
+  return it == accounts.end() ? nullptr : &*it;
+}
+
+void E2eData::bind_to_session(DeviceAccount& account, const std::string& token) {
+  for (auto& other : accounts)
+    if (&other != &account && other.token == token) other.token.clear();
+  account.token = token;
+}
+
 DeviceAccount* E2eData::account_by_id(std::int64_t account_id) {
   auto it = std::find_if(accounts.begin(), accounts.end(), [&](const DeviceAccount& account) {
     return account.account_id == account_id;

@@ -1,7 +1,9 @@
 #pragma once
 // The end-to-end key directory and relay: one device account per signed-in
 // session (bearer token) with its identity keys and one-time keys, and one
-// inbox per device account. Reached through `StateData::area<E2eData>()`.
+// inbox per device account. An account follows its user's new sign-in when
+// that session publishes the account's identity keys again. Reached through
+// `StateData::area<E2eData>()`.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -60,6 +62,11 @@ struct E2eData {
   std::map<std::string, std::int64_t, std::less<>> device_tokens;
 
   DeviceAccount* account_of_session(const std::string& token);
+  // The account holding this Curve25519 identity key, if any.
+  DeviceAccount* account_of_identity(const std::string& curve25519);
+  // The account now answers for this session, which leaves any other account
+  // it answered for: one device account per session.
+  void bind_to_session(DeviceAccount& account, const std::string& token);
   DeviceAccount* account_by_id(std::int64_t account_id);
   DeviceAccount& add_account(DeviceAccount account);
   RelayedMessage& add_message(RelayedMessage message);

@@ -81,7 +81,11 @@ std::unique_ptr<E2EChatService> E2EChatService::zurueckholen(
   if (!session) return nullptr;
   auto dienst = session->e2eKryptoRegister().zuruecknehmen(
       verweilSchluessel(session, conversation.id, currentUserId));
-  if (dienst) dienst->entlassen_ = false;
+  if (!dienst) return dienst;
+  dienst->entlassen_ = false;
+  // A chat kept from before a new sign-in of the same user and server goes
+  // on under the new one: the old sign-in's token is gone.
+  if (auto client = session->client()) dienst->client_ = std::move(client);
   return dienst;
 }
 
@@ -317,7 +321,8 @@ void E2EChatService::einDurchgang(std::function<void()> fertig) {
                 .fehlversuche = fehlversuche_,
                 .pickleKey =
                     std::vector<std::uint8_t>(stand_->pickleKey.begin(), stand_->pickleKey.end()),
-                .jetzt = jetztSeit2001()},
+                .jetzt = jetztSeit2001(),
+                .anmeldung = stand_->anmeldung},
       .ablegen = [ordner = QPointer<PrivateFolder>(ordner_), siegel = std::move(*siegel)](
                      std::string_view bytes, std::int64_t id) -> e2e::Ablegung {
         if (!ordner) return e2e::Platte{QStringLiteral("Kein privater Ordner")};

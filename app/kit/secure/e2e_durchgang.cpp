@@ -102,13 +102,23 @@ bool gelistet(const std::vector<b::FfiE2eDeviceIdentity>& geraete, const b::FfiE
 }  // namespace
 
 DurchgangsAbruf durchgang(const DurchgangsEingang& eingang) {
+  const auto& stand = eingang.stand;
+  const Konto konto{*stand.client, stand.accountPickle, stand.pickleKey};
+  // A new sign-in may not know the account yet: the inbox and the
+  // acknowledgement make sure of it and go on.
+  const auto amKonto = [&](auto&& schritt) {
+    return stand.anmeldung ? stand.anmeldung->mitKonto(konto, schritt) : schritt();
+  };
   // Read as it arrives: messages for other chats wait on the server and are
   // only counted, so no size of the inbox keeps this chat from receiving.
   b::FfiE2eInboxPass posteingang;
   try {
-    posteingang = eingang.stand.client->e2eMessagesFrom(
-        eingang.stand.partnerId, static_cast<std::uint32_t>(kHoechstensJeDurchgang),
-        static_cast<std::uint32_t>(kChiffratGrenze));
+    if (stand.anmeldung) stand.anmeldung->sichern(konto);
+    posteingang = amKonto([&] {
+      return stand.client->e2eMessagesFrom(stand.partnerId,
+                                           static_cast<std::uint32_t>(kHoechstensJeDurchgang),
+                                           static_cast<std::uint32_t>(kChiffratGrenze));
+    });
   } catch (...) {
     return AbholFehler{std::current_exception()};
   }
@@ -141,7 +151,7 @@ DurchgangsAbruf durchgang(const DurchgangsEingang& eingang) {
 
   if (!arbeit.ackIds.empty()) {
     try {
-      eingang.stand.client->e2eAck(arbeit.ackIds);
+      amKonto([&] { return stand.client->e2eAck(arbeit.ackIds); });
     } catch (...) {
       Durchgang verworfen;
       verworfen.accountPickle = eingang.stand.accountPickle;

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "secure/e2e_anmeldung.hpp"
 #include "secure/e2e_payload.hpp"
 #include "secure/e2e_senden.hpp"
 #include "xbind/app_proxies.hpp"
@@ -59,6 +60,9 @@ struct Schnappschuss {
   std::vector<std::uint8_t> pickleKey;
   // Seconds since 2001-01-01 00:00:00 UTC, read once per pass.
   double jetzt = 0;
+  // The key state's record of the sign-in its account is known under; none:
+  // the pass takes the server's word as it comes.
+  std::shared_ptr<KontoAnmeldung> anmeldung;
 };
 
 struct DurchgangsEingang {

@@ -108,11 +108,13 @@ void E2EChatService::refillOTKs(std::function<void()> fertig) {
   const std::string p0 = stand_->accountPickle;
   runCoreTask(
       session_->tasks(), this,
-      [client = client_, key, p0]() -> std::optional<std::string> {
-        const auto ensured = client->e2eEnsurePublished(p0, key);
+      [client = client_, anmeldung = stand_->anmeldung, key, p0]() -> std::optional<std::string> {
+        const e2e::Konto konto{*client, p0, key};
+        const auto ensured = anmeldung->sicherstellen(konto);
         if (ensured.otksRemaining > kNachfuellSchwelle) return std::nullopt;
         auto generated = binding::e2eGenerateOneTimeKeys(p0, key, kSchluesselJeGeneration);
-        client->e2eRefillOtks(zumNachfuellen(std::move(generated.otks)));
+        const auto otks = zumNachfuellen(std::move(generated.otks));
+        anmeldung->mitKonto(konto, [&] { return client->e2eRefillOtks(otks); });
         try {
           return binding::e2eMarkOtksPublished(generated.accountPickle, key);
         } catch (...) {
@@ -180,9 +182,10 @@ void E2EChatService::neuesKontoAblegen(std::shared_ptr<NeuesKonto> neu,
   if (!session_) return setFehler(kOhneAnmeldungText);
   runCoreTask(
       session_->tasks(), this,
-      [client = client_, neu] {
+      [client = client_, anmeldung = stand_->anmeldung, neu] {
         auto antwort = client->e2ePublishKeys(neu->init.identityKeys.ed25519,
                                               neu->init.identityKeys.curve25519, neu->otks.otks);
+        anmeldung->bestaetigt(*client);
         std::string markiert;
         try {
           markiert = binding::e2eMarkOtksPublished(neu->otks.accountPickle, neu->pickleKey);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "secure/e2e_anmeldung.hpp"
+
 namespace tavrin_app {
 class E2EChatService;
 }
@@ -29,6 +31,9 @@ struct KryptoStand {
   bool geladen = false;
   // The store refused the last account pickle: the next commit writes again.
   bool pickleUngesichert = false;
+  // The sign-in the server last confirmed the account under; the workers
+  // that hold the busy flag read and renew it.
+  std::shared_ptr<KontoAnmeldung> anmeldung = std::make_shared<KontoAnmeldung>();
 };
 
 // Never keeps a state alive: a state lives as long as a chat holds it. It

@@ -114,13 +114,16 @@ Vorbereitung vorbereiten(const SendeEingang& eingang) {
   return ergebnis;
 }
 
-SendeErgebnis zustellen(const b::FfiClient& client, const std::vector<Verschluesselt>& ziele,
+SendeErgebnis zustellen(const Konto& konto, KontoAnmeldung* anmeldung,
+                        const std::vector<Verschluesselt>& ziele,
                         std::exception_ptr letzterFehler) {
   SendeErgebnis ergebnis{.letzterFehler = std::move(letzterFehler)};
   for (const auto& ziel : ziele) {
     try {
-      const auto id =
-          client.e2eSend(ziel.geraet, ziel.message.messageType, ziel.message.ciphertext);
+      const auto posten = [&] {
+        return konto.client.e2eSend(ziel.geraet, ziel.message.messageType, ziel.message.ciphertext);
+      };
+      const auto id = anmeldung ? anmeldung->mitKonto(konto, posten) : posten();
       ++ergebnis.zugestellt;
       if (ergebnis.ersteKennung == 0) ergebnis.ersteKennung = id;
     } catch (...) {

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "secure/e2e_anmeldung.hpp"
 #include "xbind/app_proxies.hpp"
 #include "xbind/app_types.hpp"
 
@@ -88,8 +89,10 @@ struct SendeErgebnis {
   std::exception_ptr letzterFehler;
 };
 
-// Off the main thread: posts the committed ciphertexts in order.
-SendeErgebnis zustellen(const binding::FfiClient& client, const std::vector<Verschluesselt>& ziele,
-                        std::exception_ptr letzterFehler);
+// Off the main thread: posts the committed ciphertexts in order. A post the
+// server refuses for want of this device's account goes again once
+// `anmeldung` (when given) has made sure of the account.
+SendeErgebnis zustellen(const Konto& konto, KontoAnmeldung* anmeldung,
+                        const std::vector<Verschluesselt>& ziele, std::exception_ptr letzterFehler);
 
 }  // namespace tavrin_app::e2e

@@ -115,7 +115,12 @@ void E2EChatService::sendeUnterBelegung(std::shared_ptr<Belegung> belegung, Byte
                             .sitzungen = stand_->sessions,
                             .identitaeten = sitzungsIdentitaeten()};
   runCoreTask(
-      session_->tasks(), this, [eingang = std::move(eingang)] { return e2e::vorbereiten(eingang); },
+      session_->tasks(), this,
+      [eingang = std::move(eingang), anmeldung = stand_->anmeldung] {
+        // A new sign-in may not know the account yet: made sure of first.
+        anmeldung->sichern({*eingang.client, eingang.accountPickle, eingang.pickleKey});
+        return e2e::vorbereiten(eingang);
+      },
       [belegung, kind = std::move(kind), restore = std::move(restore)](
           E2EChatService& self, CoreResult<e2e::Vorbereitung> ergebnis) mutable {
         if (!ergebnis.ok()) {
@@ -162,8 +167,11 @@ void E2EChatService::zustellenUnterBelegung(std::shared_ptr<Belegung> belegung,
                                             Msg::Kind kind, std::function<void()> restore) {
   runCoreTask(
       session_->tasks(), this,
-      [client = client_, gesichert = std::move(gesichert), letzterFehler] {
-        return e2e::zustellen(*client, gesichert, letzterFehler);
+      [client = client_, anmeldung = stand_->anmeldung, accountPickle = stand_->accountPickle,
+       key = Bytes(stand_->pickleKey.begin(), stand_->pickleKey.end()),
+       gesichert = std::move(gesichert), letzterFehler] {
+        return e2e::zustellen({*client, accountPickle, key}, anmeldung.get(), gesichert,
+                              letzterFehler);
       },
       [belegung, tot = std::move(tot), nichtGesichert, kind = std::move(kind),
        restore = std::move(restore)](E2EChatService& self,

@@ -19,6 +19,7 @@ list(APPEND KIT_SOURCES
 list(APPEND KIT_SOURCES secure/e2e_dateiname.cpp secure/e2e_dateiname.hpp)
 list(APPEND KIT_SOURCES secure/e2e_dateien_senden.cpp)
 list(APPEND KIT_SOURCES secure/e2e_durchgang.cpp secure/e2e_durchgang.hpp)
+list(APPEND KIT_SOURCES secure/e2e_anmeldung.cpp secure/e2e_anmeldung.hpp)
 list(APPEND KIT_SOURCES
   secure/ende_im_blick.cpp secure/ende_im_blick.hpp
   secure/secure_chat_model.cpp secure/secure_chat_model.hpp)

@@ -1,0 +1,281 @@
+// The secure chat goes on after its user signs in anew: Anna and Ben write
+// each other from two installations over the stand-in server; Ben signs out
+// and in again, and removes his server and adds it again. His installation
+// keeps its one device account, makes sure the server knows it under the new
+// sign-in, and receives what Anna wrote meanwhile; every message arrives
+// once and stands in both histories. Where the server misses the account
+// anyway (a check at the start that failed, an account it no longer finds
+// for the device) the chat publishes the keys again and goes on, without a
+// word to the user. Real sessions, keyring, core and server.
+// Before Qt: glib names a member "signals".
+#include "keychain/keyring_daemon.hpp"
+#include "registered_test.hpp"
+
+#include <QPointer>
+#include <QtTest>
+
+#include "e2e_welt.hpp"
+#include "secure/secure_chat_model.hpp"
+#include "server/e2e_store.hpp"
+#include "server/signin_store.hpp"
+#include "session_test_support.hpp"
+
+namespace e2e_neue_anmeldung_test {
+
+using tavrin_app::E2EChatService;
+using tavrin_app::SecureChatModel;
+using tavrin_app::SessionModel;
+using Phase = E2EChatService::Phase;
+using e2e_test::texte;
+
+namespace {
+
+constexpr const char* kBensPasswort = "ben-pw";
+
+// One side of the chat: whose session, who writes and to whom.
+struct Seite {
+  SessionModel* session = nullptr;
+  std::int64_t ich = 0;
+  std::int64_t partner = 0;
+};
+
+class E2ENeueAnmeldungTest : public QObject {
+  Q_OBJECT
+
+ private:
+  e2e_test::E2eFensterWelt welt_;
+  std::shared_ptr<session_test::FakeTimers> bensUhren_;
+  std::unique_ptr<SessionModel> ben_;
+
+  Seite anna() { return {welt_.session.get(), welt_.world->anna.id, welt_.world->ben.id}; }
+  Seite ben(SessionModel* session) { return {session, welt_.world->ben.id, welt_.world->anna.id}; }
+  QString url() const { return QString::fromStdString(welt_.world->server.base_url()); }
+
+  bool bis(const std::function<bool()>& bedingung) { return welt_.bisMitWarteschritten(bedingung); }
+
+  // The window opened: its chat ready, the start's top-up and first pass over.
+  std::unique_ptr<SecureChatModel> oeffne(const Seite& seite) {
+    auto m = std::make_unique<SecureChatModel>(
+        seite.session, e2e_test::direktChat(welt_.world->direct_anna_ben, seite.partner), seite.ich,
+        tavrin_app::E2EUmgebung{.timers = welt_.timers, .ordner = &*welt_.ordner}, welt_.uhr,
+        false);
+    m->start();
+    auto* s = m->service();
+    const bool ruhig = bis([&] {
+      return s->phase().art == Phase::Art::ready && s->durchgaenge() > 0 &&
+             !s->stand().kryptoBelegt;
+    });
+    if (!ruhig) qWarning() << "secure chat not ready:" << s->phaseName() << s->phaseText();
+    return ruhig ? std::move(m) : nullptr;
+  }
+
+  // Closes the window and waits until its chat has committed its work.
+  bool schliesse(std::unique_ptr<SecureChatModel>& m) {
+    QPointer<E2EChatService> dienst = m->service();
+    m.reset();
+    return bis([&] { return dienst.isNull(); });
+  }
+
+  bool schreibe(SecureChatModel& m, const QString& text) {
+    auto* s = m.service();
+    s->setDraft(text);
+    s->send();
+    const bool gesendet = bis([&] { return !s->sending() && !s->stand().kryptoBelegt; });
+    if (s->phase().art != Phase::Art::ready) qWarning() << "send failed:" << s->phaseText();
+    return gesendet && s->phase().art == Phase::Art::ready && texte(*s).endsWith(text);
+  }
+
+  bool empfange(SecureChatModel& m) {
+    auto* s = m.service();
+    const int vorher = s->durchgaenge();
+    s->empfangsfolge();
+    return bis([&] { return s->durchgaenge() > vorher && !s->stand().kryptoBelegt; });
+  }
+
+  // A new sign-in of Ben's, as the session makes one.
+  bool bensAnmeldung() {
+    ben_->login(url(), QStringLiteral("ben"), QString::fromLatin1(kBensPasswort));
+    return QTest::qWaitFor([&] { return ben_->isLoggedIn() && !ben_->isWorking(); }, 10000);
+  }
+
+  // Ben closes his window and goes (`gehen`), Anna writes meanwhile, Ben
+  // signs in again and opens the chat: it shows what Anna wrote, without a
+  // hint, and both write once more.
+  void wiederDa(std::unique_ptr<SecureChatModel>& a, std::unique_ptr<SecureChatModel>& b,
+                QStringList& erwartet, const QString& weg, const std::function<void()>& gehen) {
+    QVERIFY(schliesse(b));
+    gehen();
+    QVERIFY(!ben_->isLoggedIn());
+    ben_->widerrufsTasks().waitForDone();
+    QVERIFY(schreibe(*a, "Während " + weg));
+    QVERIFY(bensAnmeldung());
+    b = oeffne(ben(ben_.get()));
+    QVERIFY(b);
+    QVERIFY2(!b->service()->hasHinweis(), qPrintable(b->service()->hinweisText()));
+    QVERIFY(schreibe(*b, "Zurück nach " + weg));
+    QVERIFY(empfange(*a));
+    QVERIFY(schreibe(*a, "Schön nach " + weg));
+    QVERIFY(empfange(*b));
+    erwartet << "Während " + weg << "Zurück nach " + weg << "Schön nach " + weg;
+    QCOMPARE(texte(*a->service()), erwartet);
+    QCOMPARE(texte(*b->service()), erwartet);
+    QVERIFY(!b->service()->hasHinweis());
+  }
+
+  std::vector<tavrin_test::DeviceAccount> bensGeraete() {
+    std::vector<tavrin_test::DeviceAccount> geraete;
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      for (const auto& konto : data.area<tavrin_test::E2eData>().accounts)
+        if (konto.user_id == welt_.world->ben.id) geraete.push_back(konto);
+    });
+    return geraete;
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(welt_.vorbereiten()); }
+
+  void init() {
+    welt_.aufbauen();
+    tavrin_test::set_signin_account(welt_.world->server.state(), welt_.world->ben.id,
+                                    {.password = kBensPasswort});
+    bensUhren_ = std::make_shared<session_test::FakeTimers>();
+    ben_ = std::make_unique<SessionModel>();
+    ben_->useTimers(bensUhren_);
+  }
+
+  void cleanup() {
+    ben_.reset();
+    welt_.abbauen();
+  }
+
+  void signingOutAndInOrAddingTheServerAgainKeepsTheChat() {
+    QVERIFY(bensAnmeldung());
+    auto a = oeffne(anna());
+    auto b = oeffne(ben(ben_.get()));
+    QVERIFY(a && b);
+    QVERIFY(schreibe(*a, "Hallo Ben"));
+    QVERIFY(empfange(*b));
+    QVERIFY(schreibe(*b, "Hallo Anna"));
+    QVERIFY(empfange(*a));
+    const auto geraete = bensGeraete();
+    QCOMPARE(geraete.size(), std::size_t{1});
+
+    QStringList erwartet{"Hallo Ben", "Hallo Anna"};
+    wiederDa(a, b, erwartet, QStringLiteral("der Abmeldung"), [&] { ben_->logout(); });
+    if (QTest::currentTestFailed()) return;
+    wiederDa(a, b, erwartet, QStringLiteral("dem Entfernen"),
+             [&] { ben_->removeServer(ben_->serverURL()); });
+    if (QTest::currentTestFailed()) return;
+
+    // One device account all along, and nothing left waiting for it.
+    const auto danach = bensGeraete();
+    QCOMPARE(danach.size(), std::size_t{1});
+    QCOMPARE(danach[0].account_id, geraete[0].account_id);
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      QVERIFY(data.area<tavrin_test::E2eData>().inbox.empty());
+    });
+    // The histories on both devices hold the same.
+    QVERIFY(schliesse(a) && schliesse(b));
+    a = oeffne(anna());
+    b = oeffne(ben(ben_.get()));
+    QVERIFY(a && b);
+    QCOMPARE(texte(*a->service()), erwartet);
+    QCOMPARE(texte(*b->service()), erwartet);
+  }
+
+  // A text waiting in the composer for the partner's first device waits
+  // across a new sign-in too, and goes under the new one.
+  void aWaitingTextGoesUnderTheNewSignIn() {
+    QVERIFY(bensAnmeldung());
+    auto b = oeffne(ben(ben_.get()));
+    QVERIFY(b);
+    b->service()->setDraft(QStringLiteral("Bist du da?"));
+    b->service()->send();
+    QVERIFY(bis([&] {
+      return b->service()->phase().art == Phase::Art::partnerHasNoAccount &&
+             !b->service()->sending();
+    }));
+    b.reset();
+    ben_->logout();
+    ben_->widerrufsTasks().waitForDone();
+    QVERIFY(bensAnmeldung());
+
+    auto a = oeffne(anna());
+    QVERIFY(a);
+    b = oeffne(ben(ben_.get()));
+    QVERIFY(b);
+    QCOMPARE(b->service()->draft(), QStringLiteral("Bist du da?"));
+    b->service()->send();
+    QVERIFY(bis([&] { return !b->service()->sending() && !b->service()->stand().kryptoBelegt; }));
+    QVERIFY2(b->service()->phase().art == Phase::Art::ready, qPrintable(b->service()->phaseText()));
+    QVERIFY(empfange(*a));
+    QCOMPARE(texte(*a->service()), QStringList{"Bist du da?"});
+    QCOMPARE(texte(*b->service()), QStringList{"Bist du da?"});
+  }
+
+  // The check at the start of the chat fails under a new sign-in: the first
+  // pass makes up for it and brings what waited.
+  void aFailedCheckAtTheStartIsMadeUpByThePass() {
+    tavrin_test::support::SignedInSession erst(welt_.world->server.base_url(),
+                                               tavrin_test::support::kBenToken);
+    auto a = oeffne(anna());
+    auto b = oeffne(ben(&erst));
+    QVERIFY(a && b);
+    QVERIFY(schreibe(*b, "Hallo Anna"));
+    QVERIFY(schliesse(b));
+    QVERIFY(schreibe(*a, "Hallo Ben"));
+
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      data.session_tokens["tok-ben-neu"] = welt_.world->ben.id;
+    });
+    tavrin_test::support::SignedInSession neu(welt_.world->server.base_url(), "tok-ben-neu");
+    welt_.world->server.script_action("messenger-external", "e2e_account_status",
+                                      {.status = 503, .times = 1});
+    b = oeffne(ben(&neu));
+    QVERIFY(b);
+    QVERIFY2(!b->service()->hasHinweis(), qPrintable(b->service()->hinweisText()));
+    QCOMPARE(texte(*b->service()), (QStringList{"Hallo Anna", "Hallo Ben"}));
+  }
+
+  // The server no longer finds the account for this device while the chat
+  // is open: the fetch or the post that it refuses goes again once the keys
+  // are published again.
+  void anAccountTheServerMissesIsPublishedAgain_data() {
+    QTest::addColumn<bool>("benSchreibt");
+    QTest::newRow("inbox") << false;
+    QTest::newRow("send") << true;
+  }
+  void anAccountTheServerMissesIsPublishedAgain() {
+    QFETCH(bool, benSchreibt);
+    tavrin_test::support::SignedInSession session(welt_.world->server.base_url(),
+                                                  tavrin_test::support::kBenToken);
+    auto a = oeffne(anna());
+    auto b = oeffne(ben(&session));
+    QVERIFY(a && b);
+    QVERIFY(schreibe(*a, "Erste"));
+    QVERIFY(empfange(*b));
+    const auto veroeffentlicht = welt_.anfragen("e2e_publish_keys");
+    welt_.world->server.state().with([&](tavrin_test::StateData& data) {
+      for (auto& konto : data.area<tavrin_test::E2eData>().accounts)
+        if (konto.user_id == welt_.world->ben.id) konto.token = "tok-anderswo";
+    });
+
+    auto& schreiber = benSchreibt ? *b : *a;
+    auto& leser = benSchreibt ? *a : *b;
+    QVERIFY(schreibe(schreiber, "Zweite"));
+    QVERIFY(empfange(leser));
+    QCOMPARE(texte(*a->service()), (QStringList{"Erste", "Zweite"}));
+    QCOMPARE(texte(*b->service()), (QStringList{"Erste", "Zweite"}));
+    QVERIFY2(!b->service()->hasHinweis(), qPrintable(b->service()->hinweisText()));
+    QCOMPARE(welt_.anfragen("e2e_publish_keys"), veroeffentlicht + 1);
+    QCOMPARE(bensGeraete().size(), std::size_t{1});
+  }
+};
+
+}  // namespace
+
+TAVRIN_TEST_MAIN(E2ENeueAnmeldungTest)
+
+}  // namespace e2e_neue_anmeldung_test
+
+#include "e2e_neue_anmeldung_test.moc"
