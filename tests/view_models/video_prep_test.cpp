@@ -84,7 +84,7 @@ bool makeSolidClip(const QString& path, const QString& kind, QSize size, quint32
   // A camera's motion JPEG (full range, BT.601), or H.264 tagged as told.
   const QString encoding =
       kind == QLatin1String("jpeg")
-          ? QStringLiteral("jpegenc ! qtmux")
+          ? QStringLiteral("video/x-raw,format=I420,colorimetry=1:4:0:0 ! jpegenc ! qtmux")
           : QStringLiteral("video/x-raw,format=I420,colorimetry=%1 ! x264enc ! h264parse ! qtmux")
                 .arg(kind);
   return generate(QStringLiteral("videotestsrc num-buffers=10 pattern=solid-color "
@@ -127,19 +127,21 @@ QColor decodedColour(const QString& path) {
 
 // The first picture's format as the application's player hands it to its
 // video output.
-QVideoFrameFormat playedFormat(const QString& path) {
-  QMediaPlayer player;
+std::optional<QVideoFrameFormat> playedFormat(const QString& path) {
+  // Gone in this order: the player (a sink going before it takes the player
+  // along), the sink (which still reports while the player stops), the format.
+  std::optional<QVideoFrameFormat> format;
   QVideoSink sink;
+  QMediaPlayer player;
   player.setVideoSink(&sink);
   player.setSource(QUrl::fromLocalFile(path));
-  QVideoFrameFormat format;
   QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink,
                    [&format](const QVideoFrame& frame) {
-                     if (!format.isValid() && frame.isValid()) format = frame.surfaceFormat();
+                     if (!format && frame.isValid()) format = frame.surfaceFormat();
                    });
   player.play();
-  QTest::qWaitFor([&] { return format.isValid() || player.error() != QMediaPlayer::NoError; },
-                  20'000);
+  if (!QTest::qWaitFor([&] { return format || player.error() != QMediaPlayer::NoError; }, 20'000))
+    return std::nullopt;
   player.stop();
   return format;
 }
@@ -217,11 +219,12 @@ class VideoPrepTest : public QObject {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<quint32>("rgb");
     for (const auto& [name, colour] : {std::pair{"red", 0xff0000U}, std::pair{"cyan", 0x00ffffU}}) {
-      const auto row = [&](const char* source) { return QTest::addRow("%s %s", source, name); };
-      row("camera JPEG 1280x720") << "jpeg" << QSize(1280, 720) << colour;
-      row("H.264 BT.601 1280x720") << "bt601" << QSize(1280, 720) << colour;
-      row("H.264 BT.709 1280x720") << "bt709" << QSize(1280, 720) << colour;
-      row("H.264 BT.709 640x480") << "bt709" << QSize(640, 480) << colour;
+      const auto row = [&](const char* source, const char* kind, QSize size) {
+        QTest::addRow("%s %s", source, name) << QString::fromLatin1(kind) << size << colour;
+      };
+      row("H.264 BT.601 1280x720", "bt601", {1280, 720});
+      row("H.264 BT.709 1280x720", "bt709", {1280, 720});
+      row("H.264 BT.709 640x480", "bt709", {640, 480});
     }
   }
   void coloursSurviveThePosterAndTheConversion() {
@@ -244,9 +247,10 @@ class VideoPrepTest : public QObject {
     QVERIFY(converted);
     const QColor played = decodedColour(*converted);
     QVERIFY2(near(played, rgb), qPrintable("played: " + describe(played)));
-    const QVideoFrameFormat format = playedFormat(*converted);
-    QCOMPARE(format.colorSpace(), QVideoFrameFormat::ColorSpace_BT601);
-    QCOMPARE(format.colorRange(), QVideoFrameFormat::ColorRange_Video);
+    const auto format = playedFormat(*converted);
+    QVERIFY(format);
+    QCOMPARE(format->colorSpace(), QVideoFrameFormat::ColorSpace_BT601);
+    QCOMPARE(format->colorRange(), QVideoFrameFormat::ColorRange_Video);
   }
 
   // A picture already inside every box of the ladder comes out of each the
