@@ -19,6 +19,10 @@ namespace b = tavrin_app::binding;
 
 constexpr int kMessages = 10'000;
 constexpr int kPage = 50;
+// The names the ratio looks the benchmarks up by, given at registration.
+constexpr const char* kTimeline = "BM_ChatTimelinePages";
+constexpr const char* kBareDeque = "BM_BareListPages<deque>";
+constexpr const char* kBareVector = "BM_BareListPages<vector>";
 
 b::FfiMessage message(int i) {
   b::FfiMessage m{};
@@ -94,7 +98,7 @@ void BM_ChatTimelinePages(benchmark::State& state) {
   }
   perPage(state);
 }
-BENCHMARK(BM_ChatTimelinePages)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChatTimelinePages)->Name(kTimeline)->Unit(benchmark::kMicrosecond);
 
 template <class Rows>
 void BM_BareListPages(benchmark::State& state) {
@@ -112,14 +116,17 @@ void BM_BareListPages(benchmark::State& state) {
   }
   perPage(state);
 }
-BENCHMARK(BM_BareListPages<std::deque<b::FfiMessage>>)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareListPages<std::vector<b::FfiMessage>>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareListPages<std::deque<b::FfiMessage>>)
+    ->Name(kBareDeque)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareListPages<std::vector<b::FfiMessage>>)
+    ->Name(kBareVector)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return tavrin_bench::run_with_ratio(
       argc, argv,
-      {"ratio timeline/bare deque list (10,000 messages in pages of 50)", "BM_ChatTimelinePages",
-       "BM_BareListPages<std::deque"});
+      {"ratio timeline/bare deque list (10,000 messages in pages of 50)", kTimeline, kBareDeque});
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +34,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       // With repetitions, their median: one run slowed by the rest of a busy
       // machine moves a mean, not a median.
       if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
-      // Under its full name ("BM_ShrinkStep/0/iterations:1/real_time"); a ratio
-      // names a benchmark by a prefix of it.
-      times_[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+      const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+      // A ratio names a benchmark as it was registered (a template's name as
+      // written, or the name given with Name()), with its arguments after a
+      // "/" where it has any; never by what the console adds to it
+      // (iterations, time kind), nor by a part of its name.
+      const auto& name = run.run_name;
+      byName_[name.function_name][name.str()] = times;
+      if (!name.args.empty()) byName_[name.function_name + "/" + name.args][name.str()] = times;
     }
   }
 
@@ -44,15 +50,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& ratio : ratios_) {
       const auto numerator = find(ratio.numerator);
       const auto denominator = find(ratio.denominator);
-      if (numerator == times_.end() || denominator == times_.end()) {
+      if (!numerator || !denominator) {
         // A ratio that silently vanished looked like a benchmark that ran.
-        std::fprintf(stderr, "%s: no benchmark named %s\n", ratio.label.c_str(),
-                     (numerator == times_.end() ? ratio.numerator : ratio.denominator).c_str());
+        std::fprintf(stderr, "%s: no single benchmark named %s; there are:%s\n",
+                     ratio.label.c_str(), (numerator ? ratio.denominator : ratio.numerator).c_str(),
+                     names().c_str());
         missing_ = true;
         continue;
       }
-      const auto [real, cpu] = numerator->second;
-      const auto [base_real, base_cpu] = denominator->second;
+      const auto [real, cpu] = *numerator;
+      const auto [base_real, base_cpu] = *denominator;
       if (real > 0 && base_real > 0)
         std::printf("%s: %.3f\n", ratio.label.c_str(), real / base_real);
       if (ratio.processor_time && cpu > 0 && base_cpu > 0)
@@ -64,21 +71,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
   bool complete() const { return !missing_; }
 
  private:
-  using Times = std::map<std::string, std::pair<double, double>>;  // real, processor
+  using Times = std::pair<double, double>;  // real, processor
+  // A name a ratio may use → the full names of the runs it names.
+  using Index = std::map<std::string, std::map<std::string, Times>>;
 
-  // The benchmark of that name, else the first whose name continues it after a
-  // "/" (arguments, iterations, time kind): "BM_ShrinkStep/0" is not
-  // "BM_ShrinkStep/0x".
-  Times::const_iterator find(const std::string& name) const {
-    if (const auto exact = times_.find(name); exact != times_.end()) return exact;
-    for (auto next = times_.lower_bound(name);
-         next != times_.end() && next->first.starts_with(name); ++next)
-      if (next->first[name.size()] == '/') return next;
-    return times_.end();
+  // The one run this name stands for; none when it names none or several
+  // (a benchmark with arguments named without them).
+  std::optional<Times> find(const std::string& name) const {
+    const auto found = byName_.find(name);
+    if (found == byName_.end() || found->second.size() != 1) return std::nullopt;
+    return found->second.begin()->second;
+  }
+
+  std::string names() const {
+    std::string all;
+    for (const auto& [name, runs] : byName_)
+      if (runs.size() == 1) all += " \"" + name + "\"";
+    return all;
   }
 
   std::vector<Ratio> ratios_;
-  Times times_;
+  Index byName_;
   bool missing_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <chrono>
 #include <memory>
@@ -272,6 +273,35 @@ class ConversationListTest : public QObject {
       author->deleteMessage(last.id);
       QTRY_COMPARE(previewOf(), std::string("Erste"));
     }
+  }
+
+  // An edit and then a deletion of the last message reload the list twice;
+  // the first reload's answer (with the edited text) comes last and is
+  // dropped: the preview stays at what the newest answer said.
+  void aLateAnswerOfAnOlderReloadChangesNothing() {
+    auto& w = *world_;
+    model_->setTaskPool(&loads_);
+    startLive();
+    const auto previewOf = [&] {
+      return rowWithId(*model_, w.direct_anna_ben).lastMessage.value_or("");
+    };
+    const auto ben = w.clientOf(tavrin_test::support::kBenToken);
+    ben->sendMessage(w.direct_anna_ben, "Erste", std::nullopt);
+    const auto last = ben->sendMessage(w.direct_anna_ben, "Zweite", std::nullopt);
+    QTRY_COMPARE(previewOf(), std::string("Zweite"));
+
+    const auto asked = w.requestsFor("conversations");
+    w.server.script_action(kModule, "conversations", {.delay = 1500ms, .times = 1});
+    ben->editMessage(last.id, "Zweite, berichtigt");
+    QTRY_COMPARE(w.requestsFor("conversations"), asked + 1);
+    ben->deleteMessage(last.id);
+    QTRY_COMPARE(previewOf(), std::string("Erste"));
+
+    QVERIFY(loads_.waitForDone(10'000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(w.requestsFor("conversations"), asked + 2);
+    QCOMPARE(previewOf(), std::string("Erste"));
+    QVERIFY(!model_->isLoading());
   }
 
   // Reading on another device sends a read event that the list leaves alone;
@@ -616,6 +646,8 @@ class ConversationListTest : public QObject {
   using SessionModel = tavrin_app::SessionModel;
 
   QTemporaryDir config_;
+  // Outlives every model: a test may hand it to one.
+  QThreadPool loads_;
   std::unique_ptr<World> world_;
   std::unique_ptr<SignedInSession> session_;
   std::unique_ptr<ConversationListModel> model_;

@@ -1,15 +1,19 @@
 // The video preparation on files a user may pick: only the containers a video
 // comes in, nothing else opened on the way; a picture already small encoded
 // once; a stream whose picture changes size, and one whose timestamps start
-// late, made into a whole MP4.
+// late, made into a whole MP4; colours kept in the poster and when played.
 #include <gst/gst.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QMediaPlayer>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QtTest>
 
 #include "media/private_folder.hpp"
@@ -75,6 +79,87 @@ bool makeStream(const QString& path, int width, int height, int frames, int offs
                       .arg(frames));
 }
 
+// One second of a single colour (0xRRGGBB) in the way a source stores it.
+bool makeSolidClip(const QString& path, const QString& kind, QSize size, quint32 rgb) {
+  // A camera's motion JPEG (full range, BT.601), or H.264 tagged as told.
+  const QString encoding =
+      kind == QLatin1String("jpeg")
+          ? QStringLiteral("video/x-raw,format=I420,colorimetry=1:4:0:0 ! jpegenc ! qtmux")
+          : QStringLiteral("video/x-raw,format=I420,colorimetry=%1 ! x264enc ! h264parse ! qtmux")
+                .arg(kind);
+  return generate(QStringLiteral("videotestsrc num-buffers=10 pattern=solid-color "
+                                 "foreground-color=0x%1 ! video/x-raw,width=%2,height=%3,"
+                                 "framerate=10/1 ! videoconvert ! %4 ! filesink location=%5")
+                      .arg(0xff000000U | rgb, 8, 16, QLatin1Char('0'))
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(encoding, path));
+}
+
+// The middle of the first picture as GStreamer (the player's decoder) makes
+// it into RGB from what the file says of its colours; invalid on failure.
+QColor decodedColour(const QString& path) {
+  auto pipeline = tavrin_app::parsePipeline(
+      QStringLiteral("filesrc location=%1 ! decodebin ! videoconvert ! videoscale ! "
+                     "video/x-raw,format=RGB,width=16,height=16 ! appsink name=out sync=false")
+          .arg(path));
+  if (!pipeline) return {};
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline->get()), "out");
+  if (!sink) return {};
+  gst_element_set_state(pipeline->get(), GST_STATE_PLAYING);
+  GstSample* sample = nullptr;
+  g_signal_emit_by_name(sink, "pull-sample", &sample);
+  QColor colour;
+  if (GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr) {
+    GstMapInfo map;
+    constexpr gsize kMiddle = 8 * 48 + 8 * 3;  // rows of 16 pixels, 3 bytes each
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      if (map.size >= kMiddle + 3)
+        colour = QColor(map.data[kMiddle], map.data[kMiddle + 1], map.data[kMiddle + 2]);
+      gst_buffer_unmap(buffer, &map);
+    }
+  }
+  if (sample) gst_sample_unref(sample);
+  gst_object_unref(sink);
+  gst_element_set_state(pipeline->get(), GST_STATE_NULL);
+  return colour;
+}
+
+// The first picture's format as the application's player hands it to its
+// video output.
+std::optional<QVideoFrameFormat> playedFormat(const QString& path) {
+  // Gone in this order: the player (a sink going before it takes the player
+  // along), the sink (which still reports while the player stops), the format.
+  std::optional<QVideoFrameFormat> format;
+  QVideoSink sink;
+  QMediaPlayer player;
+  player.setVideoSink(&sink);
+  player.setSource(QUrl::fromLocalFile(path));
+  QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink,
+                   [&format](const QVideoFrame& frame) {
+                     if (!format && frame.isValid()) format = frame.surfaceFormat();
+                   });
+  player.play();
+  if (!QTest::qWaitFor([&] { return format || player.error() != QMediaPlayer::NoError; }, 20'000))
+    return std::nullopt;
+  player.stop();
+  return format;
+}
+
+bool near(const QColor& got, quint32 want) {
+  constexpr int kTolerance = 12;
+  const QColor expected(QRgb{want});
+  return got.isValid() && std::abs(got.red() - expected.red()) <= kTolerance &&
+         std::abs(got.green() - expected.green()) <= kTolerance &&
+         std::abs(got.blue() - expected.blue()) <= kTolerance;
+}
+
+QString describe(const QColor& colour) {
+  return colour.isValid()
+             ? QStringLiteral("%1,%2,%3").arg(colour.red()).arg(colour.green()).arg(colour.blue())
+             : QStringLiteral("nothing");
+}
+
 class VideoPrepTest : public QObject {
   Q_OBJECT
 
@@ -123,6 +208,49 @@ class VideoPrepTest : public QObject {
     QCOMPARE(opened.count(), 0);
     QVERIFY(!listener.waitForNewConnection(100));
     QCOMPARE(QDir(folder.instancePath()).entryList(QDir::Files), QStringList());
+  }
+
+  // Pure red and cyan stay themselves in the poster and in the converted
+  // file, whatever matrix and range the source used. The converted file says
+  // BT.601 in the video range: the one Qt 6.4's video output draws right (it
+  // shows BT.709 red as orange, cyan as sky blue).
+  void coloursSurviveThePosterAndTheConversion_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<quint32>("rgb");
+    for (const auto& [name, colour] : {std::pair{"red", 0xff0000U}, std::pair{"cyan", 0x00ffffU}}) {
+      const auto row = [&](const char* source, const char* kind, QSize size) {
+        QTest::addRow("%s %s", source, name) << QString::fromLatin1(kind) << size << colour;
+      };
+      row("H.264 BT.601 1280x720", "bt601", {1280, 720});
+      row("H.264 BT.709 1280x720", "bt709", {1280, 720});
+      row("H.264 BT.709 640x480", "bt709", {640, 480});
+    }
+  }
+  void coloursSurviveThePosterAndTheConversion() {
+    QFETCH(QString, kind);
+    QFETCH(QSize, size);
+    QFETCH(quint32, rgb);
+    const QString clip = files_.filePath(QStringLiteral("farbe-%1-%2-%3.mov")
+                                             .arg(kind)
+                                             .arg(size.height())
+                                             .arg(rgb, 6, 16, QLatin1Char('0')));
+    QVERIFY(makeSolidClip(clip, kind, size, rgb));
+
+    const QImage poster = tavrin_app::posterFrame(clip, 0.5, 0);
+    QVERIFY(!poster.isNull());
+    const QColor middle = poster.pixelColor(poster.width() / 2, poster.height() / 2);
+    QVERIFY2(near(middle, rgb), qPrintable("poster: " + describe(middle)));
+
+    PrivateFolder folder(files_.filePath("privat-farbe"));
+    const auto converted = tavrin_app::convertToMp4(clip, folder);
+    QVERIFY(converted);
+    const QColor played = decodedColour(*converted);
+    QVERIFY2(near(played, rgb), qPrintable("played: " + describe(played)));
+    const auto format = playedFormat(*converted);
+    QVERIFY(format);
+    QCOMPARE(format->colorSpace(), QVideoFrameFormat::ColorSpace_BT601);
+    QCOMPARE(format->colorRange(), QVideoFrameFormat::ColorRange_Video);
   }
 
   // A picture already inside every box of the ladder comes out of each the

@@ -155,15 +155,23 @@ void ConversationListModel::load(ClientPtr client) {
   setIsLoading(true);
   setErrorMessage(std::nullopt);
   nachladeSperre_.clear();
+  // Loads run side by side on the pool and may answer out of order (a quick
+  // edit then delete): an answer older than the one shown would bring back
+  // what the newer one already replaced.
+  const std::uint64_t asked = ++loadsAsked_;
   runCoreTask(
       pool(), this, [client] { return client->conversations(); },
-      [](ConversationListModel& model, CoreResult<std::vector<FfiConversation>> result) {
-        if (result.ok()) {
-          model.applyLoaded(std::move(result.value()));
-        } else {
-          model.setErrorMessage(friendlyMessage(result.error()));
+      [asked](ConversationListModel& model, CoreResult<std::vector<FfiConversation>> result) {
+        const bool newest = asked == model.loadsAsked_;
+        if (asked > model.loadsShown_) {
+          if (result.ok()) {
+            model.loadsShown_ = asked;
+            model.applyLoaded(std::move(result.value()));
+          } else if (newest) {
+            model.setErrorMessage(friendlyMessage(result.error()));
+          }
         }
-        model.setIsLoading(false);
+        if (newest) model.setIsLoading(false);
       });
 }
 

@@ -225,6 +225,10 @@ class ConversationListModel : public QAbstractListModel {
   // A removal event may come after the reload that already dropped the open
   // row (and after the window let go of it): it still names that row.
   std::optional<VanishedOpenRow> vanishedOpen_;
+  // Loads in the order they were asked: the last asked, and the newest whose
+  // answer replaced the rows.
+  std::uint64_t loadsAsked_ = 0;
+  std::uint64_t loadsShown_ = 0;
   std::int64_t currentUserId_ = 0;
   bool started_ = false;
   ClientPtr liveClient_;

@@ -135,17 +135,20 @@ TAVRIN_ON_DEMAND(void, swr_free, (struct SwrContext * *s), (s))
 TAVRIN_ON_DEMAND(int, swr_get_out_samples, (struct SwrContext * s, int in_samples), (s, in_samples))
 TAVRIN_ON_DEMAND(int, swr_init, (struct SwrContext * s), (s))
 TAVRIN_ON_DEMAND(void, sws_freeContext, (struct SwsContext * swsContext), (swsContext))
-TAVRIN_ON_DEMAND(struct SwsContext*, sws_getCachedContext,
-                 (struct SwsContext * context, int srcW, int srcH, enum AVPixelFormat srcFormat,
-                  int dstW, int dstH, enum AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter,
-                  SwsFilter* dstFilter, const double* param),
-                 (context, srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, srcFilter,
-                  dstFilter, param))
 TAVRIN_ON_DEMAND(struct SwsContext*, sws_getContext,
                  (int srcW, int srcH, enum AVPixelFormat srcFormat, int dstW, int dstH,
                   enum AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter,
                   SwsFilter* dstFilter, const double* param),
                  (srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, srcFilter, dstFilter, param))
+TAVRIN_ON_DEMAND(const int*, sws_getCoefficients, (int colorspace), (colorspace))
+TAVRIN_ON_DEMAND(int, sws_getColorspaceDetails,
+                 (struct SwsContext * c, int** inv_table, int* srcRange, int** table, int* dstRange,
+                  int* brightness, int* contrast, int* saturation),
+                 (c, inv_table, srcRange, table, dstRange, brightness, contrast, saturation))
+TAVRIN_ON_DEMAND(int, sws_setColorspaceDetails,
+                 (struct SwsContext * c, const int inv_table[4], int srcRange, const int table[4],
+                  int dstRange, int brightness, int contrast, int saturation),
+                 (c, inv_table, srcRange, table, dstRange, brightness, contrast, saturation))
 TAVRIN_ON_DEMAND(int, sws_scale,
                  (struct SwsContext * c, const uint8_t* const srcSlice[], const int srcStride[],
                   int srcSliceY, int srcSliceH, uint8_t* const dst[], const int dstStride[]),

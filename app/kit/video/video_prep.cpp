@@ -126,6 +126,110 @@ QSize evenAtLeastTwo(QSize size) {
   return {std::max(2, size.width() & ~1), std::max(2, size.height() & ~1)};
 }
 
+// How a frame's numbers stand for colours: the matrix (an AVColorSpace, whose
+// values swscale's coefficient table takes as they are) and whether the full
+// 0–255 range is used.
+struct Colours {
+  AVColorSpace matrix = AVCOL_SPC_SMPTE170M;
+  bool full = false;
+  bool operator==(const Colours&) const = default;
+};
+
+// What every MP4 made here is in.
+constexpr Colours kWrittenColours{AVCOL_SPC_SMPTE170M, false};
+
+// What a player assumes of a picture that does not say (GStreamer, and Qt's
+// video output on it): BT.709 above 576 lines, BT.601 up to that.
+AVColorSpace usualMatrix(int height) {
+  return height > 576 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+}
+
+bool isJpegRange(int format) {
+  switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ411P: return true;
+    default: return false;
+  }
+}
+
+// The colours a decoded frame says it has (the decoder fills in the stream's
+// and the container's tags), the usual ones where it says nothing.
+Colours coloursOf(const AVFrame& frame) {
+  Colours colours;
+  switch (frame.colorspace) {
+    case AVCOL_SPC_BT709:
+    case AVCOL_SPC_FCC:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_SMPTE240M:
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: colours.matrix = frame.colorspace; break;
+    default: colours.matrix = usualMatrix(frame.height);
+  }
+  colours.full = frame.color_range == AVCOL_RANGE_JPEG ||
+                 (frame.color_range != AVCOL_RANGE_MPEG && isJpegRange(frame.format));
+  return colours;
+}
+
+// Scales frames into one size and pixel format, reading each frame's colours
+// as it states them and writing `target` (a YUV target's; RGB is full range
+// by nature). Left to itself swscale takes every picture for BT.601.
+class FrameScaler {
+ public:
+  FrameScaler(QSize size, AVPixelFormat format, int flags, Colours target = {})
+      : size_(size), format_(format), flags_(flags), target_(target) {}
+
+  bool scale(const AVFrame& frame, uint8_t* const planes[], const int strides[]) {
+    const Source source{frame.width, frame.height, frame.format, coloursOf(frame)};
+    if (!context_ || !(source == source_)) {
+      // A stream may change its frame size or format midway: the scaler
+      // follows each frame, never reading past a smaller one.
+      context_.reset(sws_getContext(frame.width, frame.height,
+                                    static_cast<AVPixelFormat>(frame.format), size_.width(),
+                                    size_.height(), format_, flags_, nullptr, nullptr, nullptr));
+      if (!context_ || !describe(source.colours)) {
+        context_.reset();
+        return false;
+      }
+      source_ = source;
+    }
+    return sws_scale(context_.get(), frame.data, frame.linesize, 0, frame.height, planes,
+                     strides) == size_.height();
+  }
+
+ private:
+  struct Source {
+    int width = 0, height = 0, format = -1;
+    Colours colours;
+    bool operator==(const Source&) const = default;
+  };
+
+  bool describe(Colours source) {
+    int* sourceTable = nullptr;
+    int* targetTable = nullptr;
+    int sourceFull = 0, targetFull = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(context_.get(), &sourceTable, &sourceFull, &targetTable,
+                                 &targetFull, &brightness, &contrast, &saturation) < 0)
+      return false;
+    // Its result is no verdict: between two YUV formats of the same matrix
+    // it reports -1 after it has taken the ranges.
+    sws_setColorspaceDetails(context_.get(), sws_getCoefficients(source.matrix),
+                             source.full ? 1 : 0, sws_getCoefficients(target_.matrix),
+                             target_.full ? 1 : 0, brightness, contrast, saturation);
+    return true;
+  }
+
+  QSize size_;
+  AVPixelFormat format_;
+  int flags_;
+  Colours target_;
+  Scale context_;
+  Source source_;
+};
+
 // One source → MP4 run: H.264 in the target size, AAC stereo, no metadata.
 class Transcoder {
  public:
@@ -176,6 +280,7 @@ class Transcoder {
     out_.reset(raw);
     const QSize source(vDec_->width, vDec_->height);
     size_ = evenAtLeastTwo(box_ ? fitted(source, *box_) : source);
+    scaler_.emplace(size_, AV_PIX_FMT_YUV420P, SWS_BICUBIC, kWrittenColours);
     if (!openVideoEncoder() || (aDec_ && !openAudioEncoder())) return false;
     if (avio_open(&out_->pb, name.constData(), AVIO_FLAG_WRITE) < 0) return false;
     AVDictionary* options = nullptr;
@@ -199,6 +304,13 @@ class Transcoder {
     vEnc_->time_base = source->time_base;
     vEnc_->framerate = rate;
     vEnc_->sample_aspect_ratio = {1, 1};
+    // Said outright: a player guesses an untagged picture's colours by its
+    // size, and BT.709 is drawn wrong by Qt 6.4's video output (red as
+    // orange), BT.601 right.
+    vEnc_->colorspace = kWrittenColours.matrix;
+    vEnc_->color_primaries = AVCOL_PRI_SMPTE170M;
+    vEnc_->color_trc = AVCOL_TRC_SMPTE170M;
+    vEnc_->color_range = AVCOL_RANGE_MPEG;
     if (out_->oformat->flags & AVFMT_GLOBALHEADER) vEnc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(vEnc_->priv_data, "preset", "veryfast", 0);
     av_opt_set(vEnc_->priv_data, "crf", "26", 0);
@@ -260,16 +372,10 @@ class Transcoder {
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = size_.width();
     frame->height = size_.height();
+    frame->colorspace = kWrittenColours.matrix;
+    frame->color_range = AVCOL_RANGE_MPEG;
     if (av_frame_get_buffer(frame.get(), 0) < 0) return false;
-    // A stream may change its frame size or format midway: the scaler follows
-    // each frame, never reading past a smaller one.
-    scale_.reset(sws_getCachedContext(scale_.release(), decoded->width, decoded->height,
-                                      static_cast<AVPixelFormat>(decoded->format), size_.width(),
-                                      size_.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-                                      nullptr, nullptr));
-    if (!scale_ || sws_scale(scale_.get(), decoded->data, decoded->linesize, 0, decoded->height,
-                             frame->data, frame->linesize) != size_.height())
-      return false;
+    if (!scaler_->scale(*decoded, frame->data, frame->linesize)) return false;
     const int64_t pts = decoded->best_effort_timestamp != AV_NOPTS_VALUE
                             ? decoded->best_effort_timestamp - videoStart_
                             : nextPts_;
@@ -368,7 +474,7 @@ class Transcoder {
   int vOut_ = -1;
   int aOut_ = -1;
   Codec vDec_, aDec_, vEnc_, aEnc_;
-  Scale scale_;
+  std::optional<FrameScaler> scaler_;
   Resample resample_;
   Fifo fifo_;
   int64_t videoStart_ = 0;
@@ -508,16 +614,11 @@ QImage posterFrame(const QString& path, double seconds, int rotation) {
   if (!chosen) return {};
   const QSize size =
       evenAtLeastTwo(fitted(QSize(chosen->width, chosen->height), QSize(kPosterBox, kPosterBox)));
-  Scale scale(sws_getContext(
-      chosen->width, chosen->height, static_cast<AVPixelFormat>(chosen->format), size.width(),
-      size.height(), AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
-  if (!scale) return {};
+  FrameScaler scaler(size, AV_PIX_FMT_RGB24, SWS_BILINEAR);
   QImage image(size, QImage::Format_RGB888);
   uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
   int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-  if (sws_scale(scale.get(), chosen->data, chosen->linesize, 0, chosen->height, planes, strides) !=
-      size.height())
-    return {};
+  if (!scaler.scale(*chosen, planes, strides)) return {};
   if (rotation != 0) image = image.transformed(QTransform().rotate(rotation));
   return image;
 }
