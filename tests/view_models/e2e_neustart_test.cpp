@@ -24,8 +24,8 @@
 #include "server/demo_data.hpp"
 #include "server/e2e_store.hpp"
 #include "server/state_file.hpp"
-#include "session_test_support.hpp"
 #include "signed_in_session.hpp"
+#include "tasks/timer_source.hpp"
 
 namespace e2e_neustart_test {
 
@@ -73,7 +73,6 @@ class E2ENeustartTest : public QObject {
   QTemporaryDir data_;
   std::optional<tavrin_test::keyring::KeyringDaemon> daemon_;
   std::optional<tavrin_app::PrivateFolder> ordner_;
-  std::shared_ptr<session_test::FakeTimers> timers_;
   std::unique_ptr<DemoServer> demo_;
 
   fs::path statePath() const { return fs::path(data_.filePath("state.json").toStdString()); }
@@ -91,7 +90,9 @@ class E2ENeustartTest : public QObject {
       if (c.kind != "direct" || c.title != partner) continue;
       nutzer.chat = std::make_unique<E2EChatService>(
           nutzer.session.get(), c, ergebnis.user.id, false,
-          E2EChatService::Umgebung{.timers = timers_, .ordner = &*ordner_});
+          // Real timers, as in the application: the poll turns and the
+          // waits for the busy flag run by themselves.
+          E2EChatService::Umgebung{.timers = tavrin_app::systemTimers(), .ordner = &*ordner_});
     }
     if (!nutzer.chat) return std::nullopt;
     auto& chat = *nutzer.chat;
@@ -140,7 +141,6 @@ class E2ENeustartTest : public QObject {
     QSettings().clear();
     daemon_.emplace();
     ordner_.emplace(home_.path() + QStringLiteral("/privat"));
-    timers_ = std::make_shared<session_test::FakeTimers>();
     fs::remove(statePath());
     demo_ = std::make_unique<DemoServer>(statePath(), 0);
   }
