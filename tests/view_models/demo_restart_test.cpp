@@ -18,9 +18,8 @@
 #include <optional>
 
 #include "chat/chat_model.hpp"
-#include "server/demo_data.hpp"
-#include "server/state_file.hpp"
 #include "session/session_model.hpp"
+#include "view_models/demo_server.hpp"
 #include "view_models/manual_clock.hpp"
 #include "view_models/private_home.hpp"
 
@@ -33,28 +32,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using tavrin_test::support::DemoServer;
+
 // Each step signs in, restores or writes the state file through a real
 // server; under a loaded machine with the sanitizers that takes seconds. An
 // upper bound, not a measure.
 constexpr int kStepTimeoutMs = 30000;
-
-// The server of scripts/run: demo data, kept in a file, on a fixed port.
-struct DemoServer {
-  DemoServer(const fs::path& path, std::uint16_t port)
-      : file(path),
-        server(tavrin_test::ServerOptions{.port = port,
-                                          .tls = std::nullopt,
-                                          .announce_presence = true,
-                                          .listen_at_start = false}) {
-    const auto error = tavrin_test::keep_state(file, server, tavrin_test::seed_demo_data,
-                                               tavrin_test::seed_demo_media);
-    if (error) qWarning("%s", error->c_str());
-  }
-  QString url() const { return QString::fromStdString(server.base_url()); }
-
-  tavrin_test::StateFile file;
-  tavrin_test::StandInServer server;
-};
 
 std::optional<b::FfiConversation> directWith(SessionModel& session, const std::string& title) {
   for (const auto& conversation : session.client()->conversations()) {
@@ -99,7 +82,7 @@ class DemoRestartTest : public QObject {
     restore(session);
     QVERIFY(session.isLoggedIn());
     QVERIFY(!session.verbindungGestoert());
-    QCOMPARE(session.serverURL(), demo_->url());
+    QCOMPARE(session.serverURL(), QString::fromStdString(demo_->url()));
     QTRY_VERIFY_WITH_TIMEOUT(session.wsConnected(), kStepTimeoutMs);
     const auto ben = directWith(session, "Ben Keller");
     QVERIFY(ben);
@@ -141,7 +124,8 @@ class DemoRestartTest : public QObject {
   // The first run: signed in with the password, one message sent, closed.
   void signInAndSend(const QString& text) {
     SessionModel session;
-    session.login(demo_->url(), QStringLiteral("anna"), QStringLiteral("anna-demo"));
+    session.login(QString::fromStdString(demo_->url()), QStringLiteral("anna"),
+                  QStringLiteral("anna-demo"));
     QTRY_VERIFY_WITH_TIMEOUT(session.isLoggedIn(), kStepTimeoutMs);
     const auto ben = directWith(session, "Ben Keller");
     QVERIFY(ben);

@@ -17,13 +17,12 @@
 #include <memory>
 #include <optional>
 
+#include "demo_server.hpp"
 #include "e2e_welt.hpp"
 #include "media/private_folder.hpp"
 #include "private_home.hpp"
 #include "secure/e2e_chat_service.hpp"
-#include "server/demo_data.hpp"
 #include "server/e2e_store.hpp"
-#include "server/state_file.hpp"
 #include "signed_in_session.hpp"
 #include "tasks/timer_source.hpp"
 
@@ -36,27 +35,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using tavrin_test::support::DemoServer;
+
 // Sign-ins, key uploads and state-file writes through a real server; slow
 // under the sanitizers. An upper bound, not a measure.
 constexpr int kSchrittMs = 30000;
-
-// The server of scripts/run: demo data, kept in a file, on a fixed port.
-struct DemoServer {
-  DemoServer(const fs::path& path, std::uint16_t port)
-      : file(path),
-        server(tavrin_test::ServerOptions{.port = port,
-                                          .tls = std::nullopt,
-                                          .announce_presence = true,
-                                          .listen_at_start = false}) {
-    const auto error = tavrin_test::keep_state(file, server, tavrin_test::seed_demo_data,
-                                               tavrin_test::seed_demo_media);
-    if (error) qWarning("%s", error->c_str());
-  }
-  std::string url() const { return server.base_url(); }
-
-  tavrin_test::StateFile file;
-  tavrin_test::StandInServer server;
-};
 
 // One user as the application holds them: signed in, the secure chat with
 // the partner open.
