@@ -133,4 +133,30 @@ TestCase {
         tryCompare(dialog, "visible", false)
         compare(findChild(notice, "keinProgrammSpeichernDialog"), null)
     }
+    Component {
+        id: appWindowComponent
+        ApplicationWindow {
+            width: 640
+            height: 480
+            visible: true
+            property alias saveAs: saveAs
+            SaveAsDialog {
+                id: saveAs
+            }
+        }
+    }
+
+    // In the application the dialog sits in an application window's overlay,
+    // outside its content item: the name is offered there too.
+    function test_anApplicationWindowsDialogOffersTheName() {
+        const window = createTemporaryObject(appWindowComponent, testCase)
+        tryVerify(() => window.active || window.visible)
+        window.saveAs.open(ChatFixture.writeTempFile("Angebot.xyz", "x"), "Angebot.xyz")
+        const dialog = findChild(window.saveAs, "speichernUnterDialog")
+        verify(dialog, "no save dialog")
+        tryVerify(() => dialog.visible)
+        tryVerify(() => steps.nameField(dialog) !== null)
+        tryCompare(steps.nameField(dialog), "text", "Angebot.xyz")
+        dialog.close()
+    }
 }

@@ -25,15 +25,21 @@ FileDialog {
     // and forgets the typed name when the user changes folders (its save
     // button then does nothing): the name goes into its field as if typed.
     function offerName(name) {
+        if (name !== undefined) pendingName = name
         const field = part("fileNameTextField")
         if (!field) {
-            // Its parts are made as it opens.
-            if (name !== undefined && visible) Qt.callLater(offerName, name)
+            // Its parts are made as it opens; once shown it is tried again.
+            if (visible && pendingName !== undefined && nameTries++ < 50)
+                Qt.callLater(offerName)
             return
         }
-        if (name !== undefined) field.text = name
+        nameTries = 0
+        if (pendingName !== undefined) field.text = pendingName
+        pendingName = undefined
         if (field.text.length > 0) field.editingFinished()
     }
+    property var pendingName
+    property int nameTries: 0
 
     // Qt's own dialog keeps its list where it was scrolled, or at the file
     // chosen last: every folder it shows starts at its top.
@@ -41,7 +47,11 @@ FileDialog {
         Qt.callLater(showTop)
         if (host.saving) Qt.callLater(offerName)
     }
-    onVisibleChanged: if (visible) Qt.callLater(showTop)
+    onVisibleChanged: {
+        if (!visible) return
+        Qt.callLater(showTop)
+        if (pendingName !== undefined) Qt.callLater(offerName)
+    }
 
     function named(item, name) {
         if (!item) return null
@@ -53,8 +63,12 @@ FileDialog {
         }
         return null
     }
+    // The dialog lives in the window's overlay, beside an application
+    // window's content item rather than in it: the search starts at the top.
     function part(name) {
-        return named(dialog.parentWindow ? dialog.parentWindow.contentItem : null, name)
+        let top = dialog.parentWindow ? dialog.parentWindow.contentItem : null
+        while (top && top.parent) top = top.parent
+        return named(top, name)
     }
     function showTop() {
         const list = part("fileDialogListView")
