@@ -261,24 +261,40 @@ class MediaDownloadsTest : public QObject {
   // takes: a file URL (a desktop dialog), an absolute path without a scheme
   // (Qt's own dialog for a typed name), a name typed without an extension,
   // a folder. The copy has the same bytes, and the notice names the place.
+  // A file already at the chosen place is kept: the copy takes the next free
+  // name, and the notice names it.
   void aFileNoProgramTakesCanBeSavedInstead_data() {
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("savedAs");
     QTest::newRow("file URL") << "file://%1/Kopie.xyz"
+                              << ""
                               << "Kopie.xyz";
     QTest::newRow("path without a scheme") << "%1/Kopie.xyz"
+                                           << ""
                                            << "Kopie.xyz";
     QTest::newRow("typed without extension") << "%1/Kopie"
+                                             << ""
                                              << "Kopie.xyz";
     QTest::newRow("a folder") << "file://%1"
+                              << ""
                               << "Angebot.xyz";
+    QTest::newRow("a file of that name is there") << "file://%1/Kopie.xyz"
+                                                  << "Kopie.xyz"
+                                                  << "Kopie (2).xyz";
+    QTest::newRow("two are there, typed without extension") << "%1/Kopie"
+                                                            << "Kopie.xyz,Kopie (2).xyz"
+                                                            << "Kopie (3).xyz";
   }
   void aFileNoProgramTakesCanBeSavedInstead() {
     QFETCH(QString, answer);
+    QFETCH(QString, existing);
     QFETCH(QString, savedAs);
     const QUrl file = fileNoProgramTakes();
     QVERIFY(!file.isEmpty());
     QTemporaryDir dir;
+    const QStringList kept = existing.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& name : kept) writeFile(dir.filePath(name), "meins");
     FileSaver saver;
     QSignalSpy saved(&saver, &FileSaver::saved);
     QSignalSpy failures(&saver, &FileSaver::failed);
@@ -292,6 +308,11 @@ class MediaDownloadsTest : public QObject {
     QFile copy(path);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("%PDF-1.4"));
+    for (const QString& name : kept) {
+      QFile mine(dir.filePath(name));
+      QVERIFY(mine.open(QIODevice::ReadOnly));
+      QCOMPARE(mine.readAll(), QByteArray("meins"));
+    }
   }
 
   // A copy that cannot be written says why, and writes nothing.

@@ -46,6 +46,19 @@ QString copyPlace(const QString& chosen, const QString& sourceName) {
   return chosen;
 }
 
+QString freePlace(const QString& place) {
+  if (!QFileInfo::exists(place)) return place;
+  const QFileInfo info(place);
+  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  const QString stem = info.fileName().chopped(suffix.size());
+  for (int number = 2; number < 10000; ++number) {
+    const QString candidate =
+        info.dir().filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(suffix));
+    if (!QFileInfo::exists(candidate)) return candidate;
+  }
+  return place;
+}
+
 CopyOutcome copyFileTo(const QString& from, const QString& to) {
   QFile source(from);
   if (!source.open(QIODevice::ReadOnly)) {

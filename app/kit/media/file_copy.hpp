@@ -1,6 +1,6 @@
 #pragma once
 // A copy of a downloaded file where the user chose to save it: written in
-// one step, so an existing file there is either replaced whole or kept.
+// one step, and never over a file that is already there.
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -14,6 +14,11 @@ std::optional<QString> chosenPath(const QUrl& chosen);
 // Where the copy of `sourceName` goes for the chosen path: into a folder
 // under its own name; a name typed without an extension gets the source's.
 QString copyPlace(const QString& chosen, const QString& sourceName);
+
+// The place itself when no file is there yet, else the first free one of
+// "Name (2).ext", "Name (3).ext", …: saving never replaces a file the user
+// has.
+QString freePlace(const QString& place);
 
 // The reason is a German sentence for the user; empty when the copy is there.
 struct CopyOutcome {

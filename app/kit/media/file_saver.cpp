@@ -28,7 +28,7 @@ void FileSaver::save(const QUrl& file, const QUrl& chosen) {
     return;
   }
   const QString from = file.toLocalFile();
-  const QString place = copyPlace(*to, QFileInfo(from).fileName());
+  const QString place = freePlace(copyPlace(*to, QFileInfo(from).fileName()));
   // The global pool: a local copy, not a server call.
   runCoreTask(
       *QThreadPool::globalInstance(), this, [from, place] { return copyFileTo(from, place); },
