@@ -177,6 +177,27 @@ TestCase {
         compare(m.count, 2)
     }
 
+    // A press that arrives with the pointer, at any point of the row, opens
+    // the chat: the archive button never appears under it as it lands.
+    function test_aPressAsThePointerArrivesOpensTheChat_data() {
+        return [{tag: "left", x: 30}, {tag: "middle", x: 0.5}, {tag: "right end", x: -20}]
+    }
+    function test_aPressAsThePointerArrivesOpensTheChat(data) {
+        const holder = makeList()
+        const m = holder.model
+        ConversationFixture.add(m, {conversationId: 7, title: "Ben"})
+        ConversationFixture.add(m, {conversationId: 8, title: "Clara"})
+        const ben = rowOf(holder, 7)
+        const clara = rowOf(holder, 8)
+        const x = data.x < 0 ? ben.width + data.x : data.x < 1 ? ben.width * data.x : data.x
+        mouseMove(clara, 30, clara.height / 2)
+        mouseMove(ben, x, ben.height / 2)
+        mouseClick(ben, x, ben.height / 2)
+        compare(holder.selectedId, 7)
+        compare(m.count, 2)
+        verify(!findChild(ben, "archivierenKnopf").visible)
+    }
+
     function test_placeholderOnlyWhileEmpty() {
         const holder = makeList()
         verify(findChild(holder.view, "platzhalter").visible)

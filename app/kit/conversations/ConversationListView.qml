@@ -72,6 +72,27 @@ Item {
             rightPadding: 10
             hoverEnabled: true
             highlighted: view.selectedId === conversationId
+
+            // The archive button shows once the pointer rests on the row: a
+            // press that arrives with the pointer opens the chat, never
+            // archives it.
+            property bool pointerRests: false
+            onHoveredChanged: {
+                pointerRests = false
+                if (hovered)
+                    restTimer.restart()
+                else
+                    restTimer.stop()
+            }
+            Timer {
+                id: restTimer
+                interval: 400
+                onTriggered: entry.pointerRests = entry.hovered
+            }
+            ListView.onReused: {
+                pointerRests = false
+                restTimer.stop()
+            }
             Accessible.name: title
 
             contentItem: ConversationRow {
@@ -85,7 +106,7 @@ Item {
                 muted: entry.muted
                 pinned: entry.pinned
                 isOnline: entry.isOnline
-                actionShown: entry.hovered
+                actionShown: entry.hovered && entry.pointerRests
                 background: AppPalette.surface
             }
 
@@ -108,7 +129,7 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                visible: entry.hovered
+                visible: entry.hovered && entry.pointerRests
                 glyph: "\u{1F5C4}"
                 glyphSize: 15
                 help: "Archivieren"
