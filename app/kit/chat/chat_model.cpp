@@ -118,10 +118,11 @@ void ChatModel::setIsLoading(bool loading) {
   emit isLoadingChanged();
 }
 
-void ChatModel::setLoadFailed(bool failed) {
-  if (loadFailed_ == failed) return;
-  loadFailed_ = failed;
-  emit loadFailedChanged();
+void ChatModel::setLoadError(std::optional<QString> text) {
+  const bool failed = text.has_value();
+  const bool changed = failed != loadFailed();
+  loadError_ = std::move(text);
+  if (changed) emit loadFailedChanged();
 }
 
 void ChatModel::setIsLoadingOlder(bool loading) {
@@ -205,7 +206,7 @@ void ChatModel::markDeliveredAndRead(const b::FfiClient& client, std::int64_t th
 }
 
 void ChatModel::reloadAfterFailure() {
-  if (!loadFailed_ || isLoading_) return;
+  if (!loadFailed() || isLoading_) return;
   loadNewest(false);
   // Whatever else the opening fetched failed alike.
   loadReadState();
@@ -219,15 +220,14 @@ void ChatModel::connectionChanged() {
 
 void ChatModel::applyFirstPage(CoreResult<b::FfiMessagePage> result) {
   if (!result.ok()) {
-    loadError_ = friendlyMessage(result.error());
-    setErrorMessageValue(loadError_);
-    setLoadFailed(true);
+    const QString text = friendlyMessage(result.error());
+    setErrorMessageValue(text);
+    setLoadError(text);
     setIsLoading(false);
     return;
   }
-  loadError_.reset();
   // Before the rows: the view aligns a timeline that was loaded anew.
-  setLoadFailed(false);
+  setLoadError(std::nullopt);
   auto& page = result.value();
   timeline_.replaceAll(std::move(page.messages));
   setIsLoading(false);

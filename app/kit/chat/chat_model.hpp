@@ -129,7 +129,7 @@ class ChatModel : public QObject {
   QString draft() const { return draft_; }
   void setDraft(const QString& draft);
   bool isLoading() const { return isLoading_; }
-  bool loadFailed() const { return loadFailed_; }
+  bool loadFailed() const { return loadError_.has_value(); }
   const std::optional<QString>& errorMessageValue() const { return errorMessage_; }
   QString errorMessage() const { return errorMessage_.value_or(QString()); }
   bool hasErrorMessage() const { return errorMessage_.has_value(); }
@@ -321,7 +321,8 @@ class ChatModel : public QObject {
   // `anyError`: clears whatever error shows; otherwise only the text of the
   // failed load, so a send's failure the user has not seen yet stays.
   void loadNewest(bool anyError);
-  void setLoadFailed(bool failed);
+  // The first page failed with this text; none once a page came.
+  void setLoadError(std::optional<QString> text);
   // Fetches what the chat could not fetch while the server was unreachable;
   // what it shows meanwhile (sends, draft) stays.
   void reloadAfterFailure();
@@ -388,7 +389,6 @@ class ChatModel : public QObject {
   ChatTimeline timeline_;
   QString draft_;
   bool isLoading_ = false;
-  bool loadFailed_ = false;
   // The error text the failed load set.
   std::optional<QString> loadError_;
   std::optional<QString> errorMessage_;

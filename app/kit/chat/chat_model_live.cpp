@@ -107,7 +107,7 @@ void ChatModel::handleIncoming(const b::FfiWsMessage& message) {
   if (answered != 0) sendArrived(answered);
   upsert(std::move(copy), ChatTimeline::Source::live);
   // The server answers again: the history the chat lacks can come now.
-  if (loadFailed_)
+  if (loadFailed())
     reloadAfterFailure();
   else if (message.attachment || message.kind != "text" ||
            scalarCount(message.body) >= kLongBodyScalars)

@@ -107,14 +107,14 @@ void ThreadModel::setIsLoading(bool loading) {
   emit isLoadingChanged();
 }
 
-void ThreadModel::setLoadFailed(bool failed) {
-  if (loadFailed_ == failed) return;
-  loadFailed_ = failed;
-  emit loadFailedChanged();
+void ThreadModel::setLoadError(std::optional<QString> text) {
+  const bool changed = text.has_value() != loadFailed();
+  loadError_ = std::move(text);
+  if (changed) emit loadFailedChanged();
 }
 
 void ThreadModel::connectionChanged() {
-  if (loadFailed_ && !isLoading_ && session_ && session_->wsConnected()) load();
+  if (loadFailed() && !isLoading_ && session_ && session_->wsConnected()) load();
 }
 
 void ThreadModel::setErrorMessage(std::optional<QString> text) {
@@ -160,13 +160,11 @@ void ThreadModel::load() {
           // The failed load's text goes; another failure's stays.
           if (model.loadError_ && model.errorMessage_ == model.loadError_)
             model.setErrorMessage(std::nullopt);
-          model.loadError_.reset();
-          model.setLoadFailed(false);
+          model.setLoadError(std::nullopt);
           model.replies_.replaceAll(withNewerShown(std::move(result.value()), model.replies_));
         } else {
           model.fail(result.error());
-          model.loadError_ = model.errorMessage_;
-          model.setLoadFailed(true);
+          model.setLoadError(model.errorMessage_);
         }
         model.setIsLoading(false);
       });

@@ -68,7 +68,7 @@ class ThreadModel : public QObject {
   QString draft() const { return draft_; }
   void setDraft(const QString& draft);
   bool isLoading() const { return isLoading_; }
-  bool loadFailed() const { return loadFailed_; }
+  bool loadFailed() const { return loadError_.has_value(); }
   bool alsoToChannel() const { return alsoToChannel_; }
   void setAlsoToChannel(bool also);
   const std::optional<QString>& errorMessageValue() const { return errorMessage_; }
@@ -109,7 +109,8 @@ class ThreadModel : public QObject {
   const binding::FfiMessage* find(std::int64_t id) const;
   void applyReaction(std::int64_t messageId, const std::string& emoji, const std::string& action);
   void setIsLoading(bool loading);
-  void setLoadFailed(bool failed);
+  // The first page failed with this text; none once a page came.
+  void setLoadError(std::optional<QString> text);
   void connectionChanged();
   void setErrorMessage(std::optional<QString> text);
   void fail(const std::exception_ptr& error);
@@ -124,7 +125,6 @@ class ThreadModel : public QObject {
   MessageList replies_;
   QString draft_;
   bool isLoading_ = false;
-  bool loadFailed_ = false;
   // The error text the failed load set.
   std::optional<QString> loadError_;
   bool alsoToChannel_ = false;
