@@ -260,6 +260,23 @@ class SessionLiveTest : public QObject {
     QCOMPARE(timers_->nextDelay(), std::optional(5000ms));
   }
 
+  // The server turns the token away while the session runs (revoked, or the
+  // server started over): no retry can help; the session ends locally and
+  // the sign-in screen says why.
+  void aRefusedTokenEndsTheSession() {
+    world_->server.actions().add(
+        "messenger-external", "push_config",
+        {true, [](ActionContext&) { return ActionResult::error(401, "Invalid bearer token."); }});
+    session_->signIn(world_->server.base_url(), tavrin_test::support::kAnnaToken);
+    session_->startWebSocket(0);
+    session_->settle();
+    QVERIFY(!session_->isLoggedIn());
+    QCOMPARE(session_->errorMessage(),
+             QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));
+    QCOMPARE(timers_->pending(), std::size_t{0});
+    QVERIFY(!session_->wsConnected());
+  }
+
   // The server goes away and comes back: the core reconnects by itself and
   // replays what it missed; the session's refresh stays unused.
   void aServerRestartIsBridgedByTheCore() {

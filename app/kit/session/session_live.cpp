@@ -97,6 +97,9 @@ void SessionModel::wsAufbauErgebnis(int generation,
         std::rethrow_exception(result.error());
       } catch (const UnverschluesselteLiveAdresse& refused) {
         setErrorMessageValue(QString::fromUtf8(refused.what()));
+      } catch (const b::FfiApiError& apiError) {
+        // The token is gone on the server: no retry brings the session back.
+        if (apiError.as<b::FfiApiError::Unauthorized>()) return sitzungAbgelaufen();
       } catch (...) {
       }
     }

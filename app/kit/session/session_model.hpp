@@ -401,6 +401,9 @@ class SessionModel : public QObject {
   // No usable token was read: none saved, or the store refused.
   void keineSitzung(const keychain::Lesung& lesung);
   void signOutLocal();
+  // The server refused the session's token, at restore or while it ran (a
+  // revocation, a server started over): the sign-in screen, saying why.
+  void sitzungAbgelaufen();
   // Signs a server out for good: revocation queued, token and entry gone.
   void vergissServer(const QString& server);
   // What the sign-in screen offers when no saved server is left.

@@ -145,10 +145,7 @@ void SessionModel::restoreFehlgeschlagen(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const binding::FfiApiError& apiError) {
-    if (apiError.as<binding::FfiApiError::Unauthorized>()) {
-      signOutLocal();
-      return setErrorMessageValue(kSitzungAbgelaufen);
-    }
+    if (apiError.as<binding::FfiApiError::Unauthorized>()) return sitzungAbgelaufen();
   } catch (...) {
   }
   // The token stays: the server may be back later.
@@ -178,6 +175,12 @@ void SessionModel::signOutLocal() {
   setVerbindungGestoert(false, stoerung_);
   raiseWsGeneration();
   setSignedIn(std::nullopt, nullptr);
+}
+
+void SessionModel::sitzungAbgelaufen() {
+  stopLive();
+  signOutLocal();
+  setErrorMessageValue(kSitzungAbgelaufen);
 }
 
 void SessionModel::logout() {
