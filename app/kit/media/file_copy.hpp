@@ -1,6 +1,7 @@
 #pragma once
-// A copy of a downloaded file where the user chose to save it: written in
-// one step, and never over a file that is already there.
+// A copy of a downloaded file where the user chose to save it: written
+// beside its place first, then put there in one step that never replaces
+// anything standing under that name (a file, a folder, a link).
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -13,17 +14,20 @@ std::optional<QString> chosenPath(const QUrl& chosen);
 
 // Where the copy of `sourceName` goes for the chosen path: into a folder
 // under its own name; a name typed without an extension gets the source's.
+// A link is a name like any other, never a folder to save into: the copy
+// stays in the folder the user chose.
 QString copyPlace(const QString& chosen, const QString& sourceName);
 
-// The place itself when no file is there yet, else the first free one of
-// "Name (2).ext", "Name (3).ext", …: saving never replaces a file the user
-// has.
-QString freePlace(const QString& place);
+// "Name (number).ext" beside `place`; the first number is 2.
+QString numberedPlace(const QString& place, int number);
 
-// The reason is a German sentence for the user; empty when the copy is there.
+// The reason is a German sentence for the user; `place` is where the copy
+// went: `to` itself or, when something stands there already, the first free
+// one of "Name (2).ext" … "Name (9999).ext".
 struct CopyOutcome {
   bool ok = false;
   QString reason;
+  QString place;
 };
 CopyOutcome copyFileTo(const QString& from, const QString& to);
 

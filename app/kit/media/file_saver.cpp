@@ -28,13 +28,15 @@ void FileSaver::save(const QUrl& file, const QUrl& chosen) {
     return;
   }
   const QString from = file.toLocalFile();
-  const QString place = freePlace(copyPlace(*to, QFileInfo(from).fileName()));
-  // The global pool: a local copy, not a server call.
+  const QString place = copyPlace(*to, QFileInfo(from).fileName());
+  // The global pool: a local copy, not a server call. The free name is found
+  // where the copy is put in place, so two saves under one name keep both.
   runCoreTask(
       *QThreadPool::globalInstance(), this, [from, place] { return copyFileTo(from, place); },
-      [place](FileSaver& self, CoreResult<CopyOutcome> outcome) {
+      [](FileSaver& self, CoreResult<CopyOutcome> outcome) {
         if (outcome.ok() && outcome.value().ok) {
-          emit self.saved(QUrl::fromLocalFile(place), savedText(place));
+          const QString& saved = outcome.value().place;
+          emit self.saved(QUrl::fromLocalFile(saved), savedText(saved));
           return;
         }
         const QString reason = outcome.ok() ? outcome.value().reason : QString();
