@@ -321,21 +321,42 @@ class SecureChatModelTest : public QObject {
   }
 
   // A received file that no program on the desktop opens is reported, so
-  // that the window can offer to save it; one a program took is not.
+  // that the window can offer to save it; one a program took is not. The
+  // notice, the save dialog and the picture viewer offer the message's own
+  // name, cleaned as a chat attachment's, never the cached file's.
+  void aFileNoProgramOpensIsReported_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("plain") << QStringLiteral("c.xyz") << QStringLiteral("c.xyz");
+    QTest::newRow("control characters")
+        << QStringLiteral("\x01\x1b[31mctrl.pdf") << QStringLiteral("[31mctrl.pdf");
+    QTest::newRow("direction override")
+        << QStringLiteral("Rechnung\u202Efdp.exe") << QStringLiteral("Rechnungfdp.exe");
+    QTest::newRow("nothing left") << QStringLiteral("\x01/..") << QStringLiteral("e2e-3-c.xyz");
+  }
   void aFileNoProgramOpensIsReported() {
+    QFETCH(QString, name);
+    QFETCH(QString, offered);
     auto m = bereit();
     QVERIFY(m);
     const QUrl pdf = QUrl::fromLocalFile(datei(QStringLiteral("e2e-3-c.xyz"), "%PDF-1.4"));
+    const QUrl bild = QUrl::fromLocalFile(datei(QStringLiteral("e2e-4-b.png"), "\x89PNG"));
     m->service()->uebernimmNachrichten(
-        {{3, false, Msg::File{pdf, QStringLiteral("c.xyz"), QStringLiteral("application/x-xyz")}}});
+        {{3, false, Msg::File{pdf, name, QStringLiteral("application/x-xyz")}},
+         {4, false, Msg::File{bild, name, QStringLiteral("image/png")}}});
     QSignalSpy keinProgramm(m.get(), &SecureChatModel::keinProgramm);
+    QSignalSpy bilder(m.get(), &SecureChatModel::zeigeBild);
     m->oeffne(0);
     QCOMPARE(keinProgramm.count(), 0);
     m->setExternalOpener([](const QUrl&, const std::function<void(bool)>& done) { done(false); });
     m->oeffne(0);
     QCOMPARE(keinProgramm.count(), 1);
     QCOMPARE(keinProgramm.at(0).at(0).toUrl(), pdf);
-    QCOMPARE(keinProgramm.at(0).at(1).toString(), QStringLiteral("e2e-3-c.xyz"));
+    QCOMPARE(keinProgramm.at(0).at(1).toString(), offered);
+    m->oeffne(1);
+    QCOMPARE(bilder.count(), 1);
+    QCOMPARE(bilder.at(0).at(1).toString(),
+             offered == QStringLiteral("e2e-3-c.xyz") ? QStringLiteral("e2e-4-b.png") : offered);
   }
 };
 

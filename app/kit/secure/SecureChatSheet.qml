@@ -35,7 +35,10 @@ SheetPopup {
     contentItem: SecureChatView {
         chat: secureChat
         onDone: sheet.close()
-        onShowImage: file => picture.source = file
+        onShowImage: (file, name) => {
+            picture.name = name
+            picture.source = file
+        }
         onShowVideo: file => videos.play(file)
         onConfirmOpening: (file, name) => {
             confirm.file = file
@@ -74,9 +77,11 @@ SheetPopup {
         contentItem: Loader {
             id: picture
             property url source
+            property string name
             active: source.toString() !== ""
             sourceComponent: ImageViewer {
                 source: picture.source
+                name: picture.name
                 onClose: picture.source = ""
             }
         }

@@ -20,7 +20,7 @@ Item {
     readonly property bool voicePending: pendingVoice !== undefined
 
     signal done()
-    signal showImage(url file)
+    signal showImage(url file, string name)
     signal showVideo(url file)
     signal confirmOpening(url file, string name)
 
@@ -48,7 +48,7 @@ Item {
 
     Connections {
         target: window.chat
-        function onZeigeBild(file) { window.showImage(file) }
+        function onZeigeBild(file, name) { window.showImage(file, name) }
         function onZeigeVideo(file) { window.showVideo(file) }
         function onBestaetigungNoetig(file, name) { window.confirmOpening(file, name) }
     }

@@ -263,7 +263,7 @@ void SecureChatModel::oeffne(int row) {
   const auto* datei = std::get_if<Msg::File>(&kind);
   if (!datei) return;
   if (datei->mimeType.startsWith(QLatin1String("image/"))) {
-    emit zeigeBild(ort);
+    emit zeigeBild(ort, angebotenerName(ort));
     return;
   }
   const QString pfad = ort.toLocalFile();
@@ -277,8 +277,17 @@ void SecureChatModel::oeffne(int row) {
 void SecureChatModel::oeffneBestaetigt(const QUrl& file) {
   emit geoeffnet(file);
   externalOpener_(file, [self = QPointer<SecureChatModel>(this), file](bool opened) {
-    if (self && !opened) emit self->keinProgramm(file, QFileInfo(file.toLocalFile()).fileName());
+    if (self && !opened) emit self->keinProgramm(file, self->angebotenerName(file));
   });
+}
+
+QString SecureChatModel::angebotenerName(const QUrl& file) const {
+  const QString ablage = QFileInfo(file.toLocalFile()).fileName();
+  for (const auto& row : rows_) {
+    const auto* datei = std::get_if<Msg::File>(&row.kind);
+    if (datei && datei->localURL == file) return safeFileName(datei->filename, ablage);
+  }
+  return ablage;
 }
 
 void SecureChatModel::mikrofonFehler(const QString& text) {

@@ -111,7 +111,7 @@ class SecureChatModel : public QAbstractListModel {
   void draftHasTextChanged();
   // The list is to show its newest message at its bottom edge, unanimated.
   void zumEnde();
-  void zeigeBild(const QUrl& file);
+  void zeigeBild(const QUrl& file, const QString& name);
   // A video plays in the application's own player.
   void zeigeVideo(const QUrl& file);
   void bestaetigungNoetig(const QUrl& file, const QString& name);
@@ -121,6 +121,10 @@ class SecureChatModel : public QAbstractListModel {
 
  private:
   void nachrichtenGeaendert();
+  // The message's own file name, made safe as a chat attachment's, for the
+  // notice and the save dialog; the cached file's name carries a storage
+  // prefix the user never gave.
+  QString angebotenerName(const QUrl& file) const;
   QVariant wert(const E2EChatService::Msg& msg, int role) const;
 
   QPointer<SessionModel> session_;
