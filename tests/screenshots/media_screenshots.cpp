@@ -1,6 +1,6 @@
 // Saves pictures of the media views, offscreen, into the folder given as the
 // argument: server pictures while loading, after a failure and loaded; the
-// image viewer over a picture; the partner sheet; video bubbles, the player
+// image viewer over a picture and over a white one; the partner sheet; video bubbles, the player
 // on a generated clip and the capture sheet recording a test pattern.
 // Pictures come from the stand-in server with its demo data. Fails when a picture was not written
 // or shows a single colour only.
@@ -63,6 +63,11 @@ Rectangle {
     Text { x: 20; y: 20; text: "Chat dahinter"; font.pixelSize: 20 }
     ImageViewer { anchors.fill: parent; source: pictureFile }
 })"},
+    {"image-viewer-white.png", {720, 520}, R"(
+import QtQuick
+import Tavrin.Views
+ImageViewer { source: whitePictureFile }
+)"},
     {"partner-sheet.png", {360, 400}, R"(
 import QtQuick
 import Tavrin.Views
@@ -175,6 +180,13 @@ int run(int argc, char* argv[]) {
       return 1;
   }
 
+  const QString whitePictureFile = home.filePath(QStringLiteral("weiss.png"));
+  {
+    QImage white(1200, 900, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    if (!white.save(whitePictureFile)) return 1;
+  }
+
   const QString clipFile = home.filePath(QStringLiteral("clip.mov"));
   if (!makeClip(clipFile)) return 1;
   tavrin_app::CameraRoute::ofApplication()->setCamera(
@@ -191,6 +203,8 @@ int run(int argc, char* argv[]) {
                                            static_cast<tavrin_app::SessionModel*>(&session));
     view.rootContext()->setContextProperty(QStringLiteral("pictureFile"),
                                            QUrl::fromLocalFile(pictureFile));
+    view.rootContext()->setContextProperty(QStringLiteral("whitePictureFile"),
+                                           QUrl::fromLocalFile(whitePictureFile));
     view.rootContext()->setContextProperty(QStringLiteral("clipFile"),
                                            QUrl::fromLocalFile(clipFile));
     view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -76,6 +76,8 @@ TestCase {
         compare(dialog.fileMode, FileDialog.SaveFile)
         compare(dialog.title, "Speichern unter…")
         tryCompare(steps.nameField(dialog), "text", "Urlaub.png")
+        // A desktop's own dialog reads the offered name from here alone.
+        verify(String(dialog.selectedFile).endsWith("/Urlaub.png"), String(dialog.selectedFile))
         steps.save(dialog, "Strand", "")
         const notice = part(viewer, "saveDialogHinweis")
         tryCompare(notice, "opened", true)
@@ -85,6 +87,36 @@ TestCase {
         tryCompare(copy, "status", LocalPicture.Ready)
         compare(part(copy, "picture").pictureSize, Qt.size(64, 48))
         notice.close()
+    }
+
+    // The buttons stay readable over a white picture: within each button the
+    // lightest and the darkest drawn pixel differ by a contrast of at least
+    // 4.5 (white text over white has 1).
+    function luminance(colour) {
+        const linear = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+        return 0.2126 * linear(colour.r) + 0.7152 * linear(colour.g) + 0.0722 * linear(colour.b)
+    }
+    function test_buttonsCanBeReadOverAWhitePicture_data() {
+        return [{ tag: "Speichern unter…", button: "saveAs" },
+                { tag: "Bild kopieren", button: "copyPicture" }]
+    }
+    function test_buttonsCanBeReadOverAWhitePicture(data) {
+        const viewer = make(Qt.resolvedUrl("weiss.png"))
+        tryCompare(viewer, "status", LocalPicture.Ready)
+        const button = part(viewer, data.button)
+        const image = grabImage(viewer)
+        const place = button.mapToItem(viewer, 0, 0)
+        let lightest = 0
+        let darkest = 1
+        for (let y = Math.ceil(place.y); y < place.y + button.height; ++y) {
+            for (let x = Math.ceil(place.x); x < place.x + button.width; ++x) {
+                const l = luminance(image.pixel(x, y))
+                lightest = Math.max(lightest, l)
+                darkest = Math.min(darkest, l)
+            }
+        }
+        const contrast = (lightest + 0.05) / (darkest + 0.05)
+        verify(contrast >= 4.5, "contrast " + contrast.toFixed(2))
     }
 
     function test_fileThatIsNoPictureShowsTheText_data() {

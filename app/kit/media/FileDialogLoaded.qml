@@ -21,6 +21,13 @@ FileDialog {
         if (folder.toString() !== "") currentFolder = folder
     }
 
+    function proposeFile(folder, name) {
+        if (name === undefined || name.length === 0) return
+        const base = folder.toString() !== "" ? folder.toString() : currentFolder.toString()
+        if (base === "") return
+        selectedFile = base.replace(/\/$/, "") + "/" + encodeURIComponent(name)
+    }
+
     // Qt 6.4's own dialog takes no name of a file that does not exist yet,
     // and forgets the typed name when the user changes folders (its save
     // button then does nothing): the name goes into its field as if typed.

@@ -21,6 +21,10 @@ Loader {
         if (!item)
             setSource("FileDialogLoaded.qml", {objectName: dialogName, host: onDemand})
         item.startIn(currentFolder)
+        // A desktop's own dialog (offered by the platform theme) takes the
+        // name from the dialog's selected file alone.
+        if (saving)
+            item.proposeFile(currentFolder, fileName)
         item.open()
         // Qt 6.4's own dialog moves, as it opens, to the folder of the file
         // chosen last (and misreads it after a save).

@@ -102,36 +102,48 @@ Item {
         palette.dark: "white"
     }
 
-    Row {
+    // White text alone vanishes over a light picture: the buttons sit on a
+    // dark bar of their own.
+    Rectangle {
+        objectName: "buttonBar"
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.margins: 18
-        spacing: 14
+        anchors.margins: 12
+        width: buttons.implicitWidth + 24
+        height: buttons.implicitHeight + 12
+        radius: height / 2
+        color: Qt.rgba(0, 0, 0, 0.62)
 
-        PlainButton {
-            objectName: "saveAs"
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Speichern unter…"
-            textColor: "white"
-            onClicked: saveAs.open(viewer.source, viewer.name)
-        }
-        PlainButton {
-            objectName: "copyPicture"
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Bild kopieren"
-            textColor: "white"
-            enabled: picture.status === LocalPicture.Ready
-            onClicked: picture.copyToClipboard()
-        }
-        SymbolButton {
-            objectName: "closeButton"
-            anchors.verticalCenter: parent.verticalCenter
-            glyph: "×"
-            filledCircle: true
-            colour: Qt.rgba(1, 1, 1, 0.3)
-            glyphSize: TextStyles.title2
-            help: "Schließen"
-            onClicked: viewer.close()
+        Row {
+            id: buttons
+            anchors.centerIn: parent
+            spacing: 14
+
+            PlainButton {
+                objectName: "saveAs"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Speichern unter…"
+                textColor: "white"
+                onClicked: saveAs.open(viewer.source, viewer.name)
+            }
+            PlainButton {
+                objectName: "copyPicture"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Bild kopieren"
+                textColor: "white"
+                enabled: picture.status === LocalPicture.Ready
+                onClicked: picture.copyToClipboard()
+            }
+            SymbolButton {
+                objectName: "closeButton"
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: "×"
+                filledCircle: true
+                colour: Qt.rgba(1, 1, 1, 0.3)
+                glyphSize: TextStyles.title2
+                help: "Schließen"
+                onClicked: viewer.close()
+            }
         }
     }
 
