@@ -40,7 +40,8 @@ Item {
         // in view without scrolling.
         function test_theWindowOpensTallEnoughForItsForm() {
             const window = opened()
-            const room = Screen.desktopAvailableHeight - 60
+            const room = ScreenRoom.availableHeight(window) - 60
+            verify(room > 0)
             compare(window.width, 520)
             verify(window.height >= 560)
             const last = findChild(window.contentItem, "abmelden")

@@ -25,8 +25,9 @@ Window {
         const form = pageStack.depth > 0 ? pageStack.get(0) : null
         if (!form)
             return minimumHeight
-        const room = Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight - 60
-                                                        : form.neededHeight
+        // The window's own screen: the whole desktop may be screens stacked.
+        const available = window.screen ? ScreenRoom.availableHeight(window) : 0
+        const room = available > 0 ? available - 60 : form.neededHeight
         return Math.max(minimumHeight, Math.min(Math.ceil(form.neededHeight), room))
     }
     property bool followsForm: false

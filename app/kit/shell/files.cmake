@@ -7,7 +7,8 @@ list(APPEND KIT_SOURCES
   shell/first_frame_probe.cpp shell/first_frame_probe.hpp
   shell/owner_check.hpp
   shell/platform_color.cpp shell/platform_color.hpp
-  shell/qt_translations.cpp shell/qt_translations.hpp)
+  shell/qt_translations.cpp shell/qt_translations.hpp
+  shell/screen_room.cpp shell/screen_room.hpp)
 list(APPEND VIEW_FILES
   shell/AboutDialog.qml
   shell/Main.qml
