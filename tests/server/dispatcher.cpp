@@ -176,18 +176,27 @@ std::optional<std::string> bearer_token(const HttpRequest& request) {
   return value->substr(7);
 }
 
-HttpResponse dispatch(const DispatchTables& tables, const HttpRequest& request) {
+std::optional<Override> take_override(const DispatchTables& tables, const HttpRequest& request) {
+  if (request.path == kRedirectHopPath) return std::nullopt;
+  if (request.path != kEntryScriptPath) return tables.overrides.take_for_path(request.path);
+  const auto mod = request.param("mod");
+  const std::size_t slash = mod ? mod->find('/') : std::string::npos;
+  if (slash == std::string::npos) return std::nullopt;
+  return tables.overrides.take_for_action(mod->substr(0, slash), mod->substr(slash + 1));
+}
+
+HttpResponse dispatch(const DispatchTables& tables, const HttpRequest& request,
+                      const std::optional<Override>& scripted) {
   if (request.path == kRedirectHopPath) return continue_redirect_chain(request);
   if (request.path != kEntryScriptPath) {
-    return with_override(tables.overrides.take_for_path(request.path), request,
-                         [&] { return answer_path(tables, request); });
+    return with_override(scripted, request, [&] { return answer_path(tables, request); });
   }
   const auto mod = request.param("mod");
   const std::size_t slash = mod ? mod->find('/') : std::string::npos;
   if (slash == std::string::npos) return envelope_error(400, "Missing module/action.");
   const std::string module = mod->substr(0, slash);
   const std::string action = mod->substr(slash + 1);
-  return with_override(tables.overrides.take_for_action(module, action), request, [&] {
+  return with_override(scripted, request, [&] {
     if (request.param("area") != "frontend") return envelope_error(400, "Unknown area.");
     return answer_action(tables, request, module, action);
   });

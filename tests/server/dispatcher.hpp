@@ -23,7 +23,13 @@ struct DispatchTables {
   EventSink& events;
 };
 
-HttpResponse dispatch(const DispatchTables& tables, const HttpRequest& request);
+// The scripted override a request meets, taken from its queue. The transport
+// takes it before it logs the request: a test that sees the request logged
+// and scripts the next answer never has it taken by this one.
+std::optional<Override> take_override(const DispatchTables& tables, const HttpRequest& request);
+
+HttpResponse dispatch(const DispatchTables& tables, const HttpRequest& request,
+                      const std::optional<Override>& scripted);
 
 // {"success":false,"error":text} with `status`, and "details" unless it is null.
 HttpResponse envelope_error(unsigned status, std::string text, nlohmann::json details = nullptr);

@@ -118,16 +118,20 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession<Stream
   void on_request(beast::error_code ec) {
     if (ec) return on_failure(ec);
     const HttpRequest request = to_plain_request(parser_->get(), kIsTls<Stream>);
-    server_.requests.record(request);
     const bool keep_alive = parser_->get().keep_alive();
+    // Each request takes its scripted fault before it shows in the log: a
+    // test that waits for it there and then scripts the next case's faults
+    // must not see this one take them.
     if (beast::websocket::is_upgrade(parser_->get()) && request.path == server_.options.live_path) {
       std::optional<User> user;
-      if (auto refusal = server_.refuse_handshake(request, user)) {
-        return answer(std::move(*refusal), false);
-      }
+      auto refusal = server_.refuse_handshake(request, user);
+      server_.requests.record(request);
+      if (refusal) return answer(std::move(*refusal), false);
       return start_live_session(std::move(stream_), server_, std::move(*user), parser_->release());
     }
-    HttpResponse response = dispatch(server_.tables(), request);
+    const auto scripted = take_override(server_.tables(), request);
+    server_.requests.record(request);
+    HttpResponse response = dispatch(server_.tables(), request, scripted);
     // A change the server could not keep is no success.
     if (auto failure = server_.after_request(request)) {
       std::cerr << *failure << std::endl;
