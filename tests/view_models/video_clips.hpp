@@ -1,8 +1,12 @@
 #pragma once
 // Video clips made for a test with GStreamer: QuickTime files with motion
-// JPEG pictures, the kind a camera leaves, which the server rule refuses.
+// JPEG pictures, the kind a camera leaves, which the server rule refuses;
+// clips of one colour; and the comparison of a colour seen with the one made.
 #include <gst/gst.h>
+#include <QColor>
+#include <QSize>
 #include <QString>
+#include <cstdlib>
 
 #include "voice/audio_pipeline.hpp"
 
@@ -55,6 +59,44 @@ inline bool makeNoisyClip(const QString& path, int seconds) {
           .arg(path)
           .arg(seconds / 2)
           .arg(seconds * 10));
+}
+
+// A single colour (0xRRGGBB) in the way a source stores it: `frames` at 10
+// a second.
+inline bool makeSolidClip(const QString& path, const QString& kind, QSize size, quint32 rgb,
+                          int frames = 10) {
+  // A camera's motion JPEG (full range, BT.601), H.264 tagged as told, or
+  // H.264 saying nothing of its colours.
+  const QString encoding =
+      kind == QLatin1String("jpeg")
+          ? QStringLiteral("video/x-raw,format=I420,colorimetry=1:4:0:0 ! jpegenc ! qtmux")
+      : kind == QLatin1String("untagged")
+          ? QStringLiteral("video/x-raw,format=I420 ! x264enc ! h264parse ! qtmux")
+          : QStringLiteral("video/x-raw,format=I420,colorimetry=%1 ! x264enc ! h264parse ! qtmux")
+                .arg(kind);
+  return generate(QStringLiteral("videotestsrc num-buffers=%6 pattern=solid-color "
+                                 "foreground-color=0x%1 ! video/x-raw,width=%2,height=%3,"
+                                 "framerate=10/1 ! videoconvert ! %4 ! filesink location=%5")
+                      .arg(0xff000000U | rgb, 8, 16, QLatin1Char('0'))
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(encoding, path)
+                      .arg(frames));
+}
+
+// Within 12 of the wanted colour (0xRRGGBB) in every channel.
+inline bool nearColour(const QColor& got, quint32 want) {
+  constexpr int kTolerance = 12;
+  const QColor expected(QRgb{want});
+  return got.isValid() && std::abs(got.red() - expected.red()) <= kTolerance &&
+         std::abs(got.green() - expected.green()) <= kTolerance &&
+         std::abs(got.blue() - expected.blue()) <= kTolerance;
+}
+
+inline QString describe(const QColor& colour) {
+  return colour.isValid()
+             ? QStringLiteral("%1,%2,%3").arg(colour.red()).arg(colour.green()).arg(colour.blue())
+             : QStringLiteral("nothing");
 }
 
 }  // namespace video_clips

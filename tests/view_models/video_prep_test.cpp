@@ -24,7 +24,10 @@
 namespace video_prep_test {
 
 using tavrin_app::PrivateFolder;
+using video_clips::describe;
 using video_clips::generate;
+using video_clips::makeSolidClip;
+using video_clips::nearColour;
 
 namespace {
 
@@ -79,23 +82,6 @@ bool makeStream(const QString& path, int width, int height, int frames, int offs
                       .arg(frames));
 }
 
-// One second of a single colour (0xRRGGBB) in the way a source stores it.
-bool makeSolidClip(const QString& path, const QString& kind, QSize size, quint32 rgb) {
-  // A camera's motion JPEG (full range, BT.601), or H.264 tagged as told.
-  const QString encoding =
-      kind == QLatin1String("jpeg")
-          ? QStringLiteral("video/x-raw,format=I420,colorimetry=1:4:0:0 ! jpegenc ! qtmux")
-          : QStringLiteral("video/x-raw,format=I420,colorimetry=%1 ! x264enc ! h264parse ! qtmux")
-                .arg(kind);
-  return generate(QStringLiteral("videotestsrc num-buffers=10 pattern=solid-color "
-                                 "foreground-color=0x%1 ! video/x-raw,width=%2,height=%3,"
-                                 "framerate=10/1 ! videoconvert ! %4 ! filesink location=%5")
-                      .arg(0xff000000U | rgb, 8, 16, QLatin1Char('0'))
-                      .arg(size.width())
-                      .arg(size.height())
-                      .arg(encoding, path));
-}
-
 // The middle of the first picture as GStreamer (the player's decoder) makes
 // it into RGB from what the file says of its colours; invalid on failure.
 QColor decodedColour(const QString& path) {
@@ -144,20 +130,6 @@ std::optional<QVideoFrameFormat> playedFormat(const QString& path) {
     return std::nullopt;
   player.stop();
   return format;
-}
-
-bool near(const QColor& got, quint32 want) {
-  constexpr int kTolerance = 12;
-  const QColor expected(QRgb{want});
-  return got.isValid() && std::abs(got.red() - expected.red()) <= kTolerance &&
-         std::abs(got.green() - expected.green()) <= kTolerance &&
-         std::abs(got.blue() - expected.blue()) <= kTolerance;
-}
-
-QString describe(const QColor& colour) {
-  return colour.isValid()
-             ? QStringLiteral("%1,%2,%3").arg(colour.red()).arg(colour.green()).arg(colour.blue())
-             : QStringLiteral("nothing");
 }
 
 class VideoPrepTest : public QObject {
@@ -211,9 +183,9 @@ class VideoPrepTest : public QObject {
   }
 
   // Pure red and cyan stay themselves in the poster and in the converted
-  // file, whatever matrix and range the source used. The converted file says
-  // BT.601 in the video range: the one Qt 6.4's video output draws right (it
-  // shows BT.709 red as orange, cyan as sky blue).
+  // file, whatever matrix and range the source used. The converted file
+  // keeps the source's matrix and says so, in the video range: converting
+  // between matrices only cost time (the player draws by the tags).
   void coloursSurviveThePosterAndTheConversion_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QSize>("size");
@@ -240,16 +212,18 @@ class VideoPrepTest : public QObject {
     const QImage poster = tavrin_app::posterFrame(clip, 0.5, 0);
     QVERIFY(!poster.isNull());
     const QColor middle = poster.pixelColor(poster.width() / 2, poster.height() / 2);
-    QVERIFY2(near(middle, rgb), qPrintable("poster: " + describe(middle)));
+    QVERIFY2(nearColour(middle, rgb), qPrintable("poster: " + describe(middle)));
 
     PrivateFolder folder(files_.filePath("privat-farbe"));
     const auto converted = tavrin_app::convertToMp4(clip, folder);
     QVERIFY(converted);
     const QColor played = decodedColour(*converted);
-    QVERIFY2(near(played, rgb), qPrintable("played: " + describe(played)));
+    QVERIFY2(nearColour(played, rgb), qPrintable("played: " + describe(played)));
     const auto format = playedFormat(*converted);
     QVERIFY(format);
-    QCOMPARE(format->colorSpace(), QVideoFrameFormat::ColorSpace_BT601);
+    QCOMPARE(format->colorSpace(), kind == QLatin1String("bt709")
+                                       ? QVideoFrameFormat::ColorSpace_BT709
+                                       : QVideoFrameFormat::ColorSpace_BT601);
     QCOMPARE(format->colorRange(), QVideoFrameFormat::ColorRange_Video);
   }
 

@@ -160,10 +160,17 @@ Item {
         }
     }
 
+    // Qt's own drawing of the player's YUV pictures gets their colours
+    // wrong: they reach the output as RGB, converted by their tags.
+    TrueColourFrames {
+        id: frames
+        output: output
+    }
+
     MediaPlayer {
         id: player
         source: sheet.source
-        videoOutput: output
+        videoOutput: frames.input
         audioOutput: AudioOutput {}
     }
 

@@ -47,6 +47,9 @@ TAVRIN_ON_DEMAND(int, av_channel_layout_copy, (AVChannelLayout * dst, const AVCh
                  (dst, src))
 TAVRIN_ON_DEMAND(void, av_channel_layout_default, (AVChannelLayout * ch_layout, int nb_channels),
                  (ch_layout, nb_channels))
+TAVRIN_ON_DEMAND(void, av_log_set_callback, (void (*callback)(void*, int, const char*, va_list)),
+                 (callback))
+TAVRIN_ON_DEMAND(void, av_log_set_level, (int level), (level))
 TAVRIN_ON_DEMAND(int64_t, av_rescale_q, (int64_t a, AVRational bq, AVRational cq), (a, bq, cq))
 TAVRIN_ON_DEMAND(void, av_dict_free, (AVDictionary * *m), (m))
 TAVRIN_ON_DEMAND(int, av_dict_set,

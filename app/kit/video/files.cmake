@@ -5,6 +5,7 @@ list(APPEND KIT_SOURCES
   video/upload_texts.cpp video/upload_texts.hpp
   video/video_prep.cpp video/video_prep.hpp
   video/ffmpeg_on_demand.cpp
+  video/true_colour_frames.cpp video/true_colour_frames.hpp
   video/video_frames.cpp video/video_frame_entries.hpp
   video/video_recorder.cpp video/video_recorder.hpp)
 list(APPEND VIEW_FILES

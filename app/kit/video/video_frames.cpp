@@ -5,21 +5,29 @@
 namespace tavrin_app::video_frames {
 namespace {
 
-Show entry() {
-  static const Show loaded = []() -> Show {
-    void* module = on_demand::openOwnModule(kModule, TAVRIN_VIDEO_FRAMES_IN_BUILD);
-    return module != nullptr ? reinterpret_cast<Show>(dlsym(module, kShowSymbol)) : nullptr;
-  }();
+void* module() {
+  static void* const loaded = on_demand::openOwnModule(kModule, TAVRIN_VIDEO_FRAMES_IN_BUILD);
   return loaded;
+}
+
+template <class Entry>
+Entry entry(const char* symbol) {
+  void* loaded = module();
+  return loaded != nullptr ? reinterpret_cast<Entry>(dlsym(loaded, symbol)) : nullptr;
 }
 
 }  // namespace
 
 bool show(QObject* sink, const QImage& picture) {
-  const Show showPicture = entry();
+  static const Show showPicture = entry<Show>(kShowSymbol);
   if (showPicture == nullptr) return false;
   showPicture(sink, picture);
   return true;
+}
+
+QObject* trueColours(QObject* parent, QObject* target) {
+  static const TrueColours make = entry<TrueColours>(kTrueColoursSymbol);
+  return make != nullptr ? make(parent, target) : nullptr;
 }
 
 }  // namespace tavrin_app::video_frames

@@ -4,10 +4,16 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTransform>
+#include <QtGlobal>
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <tuple>
+#include <utility>
 
 #include "media/private_folder.hpp"
 #include "video/upload_texts.hpp"
@@ -18,6 +24,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/display.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -72,7 +79,27 @@ using Fifo = std::unique_ptr<AVAudioFifo, FifoCloser>;
 constexpr const char* kAcceptedContainers =
     "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,ogg";
 
+// FFmpeg writes to the terminal by itself, its encoders' statistics among
+// it: only warnings and errors are kept, and they go to the application's
+// own log.
+void toApplicationLog(void*, int level, const char* format, va_list arguments) {
+  if (level > AV_LOG_WARNING) return;
+  char line[1024];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  const QByteArray text = QByteArray(line).trimmed();
+  if (!text.isEmpty()) qWarning("FFmpeg: %s", text.constData());
+}
+
+void routeFfmpegLog() {
+  static std::once_flag routed;
+  std::call_once(routed, [] {
+    av_log_set_level(AV_LOG_WARNING);
+    av_log_set_callback(toApplicationLog);
+  });
+}
+
 Input openInput(const QString& path) {
+  routeFfmpegLog();
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   av_dict_set(&options, "format_whitelist", kAcceptedContainers, 0);
@@ -135,13 +162,36 @@ struct Colours {
   bool operator==(const Colours&) const = default;
 };
 
-// What every MP4 made here is in.
-constexpr Colours kWrittenColours{AVCOL_SPC_SMPTE170M, false};
-
-// What a player assumes of a picture that does not say (GStreamer, and Qt's
-// video output on it): BT.709 above 576 lines, BT.601 up to that.
+// What a player assumes of a picture that does not say (GStreamer, and the
+// application's player on it): BT.709 above 576 lines, BT.601 up to that.
 AVColorSpace usualMatrix(int height) {
   return height > 576 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+}
+
+// A matrix swscale has coefficients for, else the usual one of the height.
+AVColorSpace knownMatrix(AVColorSpace matrix, int height) {
+  switch (matrix) {
+    case AVCOL_SPC_BT709:
+    case AVCOL_SPC_FCC:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_SMPTE240M:
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return matrix;
+    default: return usualMatrix(height);
+  }
+}
+
+// The primaries and transfer an MP4 states beside its matrix.
+std::pair<AVColorPrimaries, AVColorTransferCharacteristic> tagsOf(AVColorSpace matrix) {
+  switch (matrix) {
+    case AVCOL_SPC_BT709: return {AVCOL_PRI_BT709, AVCOL_TRC_BT709};
+    case AVCOL_SPC_BT470BG: return {AVCOL_PRI_BT470BG, AVCOL_TRC_SMPTE170M};
+    case AVCOL_SPC_SMPTE240M: return {AVCOL_PRI_SMPTE240M, AVCOL_TRC_SMPTE240M};
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return {AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_10};
+    default: return {AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M};
+  }
 }
 
 bool isJpegRange(int format) {
@@ -159,16 +209,7 @@ bool isJpegRange(int format) {
 // and the container's tags), the usual ones where it says nothing.
 Colours coloursOf(const AVFrame& frame) {
   Colours colours;
-  switch (frame.colorspace) {
-    case AVCOL_SPC_BT709:
-    case AVCOL_SPC_FCC:
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-    case AVCOL_SPC_SMPTE240M:
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: colours.matrix = frame.colorspace; break;
-    default: colours.matrix = usualMatrix(frame.height);
-  }
+  colours.matrix = knownMatrix(frame.colorspace, frame.height);
   colours.full = frame.color_range == AVCOL_RANGE_JPEG ||
                  (frame.color_range != AVCOL_RANGE_MPEG && isJpegRange(frame.format));
   return colours;
@@ -280,7 +321,12 @@ class Transcoder {
     out_.reset(raw);
     const QSize source(vDec_->width, vDec_->height);
     size_ = evenAtLeastTwo(box_ ? fitted(source, *box_) : source);
-    scaler_.emplace(size_, AV_PIX_FMT_YUV420P, SWS_BICUBIC, kWrittenColours);
+    // The source's own matrix, said outright: a smaller picture would
+    // otherwise be guessed by its new size, and a change of matrix costs
+    // swscale a full RGB picture in between. Only the range becomes the
+    // video range H.264 players expect.
+    written_ = {knownMatrix(vDec_->colorspace, vDec_->height), false};
+    scaler_.emplace(size_, AV_PIX_FMT_YUV420P, SWS_BICUBIC, written_);
     if (!openVideoEncoder() || (aDec_ && !openAudioEncoder())) return false;
     if (avio_open(&out_->pb, name.constData(), AVIO_FLAG_WRITE) < 0) return false;
     AVDictionary* options = nullptr;
@@ -304,12 +350,8 @@ class Transcoder {
     vEnc_->time_base = source->time_base;
     vEnc_->framerate = rate;
     vEnc_->sample_aspect_ratio = {1, 1};
-    // Said outright: a player guesses an untagged picture's colours by its
-    // size, and BT.709 is drawn wrong by Qt 6.4's video output (red as
-    // orange), BT.601 right.
-    vEnc_->colorspace = kWrittenColours.matrix;
-    vEnc_->color_primaries = AVCOL_PRI_SMPTE170M;
-    vEnc_->color_trc = AVCOL_TRC_SMPTE170M;
+    vEnc_->colorspace = written_.matrix;
+    std::tie(vEnc_->color_primaries, vEnc_->color_trc) = tagsOf(written_.matrix);
     vEnc_->color_range = AVCOL_RANGE_MPEG;
     if (out_->oformat->flags & AVFMT_GLOBALHEADER) vEnc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(vEnc_->priv_data, "preset", "veryfast", 0);
@@ -372,7 +414,7 @@ class Transcoder {
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = size_.width();
     frame->height = size_.height();
-    frame->colorspace = kWrittenColours.matrix;
+    frame->colorspace = written_.matrix;
     frame->color_range = AVCOL_RANGE_MPEG;
     if (av_frame_get_buffer(frame.get(), 0) < 0) return false;
     if (!scaler_->scale(*decoded, frame->data, frame->linesize)) return false;
@@ -475,6 +517,7 @@ class Transcoder {
   int aOut_ = -1;
   Codec vDec_, aDec_, vEnc_, aEnc_;
   std::optional<FrameScaler> scaler_;
+  Colours written_;
   Resample resample_;
   Fifo fifo_;
   int64_t videoStart_ = 0;
