@@ -337,6 +337,44 @@ TEST_F(ApiClientTest, TokenNeverFollowsARedirect) {
   }
 }
 
+// A 401 means the token was refused only where the token went: one from
+// the end of a redirect (another origin, or the same one, which the token
+// does not follow either) reports the server's refusal, never Unauthorized.
+TEST_F(ApiClientTest, ARefusalWhereTheTokenNeverWentIsNoUnauthorized) {
+  StandInServer other;
+  other.actions().add(kModule, "echo", {false, [](tavrin_test::ActionContext&) {
+                                          return tavrin_test::ActionResult::error(
+                                              401, "Invalid bearer token.");
+                                        }});
+  server_.actions().add(kModule, "echo", {false, [](tavrin_test::ActionContext&) {
+                                            return tavrin_test::ActionResult::error(
+                                                401, "Invalid bearer token.");
+                                          }});
+  struct Case {
+    const char* name;
+    std::optional<tavrin_test::RedirectChain> redirect;
+    bool unauthorized;
+  };
+  const std::string elsewhere = other.base_url();
+  for (const Case& c :
+       {Case{"refused by the own server", std::nullopt, true},
+        Case{"302 to another origin",
+             tavrin_test::RedirectChain{.hops = 1, .status = 302, .final_origin = elsewhere},
+             false},
+        Case{"302 within the origin", tavrin_test::RedirectChain{.hops = 1, .status = 302},
+             false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.redirect) script({.redirect = *c.redirect, .times = 1});
+    auto result = call_echo(client());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(std::holds_alternative<Unauthorized>(result.error()), c.unauthorized)
+        << error_text(result);
+    if (!c.unauthorized) {
+      EXPECT_TRUE(std::holds_alternative<Server>(result.error()));
+    }
+  }
+}
+
 TEST_F(ApiClientTest, TypedWrappersDecodeOrReportDecoding) {
   auto ok = client().call_value(false, "echo", kModule, {}, std::nullopt, true);
   ASSERT_TRUE(ok);

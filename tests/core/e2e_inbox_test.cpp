@@ -4,6 +4,8 @@
 // answer means what it means to the whole-answer reader.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -300,23 +302,91 @@ INSTANTIATE_TEST_SUITE_P(
                        all.push_back(42);
                        return all;
                      }()},
+        // The reading stops at the first message past the share.
         HostileInbox{"more ciphertext than a pass holds",
                      {once(kInboxStart), partnersMessages(1, 96, kLimit, 'A'), once("]}}")},
-                     96,
+                     std::int64_t(tavrin_core::api::kInboxPassBytes / kLimit) + 1,
                      ids(1, std::int64_t(tavrin_core::api::kInboxPassBytes / kLimit)),
                      {}}));
 
-// The count stops at the pass's share; the rest waits for the next pass.
+// The pass stops at its share and says that more of the sender's messages
+// wait; it reads no further, so the count is "at least one more". An inbox
+// within the share is read to its end.
 TEST(E2eInbox, APassKeepsAtMostItsShare) {
-  std::string body = R"({"success":true,"data":{"messages":[)";
-  for (int id = 1; id <= 5; ++id) body += (id > 1 ? "," : "") + message(id, kPartner, "QQ==");
-  body += "]}}";
-  const auto server = answering("200 OK", body);
-  const auto pass = e2e_messages_from(clientOf(*server), {kPartner, 3, 100});
-  ASSERT_TRUE(pass);
-  EXPECT_EQ(pass->waiting, 5);
-  ASSERT_EQ(pass->messages.size(), 3u);
-  EXPECT_EQ(pass->messages.back().id, 3);
+  for (const int share : {3, 5}) {
+    SCOPED_TRACE(share);
+    std::string body = R"({"success":true,"data":{"messages":[)";
+    for (int id = 1; id <= 5; ++id) body += (id > 1 ? "," : "") + message(id, kPartner, "QQ==");
+    body += "," + message(6, 3, "QQ==") + "]}}";
+    const auto server = answering("200 OK", body);
+    const auto pass = e2e_messages_from(clientOf(*server), {kPartner, std::size_t(share), 100});
+    ASSERT_TRUE(pass) << describe(pass.error());
+    ASSERT_EQ(pass->messages.size(), std::size_t(share));
+    EXPECT_EQ(pass->messages.back().id, share);
+    EXPECT_EQ(pass->sender_has_more, share < 5);
+    EXPECT_EQ(pass->waiting, share < 5 ? share + 1 : 6);
+  }
+}
+
+// 20 messages of a large file in the inbox, served slowly (a slow line):
+// pass after pass takes its share in order until none is left. A pass stops
+// reading once its share is taken, so the bytes it reads stay near the
+// share, and an answer that keeps arriving is never cut by the whole-request
+// time (here 0.3 s, below the time a pass takes).
+TEST(E2eInbox, ASlowInboxOfLargeMessagesArrivesOverSeveralPasses) {
+  constexpr std::size_t kMessage = 512 * 1024;
+  constexpr std::size_t kShare = 4 * kMessage;
+  constexpr std::int64_t kCount = 20;
+  constexpr std::size_t kPiece = 64 * 1024;
+  constexpr std::size_t kPieces = kMessage / kPiece;
+  std::atomic<std::int64_t> first{1};
+  HostileHttpServer server([&](const std::string&) {
+    const std::int64_t from = first.load();
+    return HostileAnswer{
+        .chunk = [from](std::size_t index) -> std::optional<std::string> {
+          if (index == 0) return R"({"success":true,"data":{"messages":[)";
+          --index;
+          const std::int64_t id = from + std::int64_t(index / (kPieces + 1));
+          if (id > kCount)
+            return index % (kPieces + 1) == 0 ? std::optional<std::string>("]}}") : std::nullopt;
+          const std::size_t piece = index % (kPieces + 1);
+          if (piece == 0) {
+            const std::string whole = message(id, kPartner, "");
+            return (id > from ? "," : "") + whole.substr(0, whole.find(R"("ciphertext":")") + 14);
+          }
+          std::string text(kPiece, char('A' + id % 26));
+          if (piece == kPieces) text += R"(","created_at":"2026-01-01 10:00:00"})";
+          return text;
+        },
+        // 64 KiB every 16 ms: about 4 MB a second.
+        .pause = std::chrono::milliseconds(16)};
+  });
+  const ApiClient client = ApiClient::with_token(
+      server.base_url(), std::string("t0k"),
+      tavrin_core::net::AgentSettings{.whole_request = std::chrono::milliseconds(300)});
+  std::vector<std::int64_t> received;
+  int passes = 0;
+  while (first.load() <= kCount && passes < 2 * kCount) {
+    ++passes;
+    const std::size_t before = server.body_bytes_sent();
+    const auto pass = e2e_messages_from(client, {kPartner, 200, kMessage + 4096, kShare});
+    ASSERT_TRUE(pass) << describe(pass.error());
+    const std::size_t read = server.body_bytes_sent() - before;
+    std::printf("[ pass     ] %d: %zu messages, %zu bytes sent\n", passes, pass->messages.size(),
+                read);
+    EXPECT_LE(read, kShare + 2 * kMessage + 4 * kPiece);
+    for (const auto& m : pass->messages) {
+      EXPECT_EQ(m.ciphertext.size(), kMessage);
+      EXPECT_EQ(m.ciphertext.front(), char('A' + m.id % 26));
+      received.push_back(m.id);
+    }
+    EXPECT_EQ(pass->sender_has_more, first.load() + std::int64_t(pass->messages.size()) <= kCount);
+    first += std::int64_t(pass->messages.size());
+  }
+  std::vector<std::int64_t> all(kCount);
+  for (std::int64_t id = 1; id <= kCount; ++id) all[std::size_t(id - 1)] = id;
+  EXPECT_EQ(received, all);
+  EXPECT_EQ(passes, 5);
 }
 
 }  // namespace

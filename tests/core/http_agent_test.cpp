@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <thread>
 #include <vector>
 
 #include "net/api_client.hpp"
 #include "server/stand_in_server.hpp"
 #include "server/test_pki.hpp"
+#include "support/hostile_http_server.hpp"
 
 namespace http_agent_test {
 namespace {
@@ -181,6 +183,49 @@ TEST(AgentConnect, ThirtySecondConnectTimeOutEndsAConnectThatHangs) {
   std::smatch spent;
   ASSERT_TRUE(std::regex_search(detail, spent, std::regex("after ([0-9]+) m"))) << detail;
   EXPECT_LT(std::stol(spent[1]), 60'000) << detail;
+}
+
+// A body of `pieces` bytes, one every `pause`, after a silence of `silent`
+// before the second.
+tavrin_test::HostileHttpServer trickling(std::size_t pieces, std::chrono::milliseconds pause,
+                                         std::chrono::milliseconds silent = 0ms) {
+  return tavrin_test::HostileHttpServer([=](const std::string&) {
+    return tavrin_test::HostileAnswer{
+        .chunk = [=](std::size_t index) -> std::optional<std::string> {
+          if (index == 1 && silent > 0ms) std::this_thread::sleep_for(silent);
+          return index < pieces ? std::optional<std::string>("x") : std::nullopt;
+        },
+        .pause = pause};
+  });
+}
+
+// An answer read as it arrives may take as long as it keeps arriving (a
+// large inbox on a slow line); only silence ends it. An answer read whole
+// keeps its whole-request time.
+TEST(AgentStream, AStreamedAnswerEndsOnSilenceNotOnTheWholeRequestTime) {
+  const HttpAgent agent([] { return std::string("de"); },
+                        AgentSettings{.whole_request = 300ms, .silence = 1s});
+  std::size_t streamedBytes = 0;
+  const auto stream = [&](std::string_view bytes) {
+    streamedBytes += bytes.size();
+    return true;
+  };
+  {
+    auto server = trickling(12, 100ms);
+    auto streamed = agent.send({.url = server.base_url() + "/", .stream_body = stream});
+    ASSERT_TRUE(streamed) << streamed.error().message;
+    EXPECT_EQ(streamed->status, 200);
+    EXPECT_FALSE(streamed->body_error) << *streamed->body_error;
+    EXPECT_EQ(streamedBytes, 12u);
+    // Its answer had begun: the body failed to arrive in time.
+    auto whole = agent.send({.url = server.base_url() + "/"});
+    ASSERT_TRUE(whole) << whole.error().message;
+    EXPECT_TRUE(whole->body_error);
+  }
+  auto silent = trickling(3, 10ms, 3s);
+  auto cut = agent.send({.url = silent.base_url() + "/", .stream_body = stream});
+  ASSERT_TRUE(cut) << cut.error().message;
+  EXPECT_TRUE(cut->body_error);
 }
 
 // Trusts the test CA the way any tool would, for the lifetime of the object.

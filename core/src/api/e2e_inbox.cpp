@@ -43,9 +43,11 @@ class InboxReader final : public json::StreamHandler {
  public:
   explicit InboxReader(const InboxSelection& selection)
       : selection_(selection),
-        ciphertext_limit_(std::min(selection.max_ciphertext_bytes, kInboxPassBytes)) {}
+        ciphertext_limit_(std::min(selection.max_ciphertext_bytes, selection.pass_bytes)) {}
 
   InboxPass pass;
+  // The share was taken: the reader stopped on purpose, inside the messages.
+  bool share_taken = false;
   std::optional<ApiError> failure;  // found in the text, before its end
   std::optional<Json> success;
   std::optional<std::string> error_text;
@@ -195,12 +197,15 @@ class InboxReader final : public json::StreamHandler {
     message_ = Json();
     if (!decoded) return refuse(std::move(decoded).error().message);
     auto& message = decoded.value();
-    if (message.sender_user_id != selection_.sender_user_id || share_taken_) return true;
+    if (message.sender_user_id != selection_.sender_user_id) return true;
     const std::size_t size = given_up_ ? 0 : message.ciphertext.size();
-    // The messages past the share wait for the next pass, in their order.
-    if (pass.messages.size() >= selection_.max_messages || kept_bytes_ + size > kInboxPassBytes) {
-      share_taken_ = true;
-      return true;
+    // The messages past the share wait for the next pass, in their order;
+    // nothing after the first of them is read.
+    if (pass.messages.size() >= selection_.max_messages ||
+        kept_bytes_ + size > selection_.pass_bytes) {
+      share_taken = true;
+      pass.sender_has_more = true;
+      return false;
     }
     if (given_up_) {
       log::get("tavrin_core::api")->warn("inbox message {} given up: {}", message.id, given_up_);
@@ -220,7 +225,6 @@ class InboxReader final : public json::StreamHandler {
   // Why the message under way is kept by its id alone, if it is.
   const char* given_up_ = nullptr;
   std::size_t kept_bytes_ = 0;
-  bool share_taken_ = false;
 };
 
 }  // namespace
@@ -233,6 +237,9 @@ ApiResult<InboxPass> e2e_messages_from(const ApiClient& client, const InboxSelec
                                       [&](std::string_view bytes) { return reader.feed(bytes); });
   // What the text showed comes first: a stopped reader also fails the exchange.
   if (inbox.failure) return fail(std::move(*inbox.failure));
+  // Stopped inside a list of well-formed messages: the answer is a success
+  // whose end was not waited for ("success" may come after "data").
+  if (inbox.share_taken) return std::move(inbox.pass);
   if (inbox.not_an_envelope)
     return fail(net::api_client::envelope_refusal_in({}, client.language()));
   if (!reader.error().empty()) return fail(ApiError{Decoding{reader.error()}});

@@ -130,7 +130,7 @@ Result<FfiE2eInboxPass, FfiApiError> fficlient::e2e_messages_from(
       self, [&](const ApiClient& client) { return api::e2e_messages_from(client, selection); },
       [](api::InboxPass pass) {
         return FfiE2eInboxPass{pass.waiting, inbox_records(std::move(pass.messages)),
-                               std::move(pass.too_long)};
+                               std::move(pass.too_long), pass.sender_has_more};
       });
 }
 

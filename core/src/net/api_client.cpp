@@ -33,6 +33,8 @@ namespace tavrin_core::net::api_client {
 namespace {
 
 constexpr std::string_view kRejected = "Der Server hat die Anfrage abgelehnt.";
+constexpr std::string_view kRefusedElsewhere =
+    "Der Server hat die Anfrage an eine andere Adresse weitergeleitet, die sie abgelehnt hat.";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // Texts of the HTTP client and the JSON reader may quote the server's bytes
@@ -75,11 +77,19 @@ std::optional<std::string> localize_and_log(std::string_view context, std::strin
   return translation;
 }
 
+// A refusal by a place the token never reached (a redirect led there) says
+// nothing about the token: the session must not end over it.
+std::optional<ApiError> refused_elsewhere(const HttpResponse& response) {
+  if (response.status != 401 || !response.authorization_withheld) return std::nullopt;
+  return Server{std::string(kRefusedElsewhere)};
+}
+
 // The body of an answer below 400, or the error of the exchange or status.
 ApiResult<std::string> answer_text(Result<HttpResponse, TransportError> outcome,
                                    std::string_view language) {
   if (!outcome) return fail(network_error(outcome.error().message));
   HttpResponse& response = outcome.value();
+  if (auto elsewhere = refused_elsewhere(response)) return fail(std::move(*elsewhere));
   if (response.status >= 400) {
     const std::string_view body = response.body_error ? std::string_view{} : response.body;
     return fail(status_error_in(static_cast<std::uint16_t>(response.status), body, language));
@@ -148,10 +158,11 @@ ApiClient::ApiClient(std::string base_url, std::optional<std::string> token,
       agent_(std::move(agent)),
       language_(std::move(language)) {}
 
-ApiClient ApiClient::with_token(std::string_view base_url, std::optional<std::string> token) {
+ApiClient ApiClient::with_token(std::string_view base_url, std::optional<std::string> token,
+                                AgentSettings settings) {
   while (base_url.ends_with('/')) base_url.remove_suffix(1);
   auto language = std::make_shared<LanguageCell>("de");
-  auto agent = std::make_shared<HttpAgent>([language] { return language->read(); });
+  auto agent = std::make_shared<HttpAgent>([language] { return language->read(); }, settings);
   return ApiClient(std::string(base_url), std::move(token), std::move(agent), std::move(language));
 }
 
@@ -241,6 +252,7 @@ ApiResult<std::vector<std::uint8_t>> ApiClient::call_raw(std::string_view action
   auto outcome = agent_->send(request);
   if (!outcome) return fail(network_error(outcome.error().message));
   const HttpResponse& response = outcome.value();
+  if (auto elsewhere = refused_elsewhere(response)) return fail(std::move(*elsewhere));
   if (response.status >= 400) {
     const std::string body =
         response.body_error ? std::string{} : utf8::to_valid_lossy(response.body);

@@ -14,11 +14,11 @@
 
 #include "json/record.hpp"
 #include "net/api_error.hpp"
+#include "net/http_agent.hpp"
 #include "net/multipart.hpp"
 #include "result.hpp"
 
 namespace tavrin_core::net {
-class HttpAgent;
 class LanguageCell;
 }  // namespace tavrin_core::net
 
@@ -40,7 +40,8 @@ inline constexpr std::string_view kMessengerModule = "messenger-external";
 class ApiClient {
  public:
   // Trailing "/" of the base URL are removed; nothing else is changed.
-  static ApiClient with_token(std::string_view base_url, std::optional<std::string> token);
+  static ApiClient with_token(std::string_view base_url, std::optional<std::string> token,
+                              AgentSettings settings = {});
 
   // Builds, sends and classifies one request; returns the envelope's data
   // (null when the envelope has none). Blocks for the whole exchange.

@@ -239,7 +239,9 @@ bool is_content_header(const HttpHeader& header) {
 }  // namespace
 
 Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request) const {
-  const auto deadline = Clock::now() + settings_.whole_request;
+  const bool streamed = static_cast<bool>(request.stream_body);
+  const auto deadline =
+      streamed ? Clock::time_point::max() : Clock::now() + settings_.whole_request;
   EasyHandle handle = pool_->acquire();
   if (!handle) return fail(TransportError{"the HTTP client could not be initialised"});
   struct ReturnToPool {
@@ -286,7 +288,13 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    if (streamed) {
+      // Less than a byte a second for that long: the line went silent.
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.silence.count()));
+    } else {
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    }
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::min(remaining, settings_.connect).count()));
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
@@ -348,6 +356,7 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
 
     HttpResponse response;
     response.status = status;
+    response.authorization_withheld = request.authorization.has_value() && !hop.with_authorization;
     if (code != CURLE_OK) {
       response.body_error = sink.too_large
                                 ? "response body exceeds " + std::to_string(limit) + " bytes"

@@ -46,6 +46,9 @@ struct HttpResponse {
   long status = 0;
   std::string body;  // valid UTF-8 (invalid bytes became U+FFFD) unless raw_body
   std::optional<std::string> body_error;  // set when the body failed to read
+  // The request carried an Authorization that this answer never saw: a
+  // redirect led elsewhere, and the header stayed behind.
+  bool authorization_withheld = false;
 };
 
 // Why no response arrived (resolve, connect, TLS, time-out, redirects, URL).
@@ -57,8 +60,11 @@ struct TransportError {
 };
 
 struct AgentSettings {
+  // Not for a streamed answer, which may take as long as it keeps arriving:
+  // `silence` without a byte ends it instead.
   std::chrono::milliseconds whole_request{60'000};
   std::chrono::milliseconds connect{30'000};
+  std::chrono::seconds silence{30};
   int max_redirects = 5;
   std::size_t max_body_bytes = 10u * 1024u * 1024u;
   // The most a request may ask for in place of max_body_bytes.
