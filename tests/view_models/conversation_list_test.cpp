@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "conversations/conversation_list_model.hpp"
@@ -577,6 +579,75 @@ class ConversationListTest : public QObject {
     model_->load();
     QTRY_VERIFY(!model_->isLoading());
     QCOMPARE(previewOf(w.direct_anna_ben), std::string("🎬 Video"));
+  }
+
+  // Many rows listed by a stored file name: only the newest few dozen ask
+  // for their message, on a lane of their own. Work put on the session's
+  // pool right after the load runs before the lookups are through, and
+  // quitting drops the lookups still waiting. A failed lookup is not asked
+  // again by the next reload, only after a pause.
+  void fileNameLookupsNeverHoldUpTheSession() {
+    auto& w = *world_;
+    w.server.state().with([&](StateData& data) {
+      auto& store = data.area<ConversationData>();
+      auto& messages = data.area<MessageData>();
+      for (int i = 0; i < 500; ++i) {
+        const auto id = store
+                            .add({.type = "group",
+                                  .name = "Ablage " + std::to_string(i),
+                                  .members = {{w.anna.id, "member"}},
+                                  .created_at = "2024-04-01 09:00:00"})
+                            .id;
+        char at[32];
+        std::snprintf(at, sizeof at, "2024-04-10 %02d:%02d:00", i / 60, i % 60);
+        messages.add({.conversation_id = id,
+                      .user_id = w.anna.id,
+                      .type = "file",
+                      .body = "scan" + std::to_string(i) + ".pdf",
+                      .created_at = at});
+      }
+    });
+    w.server.script_action(kModule, "messages", {.status = 500, .delay = 300ms});
+    model_->load();
+    QTRY_VERIFY(!model_->isLoading());
+    std::atomic<std::size_t> seenWhenRun{0};
+    std::atomic<bool> ran{false};
+    session_->tasks().start([&] {
+      seenWhenRun = w.requestsFor("messages");
+      ran = true;
+    });
+    QTRY_VERIFY(ran);
+    QVERIFY2(seenWhenRun < 20, std::to_string(seenWhenRun).c_str());
+
+    // Only the newest rows ask, and a failure is remembered.
+    QTRY_VERIFY_WITH_TIMEOUT(w.requestsFor("messages") >= 30, 30000);
+    QTest::qWait(1000);
+    const std::size_t asked = w.requestsFor("messages");
+    QVERIFY(asked <= 40);
+    model_->load();
+    QTRY_VERIFY(!model_->isLoading());
+    QTest::qWait(700);
+    QCOMPARE(w.requestsFor("messages"), asked);
+    nowMs_ += 5 * 60 * 1000 + 1;
+    model_->load();
+    QTRY_COMPARE_WITH_TIMEOUT(w.requestsFor("messages"), 2 * asked, 30000);
+
+    // Quitting right after a load waits for the few lookups running only.
+    QTest::qWait(700);
+    w.server.requests().clear();
+    auto fresh = std::make_unique<ConversationListModel>();
+    fresh->setSession(session_.get());
+    fresh->load();
+    QTRY_VERIFY(!fresh->isLoading());
+    fresh.reset();
+    tester_.reset();
+    model_.reset();
+    session_.reset();
+    const std::size_t started = w.requestsFor("messages");
+    QVERIFY2(started <= std::size_t{2 * tavrin_app::AttachmentPreviewLookups::kLanes},
+             std::to_string(started).c_str());
+    QTest::qWait(700);
+    QCOMPARE(w.requestsFor("messages"), started);
   }
 
   // After a restart nothing is remembered: an upload that is the newest

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -25,6 +26,10 @@ constexpr std::int64_t kDistantFuture = std::numeric_limits<std::int64_t>::max()
 // A conversation that a live message fetched in vain is not asked for again
 // before this is over.
 constexpr std::int64_t kFetchLockMs = 60'000;
+// Only the newest rows name their attachment (about what a window shows):
+// older ones keep the label their file name gives.
+constexpr std::size_t kAnhangZeilen = 40;
+constexpr std::int64_t kAnhangZeitSpiel = 2'000;
 
 QVariant optionalText(const std::optional<std::string>& text) {
   return text ? QVariant(QString::fromStdString(*text)) : QVariant();
@@ -36,7 +41,13 @@ QVariant optionalNumber(const std::optional<std::int64_t>& number) {
 
 }  // namespace
 
-ConversationListModel::ConversationListModel(QObject* parent) : QAbstractListModel(parent) {}
+ConversationListModel::ConversationListModel(QObject* parent)
+    : QAbstractListModel(parent),
+      anhangLookups_(std::make_unique<AttachmentPreviewLookups>(
+          [this] { return now(); },
+          [this](std::int64_t id, TimePoint time, const binding::FfiMessage& newest) {
+            anhangEinsetzen(id, time, newest);
+          })) {}
 
 ConversationListModel::~ConversationListModel() = default;
 
@@ -184,6 +195,7 @@ void ConversationListModel::applyLoaded(std::vector<FfiConversation> conversatio
     if (!stays) vanishedOpen_ = VanishedOpenRow{row.id, row.threadId, row.title};
   }
   replaceAll(std::move(conversations));
+  anhaengeNachfragen();
 }
 
 void ConversationListModel::start(SessionModel& events, std::int64_t currentUserId,
@@ -409,6 +421,7 @@ void ConversationListModel::prepend(FfiConversation conversation) {
     if (rows_[i].id == row.id) removeRowAt(i);
   insertSorted(std::move(row));
   boundTimeCache();
+  anhaengeNachfragen();
   emit countChanged();
   emit conversationsChanged();
 }
@@ -477,41 +490,32 @@ FfiConversation ConversationListModel::mitVorschau(FfiConversation conversation)
   }
   if (conversation.lastMessage && !conversation.lastMessage->empty()) {
     if (time != kDistantPast && vorschau::istDateiname(*conversation.lastMessage))
-      anhangNachfragen(conversation, time);
+      anhangKandidaten_[conversation.id] = time;
     if (auto label = vorschau::ausDateiname(*conversation.lastMessage))
       conversation.lastMessage = std::move(label);
   }
   return conversation;
 }
 
-void ConversationListModel::anhangNachfragen(const FfiConversation& conversation, TimePoint time) {
+void ConversationListModel::anhaengeNachfragen() {
   const ClientPtr client = liveClient_ ? liveClient_ : sessionClient();
-  if (!client) return;
-  const std::int64_t id = conversation.id;
-  const auto asked = anhangAnfragen_.find(id);
-  if (asked != anhangAnfragen_.end() && asked->second == time) return;
-  anhangAnfragen_[id] = time;
-  const std::int64_t thread = conversation.threadId;
-  runCoreTask(
-      pool(), this, [client, thread] { return client->messages(thread, 1, std::nullopt); },
-      [id, time](ConversationListModel& model, CoreResult<binding::FfiMessagePage> result) {
-        const auto pending = model.anhangAnfragen_.find(id);
-        if (pending != model.anhangAnfragen_.end() && pending->second == time)
-          model.anhangAnfragen_.erase(pending);
-        // Without an answer the server's name stays; the next load asks again.
-        if (!result.ok() || result.value().messages.empty()) return;
-        const auto& messages = result.value().messages;
-        const auto newest = std::max_element(
-            messages.begin(), messages.end(),
-            [](const binding::FfiMessage& a, const binding::FfiMessage& b) { return a.id < b.id; });
-        model.anhangEinsetzen(id, time, *newest);
-      });
+  const std::size_t shown = std::min(rows_.size(), kAnhangZeilen);
+  for (std::size_t at = 0; client && at < shown; ++at) {
+    const auto candidate = anhangKandidaten_.find(rows_[at].id);
+    if (candidate == anhangKandidaten_.end() || candidate->second != sortTimes_[at]) continue;
+    anhangLookups_->ask(client, rows_[at].id, rows_[at].threadId, sortTimes_[at]);
+  }
+  // The next load names its own.
+  anhangKandidaten_.clear();
 }
 
 void ConversationListModel::anhangEinsetzen(std::int64_t id, TimePoint time,
                                             const binding::FfiMessage& newest) {
-  // Only while the row still shows that very message.
-  if (sortierZeit(newest.createdAt) != time) return;
+  // Only while the row still shows that very message. The list and the
+  // message may give its time apart by a second (rounded, or written
+  // differently); a message more than the allowance apart is a newer one.
+  const TimePoint sent = sortierZeit(newest.createdAt);
+  if (sent == kDistantPast || std::llabs(sent - time) > kAnhangZeitSpiel) return;
   const int at = rowOf(id);
   if (at < 0 || sortTimes_[static_cast<std::size_t>(at)] != time) return;
   FfiConversation& row = rows_[static_cast<std::size_t>(at)];

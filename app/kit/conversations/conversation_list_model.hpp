@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "conversations/attachment_preview_lookups.hpp"
 #include "session/chat_event.hpp"
 #include "session/session_model.hpp"
 #include "xbind/app_proxies.hpp"
@@ -189,9 +190,9 @@ class ConversationListModel : public QAbstractListModel {
   void applyIncoming(const binding::FfiWsMessage& message, bool counted = false);
   void holeUnbekannte(const binding::FfiWsMessage& message);
   binding::FfiConversation mitVorschau(binding::FfiConversation conversation);
-  // A row the server lists by an attachment's stored name asks for that
-  // message, to name it as the chat does.
-  void anhangNachfragen(const binding::FfiConversation& conversation, TimePoint time);
+  // The newest rows the server lists by an attachment's stored name ask for
+  // that message, to name it as the chat does.
+  void anhaengeNachfragen();
   void anhangEinsetzen(std::int64_t id, TimePoint time, const binding::FfiMessage& newest);
   TimePoint sortierZeit(const std::optional<std::string>& text);
   void boundTimeCache();
@@ -234,9 +235,11 @@ class ConversationListModel : public QAbstractListModel {
   ClientPtr liveClient_;
   std::unordered_map<std::int64_t, TimePoint> nachladeSperre_;
   std::unordered_map<std::int64_t, Remembered> vorschauGedaechtnis_;
-  // Rows whose newest message is being asked for, with the time asked about.
-  std::unordered_map<std::int64_t, TimePoint> anhangAnfragen_;
+  // Rows of the last load listed by a stored file name, with their time.
+  std::unordered_map<std::int64_t, TimePoint> anhangKandidaten_;
   std::unordered_map<std::string, TimePoint> zeitGedaechtnis_;
+  // Last: gone before anything its answers reach.
+  std::unique_ptr<AttachmentPreviewLookups> anhangLookups_;
 };
 
 }  // namespace tavrin_app
