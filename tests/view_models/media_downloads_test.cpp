@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <memory>
 
 #include "core/message_test_support.hpp"
 #include "media/attachment_opener.hpp"
@@ -124,6 +126,35 @@ class MediaDownloadsTest : public QObject {
     QVERIFY(!fetch(QStringLiteral("/files/gross"), access(), 4999).ok);
   }
 
+  // Six slow downloads for the desktop program and then a picture: the
+  // downloads keep to two connections of their own, so the picture is sent
+  // at once and loads before any of them ends; the others wait unsent and
+  // follow. The picture's silence counts from when it went out.
+  void slowDownloadsForTheDesktopLeaveRoomForPictures() {
+    auto& server = world_.server;
+    tavrin_test::store_file(server.state(), "Bericht.pdf", "application/pdf", "%PDF-1.4 B");
+    for (int i = 0; i < 6; ++i) {
+      server.script_path("/files/Bericht.pdf",
+                         {.delay = std::chrono::milliseconds(1500), .times = 1});
+    }
+    AttachmentOpener opener;
+    QList<QUrl> opened;
+    recordOpening(opener, opened);
+    for (int i = 0; i < 6; ++i) {
+      opener.open({{"fileUrl", "/files/Bericht.pdf"},
+                   {"mimeType", "application/pdf"},
+                   {"originalName", QStringLiteral("Bericht %1.pdf").arg(i)}});
+    }
+    QCOMPARE(opener.running(), 6);
+    QTRY_COMPARE(server.requests().for_path("/files/Bericht.pdf").size(),
+                 std::size_t{AttachmentDownloads::kLongLanes});
+    const auto shown = fetch(QStringLiteral("/files/bild.png"), access(), 1 << 20, 1000);
+    QVERIFY(shown.ok);
+    QVERIFY(opened.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 6, 20'000);
+    QCOMPARE(opener.running(), 0);
+  }
+
   // Views asking for the same picture share one download and then the cache.
   void picturesLoadOnceAndComeFromMemoryAfterwards() {
     auto* loader = PictureLoader::ofSession(session_.get());
@@ -211,6 +242,36 @@ class MediaDownloadsTest : public QObject {
     QTest::qWait(20);
     QCOMPARE(failures.count(), 2);
     QCOMPARE(opened.size(), 2);
+  }
+
+  // A download that ends while no chat pane is there (the pane that asked
+  // went) still says that no program took it: the main window's opener
+  // hears it then, and only then.
+  void aDownloadEndingWithNoPaneStillSaysNoProgramTookIt() {
+    AttachmentOpener mainWindow;
+    mainWindow.setWithoutPane(true);
+    mainWindow.setSession(session_.get());
+    QSignalSpy heardByWindow(&mainWindow, &AttachmentOpener::noProgram);
+    auto pane = std::make_unique<AttachmentOpener>();
+    pane->setSession(session_.get());
+    QSignalSpy heardByPane(pane.get(), &AttachmentOpener::noProgram);
+    AttachmentDownloads::ofSession(session_.get())
+        ->setExternalOpener(
+            [](const QUrl&, const std::function<void(bool)>& done) { done(false); });
+    const QVariantMap angebot{{"fileUrl", "/files/Angebot.pdf"},
+                              {"mimeType", "application/pdf"},
+                              {"originalName", "Angebot.pdf"}};
+    pane->open(angebot);
+    QTRY_COMPARE(heardByPane.count(), 1);
+    QTest::qWait(20);
+    QCOMPARE(heardByWindow.count(), 0);
+
+    world_.server.script_path("/files/Angebot.pdf",
+                              {.delay = std::chrono::milliseconds(300), .times = 1});
+    pane->open(angebot);
+    pane.reset();
+    QTRY_COMPARE(heardByWindow.count(), 1);
+    QCOMPARE(heardByWindow.at(0).at(1).toString(), QStringLiteral("Angebot.pdf"));
   }
 
   void hostileNamesStayInsideAndNeverMeet() {

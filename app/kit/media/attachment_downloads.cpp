@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -81,6 +82,7 @@ void AttachmentDownloads::openOnDesktop(const QUrl& file, std::function<void(boo
 }
 
 bool AttachmentDownloads::abortAll() {
+  waiting_.clear();
   if (downloads_.empty()) return false;
   // The jobs' last answers must find no entry (and no file) to finish.
   for (const auto& download : std::exchange(downloads_, {})) {
@@ -118,16 +120,37 @@ void AttachmentDownloads::start(const QUrl& url, Target target, const QString& n
     emit failed(kFailureText);
     return;
   }
-  FetchJob* job = AuthenticatedFetcher::ofSession(session_)->get({.url = url,
-                                                                  .access = sessionAccess(session_),
-                                                                  .maxBytes = kMaxBytes,
-                                                                  .sink = sink,
-                                                                  .deadlineMs = kDeadlineMs});
-  downloads_.push_back({job, created->path});
+  const bool external = target == Target::External;
+  const auto lanesTaken = std::count_if(downloads_.begin(), downloads_.end(),
+                                        [](const Download& d) { return d.external && d.job; });
+  if (external && lanesTaken >= kLongLanes) {
+    downloads_.push_back({nullptr, created->path, true});
+    waiting_.push_back({url, created->path, std::move(sink), name});
+    emit runningChanged();
+    return;
+  }
+  downloads_.push_back({nullptr, created->path, external});
+  launch(url, target, created->path, std::move(sink), name);
   emit runningChanged();
+}
+
+void AttachmentDownloads::launch(const QUrl& url, Target target, const QString& path,
+                                 std::shared_ptr<QFile> sink, const QString& name) {
+  AuthenticatedFetcher* fetcher = target == Target::External
+                                      ? AuthenticatedFetcher::forLongDownloads(session_)
+                                      : AuthenticatedFetcher::ofSession(session_);
+  FetchJob* job = fetcher->get({.url = url,
+                                .access = sessionAccess(session_),
+                                .maxBytes = kMaxBytes,
+                                .sink = sink,
+                                .deadlineMs = kDeadlineMs});
+  for (auto& download : downloads_) {
+    if (download.path == path) download.job = job;
+  }
   connect(job, &FetchJob::finished, this,
-          [this, sink, target, path = created->path, name](const FetchResult& result) {
+          [this, sink, target, path, name](const FetchResult& result) {
             forget(path);
+            startWaiting();
             const bool written = sink->flush();
             sink->close();
             if (!result.ok || !written) {
@@ -137,6 +160,13 @@ void AttachmentDownloads::start(const QUrl& url, Target target, const QString& n
             }
             finished(target, path, name);
           });
+}
+
+void AttachmentDownloads::startWaiting() {
+  if (waiting_.empty()) return;
+  Waiting next = std::move(waiting_.front());
+  waiting_.pop_front();
+  launch(next.url, Target::External, next.path, std::move(next.sink), next.name);
 }
 
 void AttachmentDownloads::finished(Target target, const QString& path, const QString& name) {

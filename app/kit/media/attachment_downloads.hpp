@@ -10,8 +10,12 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QFile;
 
 namespace tavrin_app {
 
@@ -24,6 +28,10 @@ class AttachmentDownloads : public QObject {
   static constexpr qint64 kMaxBytes = 1ll << 30;
   // A gigabyte over a slow line: the user asked for it and sees it running.
   static constexpr int kDeadlineMs = 30 * 60'000;
+  // Files for the desktop program download over connections of their own,
+  // this many at once; the others wait unsent. Slow ones never hold the
+  // connections that pictures and voice messages need.
+  static constexpr int kLongLanes = 2;
   static const QString kFailureText;
 
   enum class Target { Image, Video, External };
@@ -48,6 +56,11 @@ class AttachmentDownloads : public QObject {
   // Ends every running download and removes its unfinished file.
   void cancelAll();
 
+  // The chat panes that hear how downloads end (their openers count here).
+  int panes() const { return panes_; }
+  void paneCame() { ++panes_; }
+  void paneGone() { --panes_; }
+
  signals:
   void runningChanged();
   void showImage(const QUrl& file);
@@ -59,18 +72,30 @@ class AttachmentDownloads : public QObject {
 
  private:
   struct Download {
-    QPointer<QObject> job;
+    QPointer<QObject> job;  // none while it waits for a lane
     QString path;
+    bool external = false;
+  };
+  struct Waiting {
+    QUrl url;
+    QString path;
+    std::shared_ptr<QFile> sink;
+    QString name;
   };
   explicit AttachmentDownloads(SessionModel* session);
   // Returns whether any was running.
   bool abortAll();
+  void launch(const QUrl& url, Target target, const QString& path, std::shared_ptr<QFile> sink,
+              const QString& name);
+  void startWaiting();
   void finished(Target target, const QString& path, const QString& name);
   void forget(const QString& path);
 
   SessionModel* session_;
   ExternalOpener externalOpener_;
   std::vector<Download> downloads_;
+  std::deque<Waiting> waiting_;
+  int panes_ = 0;
 };
 
 }  // namespace tavrin_app

@@ -11,23 +11,52 @@ QString textAt(const QVariantMap& map, const char* key) {
 
 }  // namespace
 
+AttachmentOpener::~AttachmentOpener() { detach(); }
+
 void AttachmentOpener::setSession(SessionModel* session) {
   if (session_ == session) return;
-  if (downloads_) downloads_->disconnect(this);
+  detach();
   session_ = session;
-  downloads_ = AttachmentDownloads::ofSession(session);
-  if (auto* d = downloads_.data()) {
-    connect(d, &AttachmentDownloads::runningChanged, this, &AttachmentOpener::runningChanged);
-    connect(d, &AttachmentDownloads::showImage, this, &AttachmentOpener::showImage);
-    connect(d, &AttachmentDownloads::showVideo, this, &AttachmentOpener::showVideo);
-    connect(d, &AttachmentDownloads::failed, this, &AttachmentOpener::failed);
-    connect(d, &AttachmentDownloads::confirmationNeeded, this,
-            &AttachmentOpener::confirmationNeeded);
-    connect(d, &AttachmentDownloads::openedExternally, this, &AttachmentOpener::openedExternally);
-    connect(d, &AttachmentDownloads::noProgram, this, &AttachmentOpener::noProgram);
-  }
+  attach();
   emit sessionChanged();
   emit runningChanged();
+}
+
+void AttachmentOpener::setWithoutPane(bool withoutPane) {
+  if (withoutPane_ == withoutPane) return;
+  detach();
+  withoutPane_ = withoutPane;
+  attach();
+  emit withoutPaneChanged();
+}
+
+void AttachmentOpener::detach() {
+  if (!downloads_) return;
+  downloads_->disconnect(this);
+  if (countedAsPane_) downloads_->paneGone();
+  countedAsPane_ = false;
+}
+
+void AttachmentOpener::attach() {
+  downloads_ = AttachmentDownloads::ofSession(session_);
+  auto* d = downloads_.data();
+  if (!d) return;
+  if (withoutPane_) {
+    connect(d, &AttachmentDownloads::noProgram, this,
+            [this](const QUrl& file, const QString& name) {
+              if (downloads_ && downloads_->panes() == 0) emit noProgram(file, name);
+            });
+    return;
+  }
+  d->paneCame();
+  countedAsPane_ = true;
+  connect(d, &AttachmentDownloads::runningChanged, this, &AttachmentOpener::runningChanged);
+  connect(d, &AttachmentDownloads::showImage, this, &AttachmentOpener::showImage);
+  connect(d, &AttachmentDownloads::showVideo, this, &AttachmentOpener::showVideo);
+  connect(d, &AttachmentDownloads::failed, this, &AttachmentOpener::failed);
+  connect(d, &AttachmentDownloads::confirmationNeeded, this, &AttachmentOpener::confirmationNeeded);
+  connect(d, &AttachmentDownloads::openedExternally, this, &AttachmentOpener::openedExternally);
+  connect(d, &AttachmentDownloads::noProgram, this, &AttachmentOpener::noProgram);
 }
 
 void AttachmentOpener::open(const QVariantMap& attachment) {

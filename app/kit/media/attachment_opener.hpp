@@ -24,9 +24,17 @@ class AttachmentOpener : public QObject {
 
   Q_PROPERTY(tavrin_app::SessionModel* session READ session WRITE setSession NOTIFY sessionChanged)
   Q_PROPERTY(int running READ running NOTIFY runningChanged)
+  // The main window's opener, which opens nothing itself: it hears the
+  // notice that a download ended with no program for it only while no chat
+  // pane is there to hear it (the list alone, the settings).
+  Q_PROPERTY(bool withoutPane READ withoutPane WRITE setWithoutPane NOTIFY withoutPaneChanged)
 
  public:
   using QObject::QObject;
+  ~AttachmentOpener() override;
+
+  bool withoutPane() const { return withoutPane_; }
+  void setWithoutPane(bool withoutPane);
 
   SessionModel* session() const { return session_; }
   void setSession(SessionModel* session);
@@ -40,6 +48,7 @@ class AttachmentOpener : public QObject {
 
  signals:
   void sessionChanged();
+  void withoutPaneChanged();
   void runningChanged();
   void showImage(const QUrl& file);
   void showVideo(const QUrl& file);
@@ -49,8 +58,13 @@ class AttachmentOpener : public QObject {
   void noProgram(const QUrl& file, const QString& name);
 
  private:
+  void attach();
+  void detach();
+
   QPointer<SessionModel> session_;
   QPointer<AttachmentDownloads> downloads_;
+  bool withoutPane_ = false;
+  bool countedAsPane_ = false;
 };
 
 }  // namespace tavrin_app

@@ -57,6 +57,18 @@ FetchJob::FetchJob(QNetworkReply* reply, const FetchRequest& request, ModelClock
   // thread is busy: hundreds of megabytes before the cap is even looked at.
   reply->setReadBufferSize(AuthenticatedFetcher::kReadAhead);
   clock.after(std::chrono::milliseconds(request.deadlineMs), this, [this] { fail(); });
+  // A request waiting for one of the manager's few connections is not
+  // silent yet: the wait for the next byte starts when it is on its way.
+  silence_.setSingleShot(true);
+  silence_.setInterval(request.timeoutMs);
+  connect(&silence_, &QTimer::timeout, this, &FetchJob::fail);
+  const auto heard = [this] {
+    if (!over_) silence_.start();
+  };
+  connect(reply, &QNetworkReply::socketStartedConnecting, this, heard);
+  connect(reply, &QNetworkReply::requestSent, this, heard);
+  connect(reply, &QNetworkReply::metaDataChanged, this, heard);
+  connect(reply, &QNetworkReply::downloadProgress, this, heard);
   connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
     // A declared length past the cap ends it before any byte is read.
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
@@ -69,6 +81,7 @@ FetchJob::FetchJob(QNetworkReply* reply, const FetchRequest& request, ModelClock
 FetchJob::~FetchJob() { release(); }
 
 void FetchJob::release() {
+  silence_.stop();
   if (!reply_) return;
   QNetworkReply* reply = reply_;
   reply_ = nullptr;
@@ -130,16 +143,27 @@ AuthenticatedFetcher::AuthenticatedFetcher(QObject* parent) : QObject(parent) {
 
 AuthenticatedFetcher* AuthenticatedFetcher::ofSession(SessionModel* session) {
   if (!session) return nullptr;
-  if (auto* fetcher =
-          session->findChild<AuthenticatedFetcher*>(QString(), Qt::FindDirectChildrenOnly)) {
-    return fetcher;
+  // The fetcher without a name: the long downloads' one has its own.
+  const auto fetchers = session->findChildren<AuthenticatedFetcher*>(Qt::FindDirectChildrenOnly);
+  for (auto* fetcher : fetchers) {
+    if (fetcher->objectName().isEmpty()) return fetcher;
   }
   return new AuthenticatedFetcher(session);
 }
 
+AuthenticatedFetcher* AuthenticatedFetcher::forLongDownloads(SessionModel* session) {
+  if (!session) return nullptr;
+  const QString name = QStringLiteral("long-downloads");
+  if (auto* fetcher = session->findChild<AuthenticatedFetcher*>(name, Qt::FindDirectChildrenOnly)) {
+    return fetcher;
+  }
+  auto* fetcher = new AuthenticatedFetcher(session);
+  fetcher->setObjectName(name);
+  return fetcher;
+}
+
 FetchJob* AuthenticatedFetcher::get(const FetchRequest& request) {
   QNetworkRequest http(request.url);
-  http.setTransferTimeout(request.timeoutMs);
   http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                     QNetworkRequest::SameOriginRedirectPolicy);
   // The bearer token is for the session's server alone.

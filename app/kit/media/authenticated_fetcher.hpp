@@ -4,13 +4,15 @@
 // session's own origin (scheme, host, port); a redirect is followed only
 // within the origin of the request; the transfer stops after `timeoutMs`
 // without data, after `deadlineMs` in all, and as soon as the body passes
-// `maxBytes`; only a 2xx answer counts. The network reply reads ahead at most
+// `maxBytes`; only a 2xx answer counts. The silence counts from when the
+// request goes out, not while it waits for a free connection. The network reply reads ahead at most
 // `kReadAhead` bytes, so what a download holds stays near its own cap however
 // fast a server sends.
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -85,6 +87,7 @@ class FetchJob : public QObject {
   void done();
 
   QPointer<QNetworkReply> reply_;
+  QTimer silence_;
   qint64 maxBytes_;
   std::shared_ptr<QIODevice> sink_;
   qint64 received_ = 0;
@@ -103,6 +106,10 @@ class AuthenticatedFetcher : public QObject {
 
   // The session's fetcher (made on first use, owned by the session).
   static AuthenticatedFetcher* ofSession(SessionModel* session);
+  // The session's second fetcher, with connections of its own, for long
+  // downloads the user started: they never take the connections of the
+  // pictures and voice messages on screen.
+  static AuthenticatedFetcher* forLongDownloads(SessionModel* session);
 
   FetchJob* get(const FetchRequest& request);
   // The clock of the deadlines (tests move it by hand).

@@ -430,6 +430,24 @@ Pane {
         }
     }
 
+    // A download the user asked to open may end after its chat pane is gone
+    // (the list alone, or a chat closed): its notice shows here instead.
+    AttachmentOpener {
+        objectName: "downloadsWithoutPane"
+        session: main.session
+        withoutPane: true
+        onNoProgram: (file, name) => {
+            noProgramLoader.active = true
+            noProgramLoader.item.show(file, name)
+        }
+    }
+    Loader {
+        id: noProgramLoader
+        objectName: "noProgramWithoutPane"
+        active: false
+        source: "NoProgramDialog.qml"
+    }
+
     // Made on each opening and dropped when it closes: a fresh model each time.
     SheetOnDemand {
         id: federationLoader
