@@ -1,7 +1,8 @@
 #pragma once
 // The longest time the main thread was not free while it ran: a precise
 // 1 ms tick that notes every gap beyond it. Make it on the main thread right
-// before the work, and read it once the work is done.
+// before the work, and read it once the work is done: the gap still open
+// when it is read counts too (the last step ran since the last tick).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
@@ -22,7 +23,10 @@ class MainThreadStall {
     clock_.start();
     tick_.start(1);
   }
-  double longestMs() const { return static_cast<double>(longest_) / 1e6; }
+  double longestMs() const {
+    const qint64 open = clock_.nsecsElapsed() - last_;
+    return static_cast<double>(std::max(longest_, open)) / 1e6;
+  }
 
  private:
   QElapsedTimer clock_;

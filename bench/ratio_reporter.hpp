@@ -31,6 +31,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
+      // A run that failed has no time: said at the end, and the program fails.
+      if (run.error_occurred) {
+        failed_.push_back(run.run_name.str() + ": " + run.error_message);
+        continue;
+      }
       // With repetitions, their median: one run slowed by the rest of a busy
       // machine moves a mean, not a median.
       if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
@@ -47,6 +52,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    for (const auto& failure : failed_)
+      std::fprintf(stderr, "benchmark failed: %s\n", failure.c_str());
     for (const auto& ratio : ratios_) {
       const auto numerator = find(ratio.numerator);
       const auto denominator = find(ratio.denominator);
@@ -67,8 +74,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  // Every ratio found both of its benchmarks.
-  bool complete() const { return !missing_; }
+  // Every benchmark ran, and every ratio found both of its benchmarks.
+  bool complete() const { return !missing_ && failed_.empty(); }
 
  private:
   using Times = std::pair<double, double>;  // real, processor
@@ -92,6 +99,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   std::vector<Ratio> ratios_;
   Index byName_;
+  std::vector<std::string> failed_;
   bool missing_ = false;
 };
 

@@ -3,7 +3,10 @@
 // asking for the pass until the messages are in its list, with the longest
 // stall of the main thread on the way; against the bare worker on the same
 // kind of inbox, on the benchmark thread (fetch, decrypt, acknowledge,
-// nothing applied, saved or shown).
+// nothing applied, saved or shown). A second pair does the same for a large
+// inbox (200 messages of 100 kB) three passes in a row, with the stall and
+// the growth of resident memory of each pass: neither may grow with the
+// history the chat already holds.
 //
 // The secret store here is a map in memory (memory_keyring.hpp).
 #include <benchmark/benchmark.h>
@@ -19,6 +22,7 @@
 #include "e2e_test_support.hpp"
 #include "main_thread_stall.hpp"
 #include "memory_keyring.hpp"
+#include "peak_rss.hpp"
 #include "ratio_reporter.hpp"
 #include "secure/e2e_chat_service.hpp"
 #include "secure/e2e_durchgang.hpp"
@@ -31,6 +35,9 @@ namespace e2e = tavrin_app::e2e;
 using tavrin_app::E2EChatService;
 
 constexpr int kNachrichten = 100;
+constexpr int kGrosseNachrichten = 200;
+constexpr std::size_t kGrosseLaenge = 100 * 1000;
+constexpr int kGrosseDurchgaenge = 3;
 
 bool warte(const std::function<bool()>& bis) {
   for (int runde = 0; runde < 600'000 && !bis(); ++runde)
@@ -83,6 +90,16 @@ struct Empfangswelt {
           anna, "Antwort " + std::to_string(gesendet) + ": bis morgen um acht am Bahnhof");
     }
   }
+
+  // 200 texts of 100 kB from one device: one pass takes them all.
+  void posteGross() {
+    const auto anna = service->stand().myAccountId;
+    for (int i = 0; i < kGrosseNachrichten; ++i, ++gesendet) {
+      std::string text = "Langer Text " + std::to_string(gesendet) + ": ";
+      text.resize(kGrosseLaenge, 'x');
+      geraete[0]->antworte(anna, text);
+    }
+  }
 };
 
 void BM_ReceivePass100From3DevicesThroughTheChat(benchmark::State& state) {
@@ -100,9 +117,10 @@ void BM_ReceivePass100From3DevicesThroughTheChat(benchmark::State& state) {
       return state.SkipWithError("not shown");
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count());
-    laengsterStau = std::max(laengsterStau, stau.longestMs());
-    // The rest of the pass (key top-up) ends before the next one.
+    // The rest of the pass (key top-up) ends before the next one; the stall
+    // is read after its last step on the main thread.
     warte([&] { return !service.stand().kryptoBelegt; });
+    laengsterStau = std::max(laengsterStau, stau.longestMs());
   }
   state.counters["longest_main_stall_ms"] = laengsterStau;
 }
@@ -144,6 +162,78 @@ BENCHMARK(BM_ReceivePass100From3DevicesBareWorker)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
+void BM_ReceiveLargeInboxThroughTheChat(benchmark::State& state) {
+  Empfangswelt welt;
+  if (!welt.aufbauen()) return state.SkipWithError("no secure chat");
+  auto& service = *welt.service;
+  int durchgang = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    welt.posteGross();
+    state.ResumeTiming();
+    ++durchgang;
+    const int erwartet = service.messageCount() + kGrosseNachrichten;
+    const tavrin_bench::PeakRss speicher;
+    const tavrin_bench::MainThreadStall stau;
+    const auto beginn = std::chrono::steady_clock::now();
+    service.empfangsfolge();
+    if (!warte([&] { return service.messageCount() >= erwartet; }))
+      return state.SkipWithError("not shown");
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count());
+    warte([&] { return !service.stand().kryptoBelegt; });
+    const std::string pass = "pass" + std::to_string(durchgang);
+    state.counters["stall_ms_" + pass] = stau.longestMs();
+    state.counters["rss_growth_mb_" + pass] = speicher.growthMb();
+  }
+  // The last history write ends before the world does.
+  welt.session->tasks().waitForDone();
+}
+BENCHMARK(BM_ReceiveLargeInboxThroughTheChat)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kGrosseDurchgaenge);
+
+void BM_ReceiveLargeInboxBareWorker(benchmark::State& state) {
+  Empfangswelt welt;
+  if (!welt.aufbauen()) return state.SkipWithError("no secure chat");
+  const auto& stand = welt.service->stand();
+  std::string accountPickle = stand.accountPickle;
+  e2e::Sitzungen sitzungen = stand.sessions;
+  const std::vector<std::uint8_t> key(stand.pickleKey.begin(), stand.pickleKey.end());
+  int durchgang = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    welt.posteGross();
+    state.ResumeTiming();
+    ++durchgang;
+    const tavrin_bench::PeakRss speicher;
+    const auto beginn = std::chrono::steady_clock::now();
+    auto abruf = e2e::durchgang({.stand = {.client = welt.session->client(),
+                                           .partnerId = welt.world.ben.id,
+                                           .accountPickle = accountPickle,
+                                           .sitzungen = sitzungen,
+                                           .fehlversuche = {},
+                                           .pickleKey = key,
+                                           .jetzt = 0},
+                                 .speichern = [](std::string_view, std::int64_t) {
+                                   return e2e::Speicherung{e2e::Gespeichert{true}};
+                                 }});
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count());
+    auto* runde = std::get_if<e2e::Durchgang>(&abruf);
+    if (!runde || runde->gezeigt.size() != kGrosseNachrichten)
+      return state.SkipWithError("not read");
+    accountPickle = std::move(runde->accountPickle);
+    sitzungen = std::move(runde->sitzungen);
+    state.counters["rss_growth_mb_pass" + std::to_string(durchgang)] = speicher.growthMb();
+  }
+}
+BENCHMARK(BM_ReceiveLargeInboxBareWorker)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kGrosseDurchgaenge);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +246,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Tavrin"));
   return tavrin_bench::run_with_ratio(
       argc, argv,
-      tavrin_bench::RatioReporter("receive pass through the chat / bare worker (100 messages)",
-                                  "BM_ReceivePass100From3DevicesThroughTheChat",
-                                  "BM_ReceivePass100From3DevicesBareWorker"));
+      tavrin_bench::RatioReporter(
+          {{"receive pass through the chat / bare worker (100 messages)",
+            "BM_ReceivePass100From3DevicesThroughTheChat",
+            "BM_ReceivePass100From3DevicesBareWorker"},
+           {"large inbox through the chat / bare worker (200 x 100 kB, 3 passes)",
+            "BM_ReceiveLargeInboxThroughTheChat", "BM_ReceiveLargeInboxBareWorker"}}));
 }

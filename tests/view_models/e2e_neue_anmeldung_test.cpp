@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QtTest>
 
+#include "chat/chat_model.hpp"
 #include "e2e_welt.hpp"
 #include "secure/secure_chat_model.hpp"
 #include "server/e2e_store.hpp"
@@ -211,6 +212,70 @@ class E2ENeueAnmeldungTest : public QObject {
     QVERIFY(empfange(*a));
     QCOMPARE(texte(*a->service()), QStringList{"Bist du da?"});
     QCOMPARE(texte(*b->service()), QStringList{"Bist du da?"});
+  }
+
+  // The server turns Ben's sign-in away while he writes: a secure message
+  // being sent fails with a hint over the history it leaves in view, and its
+  // text stays in the composer; a plain chat holds a draft. Once the server
+  // has ended the session (its live connection refused twice) and Ben signed
+  // in again, both texts are back in their chats, and the secure one goes
+  // out and arrives once.
+  void whatBenWroteIsBackAfterTheServerEndedTheSession() {
+    QVERIFY(bensAnmeldung());
+    auto a = oeffne(anna());
+    auto b = oeffne(ben(ben_.get()));
+    QVERIFY(a && b);
+    QVERIFY(schreibe(*a, "Hallo Ben"));
+    QVERIFY(empfange(*b));
+    QTRY_VERIFY_WITH_TIMEOUT(ben_->wsConnected(), 10000);
+    const auto direkt = welt_.world->direct_anna_ben;
+    auto chat =
+        std::make_unique<tavrin_app::ChatModel>(ben_.get(), ben_->client()->conversation(direkt));
+    chat->setDraft(QStringLiteral("Noch nicht fertig"));
+
+    const std::string bensToken = ben_->client()->token().value_or("");
+    welt_.world->server.state().with(
+        [&](tavrin_test::StateData& data) { data.session_tokens.erase(bensToken); });
+    auto* s = b->service();
+    s->setDraft(QStringLiteral("Geheim"));
+    s->send();
+    QVERIFY(bis([&] { return !s->sending() && !s->stand().kryptoBelegt; }));
+    QCOMPARE(s->phase().art, Phase::Art::ready);
+    QCOMPARE(s->hinweisText(), QStringLiteral("Die Anmeldung ist ungültig. Bitte neu anmelden."));
+    QCOMPARE(s->draft(), QStringLiteral("Geheim"));
+    QCOMPARE(texte(*s), QStringList{"Hallo Ben"});
+
+    // The live connection is refused, checked once more, and the session ends.
+    welt_.world->server.drop_live_connections();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          bensUhren_->fireNext();
+          return !ben_->isLoggedIn();
+        },
+        30000));
+    QCOMPARE(ben_->errorMessage(),
+             QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));
+    // The views go with the session (the chat's service may linger while
+    // work of its own ends).
+    chat.reset();
+    b.reset();
+
+    QVERIFY(bensAnmeldung());
+    chat =
+        std::make_unique<tavrin_app::ChatModel>(ben_.get(), ben_->client()->conversation(direkt));
+    QCOMPARE(chat->draft(), QStringLiteral("Noch nicht fertig"));
+    b = oeffne(ben(ben_.get()));
+    QVERIFY(b);
+    QCOMPARE(b->service()->draft(), QStringLiteral("Geheim"));
+    QVERIFY(schreibe(*b, QStringLiteral("Geheim")));
+    QVERIFY(empfange(*a));
+    QCOMPARE(texte(*a->service()), (QStringList{"Hallo Ben", "Geheim"}));
+    QCOMPARE(texte(*b->service()), (QStringList{"Hallo Ben", "Geheim"}));
+
+    // Rescued once: a chat opened again later starts empty.
+    chat =
+        std::make_unique<tavrin_app::ChatModel>(ben_.get(), ben_->client()->conversation(direkt));
+    QCOMPARE(chat->draft(), QString());
   }
 
   // The check at the start of the chat fails under a new sign-in: the first

@@ -15,12 +15,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "e2e_welt.hpp"
 #include "media/private_folder.hpp"
 #include "private_home.hpp"
 #include "secure/e2e_verlauf.hpp"
+#include "secure/e2e_verlauf_schreiber.hpp"
 #include "server/e2e_store.hpp"
 #include "xbind/app_proxies.hpp"
 
@@ -219,7 +221,9 @@ class E2EVerlaufTest : public QObject {
       auto s = bereiterDienst();
       QVERIFY(s);
       s->uebernimmNachrichten(gemischt());
+      welt_.session->tasks().waitForDone();
       s->uebernimmNachrichten({{11, true, Msg::Text{QString(kGeheim) + " zwei"}}});
+      welt_.session->tasks().waitForDone();
       s->saveSessions();
       s->speichereFehlversuche();
     }
@@ -295,6 +299,7 @@ class E2EVerlaufTest : public QObject {
     QVERIFY(s->hasHinweis());
 
     s->uebernimmNachrichten({{20, true, Msg::Text{"neu"}}});
+    welt_.session->tasks().waitForDone();
     QVERIFY(QFile::exists(datei()));
     s.reset();
     auto wieder = bereiterDienst();
@@ -322,6 +327,7 @@ class E2EVerlaufTest : public QObject {
     auto erster = bereiterDienst();
     QVERIFY(erster);
     erster->uebernimmNachrichten({{1, false, Msg::Text{"alt"}}});
+    welt_.session->tasks().waitForDone();
     const QByteArray vorher = inhalt(datei());
     const std::string verlaufKey = e2e::konto(e2e::kVerlaufKey, nutzer());
     bool gesperrt = gesperrtBeimLesen;
@@ -335,6 +341,7 @@ class E2EVerlaufTest : public QObject {
 
     gesperrt = gesperrtBeimSichern;
     s->uebernimmNachrichten({{2, false, Msg::Text{"neu"}}});
+    welt_.session->tasks().waitForDone();
     if (gesperrtBeimLesen && gesperrtBeimSichern) {
       QCOMPARE(inhalt(datei()), vorher);
       QCOMPARE(s->phase(), gesperrtePhase);
@@ -390,6 +397,7 @@ class E2EVerlaufTest : public QObject {
     auto s = bereiterDienst();
     QVERIFY(s);
     s->uebernimmNachrichten({{1, true, Msg::Text{"eins"}}});
+    welt_.session->tasks().waitForDone();
     const ino_t alt = inode(datei());
     // What a write cut short leaves behind: a partial file beside the history.
     QFile rest(datei() + ".Ab12Cd");
@@ -397,6 +405,7 @@ class E2EVerlaufTest : public QObject {
     rest.write("{\"format\":\"aes");
     rest.close();
     s->uebernimmNachrichten({{2, true, Msg::Text{"zwei"}}});
+    welt_.session->tasks().waitForDone();
     // The new content arrived by rename, never by writing into the old file.
     QVERIFY(inode(datei()) != alt);
     s.reset();
@@ -406,6 +415,35 @@ class E2EVerlaufTest : public QObject {
     QVERIFY(!wieder->hasHinweis());
   }
 
+  // The history is written off the main thread, one write at a time; of the
+  // states handed over while a write waits only the newest is written, and
+  // it is at hand (for a chat opened again) until it is on disk.
+  void historyWritesRunApartAndTheNewestStateWins() {
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    std::mutex sperre;
+    std::unique_lock angehalten(sperre);
+    pool.start([&] { const std::lock_guard warten(sperre); });
+    const e2e::verlauf::Schluessel key(32, 7);
+    auto schreiber = std::make_shared<e2e::VerlaufSchreiber>();
+    const auto stand = [&](const QString& text) {
+      return std::make_shared<const e2e::VerlaufSchreiber::Stand>(e2e::VerlaufSchreiber::Stand{
+          key, nutzer(), 77, e2e::Verlauf{{1, true, text, false, std::nullopt}}});
+    };
+    for (const char* text : {"eins", "zwei", "drei"}) schreiber->sichere(pool, stand(text));
+    QCOMPARE(schreiber->ausstehend()->eintraege.front().text, QStringLiteral("drei"));
+    QVERIFY(!QFile::exists(e2e::verlauf::datei(nutzer(), 77)));
+    angehalten.unlock();
+    QVERIFY(pool.waitForDone(10000));
+    QCOMPARE(schreiber->geschrieben(), 1);
+    QVERIFY(!schreiber->ausstehend());
+    const auto klar = e2e::verlauf::entsiegle(key, e2e::verlauf::datei(nutzer(), 77));
+    QVERIFY(klar);
+    const auto gelesen = e2e::verlauf::dekodiere(*klar);
+    QVERIFY(gelesen && gelesen->size() == 1);
+    QCOMPARE(gelesen->front().text, QStringLiteral("drei"));
+  }
+
   // The start's first pass has read the history key: a store locked later
   // does not stop the chat from keeping what it shows.
   void aStoreLockedAfterTheStartStopsNoSave() {
@@ -413,6 +451,7 @@ class E2EVerlaufTest : public QObject {
     QVERIFY(s);
     welt_.daemon->lock();
     s->uebernimmNachrichten({{1, true, Msg::Text{kGeheim}}});
+    welt_.session->tasks().waitForDone();
     QCOMPARE(s->phase().art, Phase::Art::ready);
     QVERIFY(QFile::exists(datei()));
     QCOMPARE(imKlaren(kGeheim), QStringList());

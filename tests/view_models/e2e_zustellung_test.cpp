@@ -22,6 +22,7 @@
 #include "e2e_welt.hpp"
 #include "media/private_folder.hpp"
 #include "private_home.hpp"
+#include "secure/e2e_durchgang.hpp"
 #include "secure/e2e_payload.hpp"
 #include "secure/e2e_senden.hpp"
 #include "server/e2e_store.hpp"
@@ -529,6 +530,28 @@ class E2EZustellungTest : public QObject {
     QCOMPARE(texte(*s),
              (QStringList{QStringLiteral("Hallo"), QStringLiteral("Trotz voller Ablage")}));
     QCOMPARE(annasPosteingang(), std::size_t{18});
+  }
+
+  // More of the partner's messages wait than one pass takes: the passes
+  // follow each other at once (the poll gap never passes here) until every
+  // message has arrived, in order, and the inbox is empty.
+  void aFullInboxIsTakenPassAfterPassWithoutWaiting() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    const auto ich = s->stand().myAccountId;
+    QStringList erwartet{QStringLiteral("Hallo")};
+    const int anzahl = int(e2e::kHoechstensJeDurchgang) + 30;
+    for (int i = 1; i <= anzahl; ++i) {
+      const QString text = QStringLiteral("Nr. %1").arg(i);
+      a->antworte(ich, text.toStdString());
+      erwartet << text;
+    }
+    const int vorher = s->durchgaenge();
+    s->empfangsfolge();
+    QTRY_VERIFY_WITH_TIMEOUT(s->durchgaenge() >= vorher + 2 && !s->stand().kryptoBelegt, 120'000);
+    QCOMPARE(texte(*s), erwartet);
+    QCOMPARE(annasPosteingang(), std::size_t{0});
   }
 
   // ---- files and voice ----

@@ -260,16 +260,64 @@ class SessionLiveTest : public QObject {
     QCOMPARE(timers_->nextDelay(), std::optional(5000ms));
   }
 
-  // The server turns the token away while the session runs (revoked, or the
-  // server started over): no retry can help; the session ends locally and
-  // the sign-in screen says why.
-  void aRefusedTokenEndsTheSession() {
-    world_->server.actions().add(
+  // The live set-up is refused: the token is checked once more against the
+  // session's own server after the retry pause, and only a second refusal by
+  // the server itself ends the session, with the notice. A refusal from
+  // where a redirect led (the token never went there) and any other failure
+  // are retried; the connection then comes up.
+  void aRefusalEndsTheSessionOnlyWhenTheServerMeansIt_data() {
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<bool>("checkRefused");
+    QTest::addColumn<bool>("staysSignedIn");
+    QTest::newRow("401 once, then 200") << "401" << false << true;
+    QTest::newRow("401 from another origin after a 302") << "302" << false << true;
+    QTest::newRow("401 twice from the server") << "401" << true << false;
+    QTest::newRow("503 once") << "503" << false << true;
+  }
+  void aRefusalEndsTheSessionOnlyWhenTheServerMeansIt() {
+    QFETCH(QString, setUp);
+    QFETCH(bool, checkRefused);
+    QFETCH(bool, staysSignedIn);
+    const std::string refusal = R"({"success":false,"error":"Invalid bearer token."})";
+    tavrin_test::StandInServer elsewhere;
+    elsewhere.actions().add(
         "messenger-external", "push_config",
-        {true, [](ActionContext&) { return ActionResult::error(401, "Invalid bearer token."); }});
-    session_->signIn(world_->server.base_url(), tavrin_test::support::kAnnaToken);
+        {false, [](ActionContext&) { return ActionResult::error(401, "Invalid bearer token."); }});
+    auto& server = world_->server;
+    if (setUp == QStringLiteral("302")) {
+      server.script_action(
+          "messenger-external", "push_config",
+          {.redirect = tavrin_test::RedirectChain{.hops = 1,
+                                                  .status = 302,
+                                                  .final_origin = elsewhere.base_url(),
+                                                  .final_target = {}},
+           .times = 1});
+    } else {
+      server.script_action(
+          "messenger-external", "push_config",
+          {.status = setUp.toUInt(),
+           .body = setUp == QStringLiteral("401") ? refusal : std::string(R"({"success":false})"),
+           .times = 1});
+    }
+    if (checkRefused) {
+      server.script_action("messenger-external", "me",
+                           {.status = 401, .body = refusal, .times = 1});
+    }
+    session_->signIn(server.base_url(), tavrin_test::support::kAnnaToken);
     session_->startWebSocket(0);
     session_->settle();
+    // Nothing ends at the first refusal: the check waits for the pause.
+    QVERIFY(session_->isLoggedIn());
+    QCOMPARE(session_->errorMessage(), QString());
+    QCOMPARE(timers_->nextDelay(), std::optional<session_test::milliseconds>(5s));
+    QVERIFY(timers_->fireNext());
+    session_->settle();
+    if (staysSignedIn) {
+      QTRY_VERIFY(session_->wsConnected());
+      QVERIFY(session_->isLoggedIn());
+      QVERIFY(world_->server.live_log().wait_for_subscribed(1, 10s));
+      return;
+    }
     QVERIFY(!session_->isLoggedIn());
     QCOMPARE(session_->errorMessage(),
              QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/message_test_support.hpp"
+#include "media/private_folder.hpp"
 #include "server/discovery_document.hpp"
 #include "server/signin_store.hpp"
 #include "session/keychain.hpp"
@@ -374,26 +375,105 @@ class SessionRestoreTest : public QObject {
     QVERIFY(tokenStored(first));
   }
 
-  // The other server refuses: its sign-in screen, no message, token kept.
-  void aFailedSwitchShowsTheSignInScreenSilently() {
+  // The other server cannot sign in now. Out of reach: its sign-in screen,
+  // no message, the token kept for later. Refusing the token: the token is
+  // forgotten, and the sign-in form (with that server's branding) says why
+  // as it appears, not at some later activation.
+  void aFailedSwitchShowsTheSignInScreen_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("server out of reach") << false;
+    QTest::newRow("token refused") << true;
+  }
+  void aFailedSwitchShowsTheSignInScreen() {
+    QFETCH(bool, refused);
     const QString first = urlOf(*a_);
     const QString second = urlOf(*b_);
     storeToken(first, tavrin_test::support::kAnnaToken);
-    storeToken(second, "tok-vergessen");
+    storeToken(second, refused ? "tok-vergessen" : tavrin_test::support::kBenToken);
     storeSettings(first, {first, second});
     SessionModel session;
     session.restoreSession();
     QTRY_VERIFY(session.isLoggedIn());
+    if (!refused) b_->server.script_action("messenger-external", "me", {.status = 503});
+    auto document = tavrin_test::DiscoveryData::default_discovery_document();
+    document["config"]["company_name"] = "Zweiter Server";
+    tavrin_test::set_discovery_document(b_->server.state(), document);
 
+    QSignalSpy notices(&session, &SessionModel::errorMessageChanged);
+    bool noticeWithTheForm = false;
+    QObject::connect(&session, &SessionModel::switchingChanged, &session, [&] {
+      noticeWithTheForm = !session.switching() && session.hasErrorMessage();
+    });
     session.switchServer(second);
     QTRY_VERIFY(!session.switching());
     QVERIFY(!session.isLoggedIn());
     QVERIFY(session.client() == nullptr);
-    QVERIFY(!session.hasErrorMessage());
     QVERIFY(!session.verbindungGestoert());
-    QVERIFY(session.hatGespeicherteSitzung());
     QCOMPARE(session.serverURL(), second);
-    QVERIFY(tokenStored(second));
+    if (!refused) {
+      QVERIFY(!session.hasErrorMessage());
+      QVERIFY(session.hatGespeicherteSitzung());
+      QVERIFY(tokenStored(second));
+      return;
+    }
+    QVERIFY(noticeWithTheForm);
+    QCOMPARE(session.errorMessage(),
+             QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));
+    QVERIFY(session.hasServerInfo());
+    QCOMPARE(session.brandName(), QStringLiteral("Zweiter Server"));
+    QVERIFY(!session.hatGespeicherteSitzung());
+    QVERIFY(!tokenStored(second));
+    // A later activation finds nothing to restore, so nothing changes then.
+    const int before = notices.count();
+    session.restoreSession();
+    QTest::qWait(100);
+    QCOMPARE(notices.count(), before);
+    QVERIFY(tokenStored(first));
+  }
+
+  // What the secure chat decrypted goes at every end of a session, as at
+  // quitting: a sign-out, a token the server refused, a switch, removing the
+  // server. The folder stays usable for the next session.
+  void everyEndOfASessionRemovesTheSecureCopies_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("sign-out") << "logout";
+    QTest::newRow("token refused") << "refused";
+    QTest::newRow("switch") << "switch";
+    QTest::newRow("server removed") << "remove";
+  }
+  void everyEndOfASessionRemovesTheSecureCopies() {
+    QFETCH(QString, end);
+    const bool refused = end == QStringLiteral("refused");
+    const QString first = urlOf(*a_);
+    const QString second = urlOf(*b_);
+    storeToken(first, refused ? "tok-vergessen" : tavrin_test::support::kAnnaToken);
+    storeToken(second, tavrin_test::support::kBenToken);
+    storeSettings(first, {first, second});
+    auto* copies = tavrin_app::PrivateFolder::forSecureCopies();
+    QVERIFY(copies && copies->isUsable());
+    QVERIFY(copies->instancePath().startsWith(
+        tavrin_app::PrivateFolder::ofApplication()->instancePath() + "/"));
+    const auto copy = copies->storeInNewFolder(QStringLiteral("e2e-7-geheim.pdf"), "%PDF");
+    QVERIFY(copy && QFileInfo::exists(*copy));
+    const auto download =
+        tavrin_app::PrivateFolder::ofApplication()->storeInNewFolder("Angebot.pdf", "%PDF");
+    QVERIFY(download);
+    SessionModel session;
+    session.restoreSession();
+    QTRY_VERIFY(!session.stelltWiederHer());
+    QCOMPARE(session.isLoggedIn(), !refused);
+    QCOMPARE(QFileInfo::exists(*copy), !refused);
+
+    if (end == QStringLiteral("logout")) session.logout();
+    if (end == QStringLiteral("switch")) session.switchServer(second);
+    if (end == QStringLiteral("remove")) session.removeServer(first);
+    QVERIFY(!QFileInfo::exists(*copy));
+    QVERIFY(QFileInfo::exists(*download));
+    QVERIFY(copies->isUsable());
+    const auto next = copies->storeInNewFolder(QStringLiteral("e2e-8-neu.pdf"), "%PDF");
+    QVERIFY(next && QFileInfo::exists(*next));
+    QTRY_VERIFY(!session.switching());
+    session.widerrufsTasks().waitForDone();
   }
 
   // Removing another server signs that one out and leaves the current

@@ -158,6 +158,34 @@ Item {
             verify(!part(view, "errorLine").visible)
         }
 
+        // A notice that comes while the form is shown (the server ended the
+        // session) leaves every field where it was: the user may be typing.
+        function test_aLateNoticeMovesNoField_data() {
+            return [{tag: "one line", text: "Die Sitzung ist abgelaufen. Bitte neu anmelden."},
+                    {tag: "two lines", text: "Die Sitzung ist abgelaufen. Bitte neu anmelden. "
+                                             + "Die Anmeldung ist ungültig."}]
+        }
+        function test_aLateNoticeMovesNoField(data) {
+            const view = makeStep2()
+            const places = () => ["usernameField", "passwordField", "signInButton"].map(
+                                name => part(view, name).mapToItem(view, 0, 0).y)
+            const before = places()
+            view.session.errorMessage = data.text
+            verify(part(view, "errorLine").visible)
+            waitForRendering(view)
+            compare(places(), before)
+        }
+
+        // After the password a server that wants a second factor gets it
+        // typed next: the code field takes the keyboard as it appears.
+        function test_theCodeFieldTakesTheKeyboard() {
+            const view = makeStep2()
+            view.password = "geheim"
+            part(view, "passwordField").forceActiveFocus()
+            view.session.setSecondFactor("required")
+            tryVerify(() => part(view, "codeField").activeFocus)
+        }
+
         // The server asking for a code is a prompt; red is kept for what went
         // wrong, a refused code among it.
         function test_errorLineColour_data() {

@@ -79,6 +79,12 @@ void ChatModel::startWhenReady() {
   timeline_.setCurrentUserId(currentUserId_);
   connect(session_, &SessionModel::chatEvents, this, &ChatModel::handle);
   connect(session_, &SessionModel::wsConnectedChanged, this, &ChatModel::connectionChanged);
+  // The text the server's end of the last session took from this composer.
+  const QString entwurf = QStringLiteral("chat#") + QString::number(conversation_.id);
+  if (draft_.isEmpty()) setDraft(session_->entwurfZurueck(entwurf));
+  connect(session_, &SessionModel::sitzungEndetDurchServer, this, [this, entwurf] {
+    if (session_) session_->entwurfRetten(entwurf, draft_);
+  });
   emit startedChanged();
 }
 

@@ -87,7 +87,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 PrivateFolder::PrivateFolder(const QString& root, QObject* parent)
     : QObject(parent), root_(QDir::cleanPath(QDir(root).absolutePath())) {
-  if (!ensurePrivateDirectory(root_)) return;
+  if (root.isEmpty() || !ensurePrivateDirectory(root_)) return;
   removeAbandonedInstances();
   makeInstanceFolder();
 }
@@ -106,6 +106,37 @@ PrivateFolder* PrivateFolder::ofApplication() {
     return folder;
   }
   return new PrivateFolder(defaultRoot(), app);
+}
+
+PrivateFolder* PrivateFolder::forSecureCopies() {
+  PrivateFolder* application = ofApplication();
+  if (!application) return nullptr;
+  const QString name = QStringLiteral("secure-copies");
+  if (auto* folder = application->findChild<PrivateFolder*>(name, Qt::FindDirectChildrenOnly)) {
+    return folder;
+  }
+  // Inside the application's own instance folder: whatever removes that
+  // (the next start, once this one ended) removes these copies too.
+  const QString root =
+      application->isUsable() ? application->instancePath() + QLatin1Char('/') + name : QString();
+  auto* folder = new PrivateFolder(root, application);
+  folder->setObjectName(name);
+  return folder;
+}
+
+void PrivateFolder::clear() {
+  if (!isUsable()) return;
+  const QDir instance(instancePath_);
+  const auto entries =
+      instance.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  for (const QFileInfo& entry : entries) {
+    if (entry.fileName() == QLatin1String(kLockName)) continue;
+    if (entry.isDir() && !entry.isSymLink()) {
+      QDir(entry.absoluteFilePath()).removeRecursively();
+    } else {
+      QFile::remove(entry.absoluteFilePath());
+    }
+  }
 }
 
 bool PrivateFolder::makeInstanceFolder() {

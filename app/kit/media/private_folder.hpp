@@ -57,6 +57,13 @@ class PrivateFolder : public QObject {
   // by the application object.
   static PrivateFolder* ofApplication();
   static QString defaultRoot();
+  // Where the secure chat puts what it decrypted: a folder of its own in
+  // this process's folder, emptied at every end of a session.
+  static PrivateFolder* forSecureCopies();
+
+  // Removes every file and folder this instance made here; the folder
+  // itself stays usable.
+  void clear();
 
   bool isUsable() const { return !instancePath_.isEmpty(); }
   QString rootPath() const { return root_; }

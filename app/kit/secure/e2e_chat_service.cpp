@@ -84,8 +84,11 @@ std::unique_ptr<E2EChatService> E2EChatService::zurueckholen(
   if (!dienst) return dienst;
   dienst->entlassen_ = false;
   // A chat kept from before a new sign-in of the same user and server goes
-  // on under the new one: the old sign-in's token is gone.
+  // on under the new one: the old sign-in's token is gone. It kept its own
+  // text; the copy rescued at the session's end goes.
   if (auto client = session->client()) dienst->client_ = std::move(client);
+  const QString gerettet = session->entwurfZurueck(dienst->entwurfsName());
+  if (dienst->draft_.isEmpty()) dienst->setDraft(gerettet);
   return dienst;
 }
 
@@ -97,7 +100,7 @@ E2EChatService::E2EChatService(SessionModel* session, binding::FfiConversation c
       ablage_(std::move(umgebung.bund)),
       timers_(std::move(umgebung.timers)),
       uhr_(std::move(umgebung.uhr)),
-      ordner_(umgebung.ordner ? umgebung.ordner : PrivateFolder::ofApplication()),
+      ordner_(umgebung.ordner ? umgebung.ordner : PrivateFolder::forSecureCopies()),
       conversation_(std::move(conversation)),
       client_(session ? session->client() : nullptr),
       partnerId_(conversation_.partnerId.value_or(0)),
@@ -108,6 +111,17 @@ E2EChatService::E2EChatService(SessionModel* session, binding::FfiConversation c
   if (mitEreignissen && session) {
     connect(session, &SessionModel::chatEvents, this, &E2EChatService::aufEreignis);
   }
+  if (session) {
+    // What the server's end of the last session took from this composer.
+    draft_ = session->entwurfZurueck(entwurfsName());
+    connect(session, &SessionModel::sitzungEndetDurchServer, this, [this] {
+      if (session_) session_->entwurfRetten(entwurfsName(), draft_);
+    });
+  }
+}
+
+QString E2EChatService::entwurfsName() const {
+  return QStringLiteral("e2e#") + QString::number(conversation_.id);
 }
 
 E2EChatService::~E2EChatService() = default;
@@ -345,7 +359,12 @@ void E2EChatService::einDurchgang(std::function<void()> fertig) {
             self.zeigeHinweis(std::nullopt);
           return fertig();
         }
-        self.wendeAn(std::move(std::get<e2e::Runde>(abruf)), fertig);
+        auto& runde = std::get<e2e::Runde>(abruf);
+        // More of the partner's messages wait than a pass takes: the next
+        // pass follows at once rather than after the poll gap.
+        if (runde.mehrWartet && !runde.quittungFehler && !runde.ablageFehler)
+          self.pollErneut_ = true;
+        self.wendeAn(std::move(runde), fertig);
       });
   // A dropped result still ends the pass: runCoreTask drops it only with the
   // service, whose Belegung then gives the flag back.

@@ -319,7 +319,11 @@ class E2EChatService : public QObject {
                               bool nichtGesichert, Msg::Kind kind, std::function<void()> restore);
   void nachDemSenden(std::shared_ptr<Belegung> belegung);
   void naechsteSendung();
+  QString entwurfsName() const;
+  std::shared_ptr<const e2e::VerlaufSchreiber::Stand> ausstehenderVerlauf(
+      const QString& namensraum);
   void sendeFehler(const QString& text, const std::function<void()>& restore);
+  void sendeFehler(const std::exception_ptr& fehler, const std::function<void()>& restore);
 
   // Device account (e2e_konto.cpp).
   void loadOrBootstrap();
@@ -335,6 +339,7 @@ class E2EChatService : public QObject {
   void schreibeKontoPickle(const std::string& neu);
 
   QPointer<SessionModel> session_;
+  std::shared_ptr<e2e::VerlaufSchreiber> verlaufSchreiber_;
   e2e::Ablage ablage_;
   std::shared_ptr<TimerSource> timers_;
   std::function<std::chrono::system_clock::time_point()> uhr_;

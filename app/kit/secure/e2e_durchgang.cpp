@@ -161,6 +161,9 @@ DurchgangsAbruf durchgang(const DurchgangsEingang& eingang) {
       return verworfen;
     }
   }
+  // Only a pass that took messages off the server may call for the next at
+  // once: messages left for a later try would come back the same.
+  arbeit.runde.mehrWartet = posteingang.senderHasMore && !arbeit.ackIds.empty();
   return std::move(arbeit.runde);
 }
 

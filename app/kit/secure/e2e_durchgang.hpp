@@ -81,6 +81,8 @@ struct Durchgang {
   // The acknowledgement failed: nothing of the pass counts.
   std::exception_ptr quittungFehler;
   std::optional<std::string> ablageFehler;
+  // The pass took its share and more of the partner's messages wait.
+  bool mehrWartet = false;
 };
 struct AbholFehler {
   std::exception_ptr fehler;

@@ -32,7 +32,8 @@ Abruf empfangen(const EmpfangsEingang& eingang) {
               .identitaeten = std::move(d.identitaeten),
               .fehlversuche = std::move(d.fehlversuche),
               .quittungFehler = std::nullopt,
-              .ablageFehler = std::nullopt};
+              .ablageFehler = std::nullopt,
+              .mehrWartet = d.mehrWartet};
   if (d.quittungFehler) {
     runde.quittungFehler = friendlyMessage(d.quittungFehler);
     return runde;

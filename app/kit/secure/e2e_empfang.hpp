@@ -33,6 +33,8 @@ struct Runde {
   Fehlversuche fehlversuche;
   std::optional<QString> quittungFehler;
   std::optional<QString> ablageFehler;
+  // More of the partner's messages wait than the pass took.
+  bool mehrWartet = false;
 };
 struct AbrufFehler {
   QString text;

@@ -19,6 +19,23 @@ std::shared_ptr<KryptoStand> KryptoRegister::fuer(const QString& namensraum) {
   return stand;
 }
 
+std::shared_ptr<VerlaufSchreiber> KryptoRegister::verlaufSchreiber(const QString& datei) {
+  std::erase_if(schreiber_, [](const auto& eintrag) { return eintrag.second.expired(); });
+  if (const auto it = schreiber_.find(datei); it != schreiber_.end()) {
+    if (auto schreiber = it->second.lock()) return schreiber;
+  }
+  auto schreiber = std::make_shared<VerlaufSchreiber>();
+  schreiber_[datei] = schreiber;
+  return schreiber;
+}
+
+std::shared_ptr<const VerlaufSchreiber::Stand> KryptoRegister::ausstehenderVerlauf(
+    const QString& datei) {
+  const auto it = schreiber_.find(datei);
+  const auto schreiber = it != schreiber_.end() ? it->second.lock() : nullptr;
+  return schreiber ? schreiber->ausstehend() : nullptr;
+}
+
 void KryptoRegister::verweilen(const QString& chat, std::unique_ptr<E2EChatService> dienst) {
   verweilend_.emplace(chat, std::move(dienst));
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "secure/e2e_anmeldung.hpp"
+#include "secure/e2e_verlauf_schreiber.hpp"
 
 namespace tavrin_app {
 class E2EChatService;
@@ -59,7 +60,14 @@ class KryptoRegister {
   void beenden(const E2EChatService* dienst);
   std::size_t verweilende() const { return verweilend_.size(); }
 
+  // The writer of a history file, shared by every chat that writes it; it
+  // lives while a chat holds it or a write of it runs.
+  std::shared_ptr<VerlaufSchreiber> verlaufSchreiber(const QString& datei);
+  // The newest state of that file not yet on disk, if a writer has one.
+  std::shared_ptr<const VerlaufSchreiber::Stand> ausstehenderVerlauf(const QString& datei);
+
  private:
+  std::map<QString, std::weak_ptr<VerlaufSchreiber>> schreiber_;
   std::map<QString, std::weak_ptr<KryptoStand>> offen_;
   std::multimap<QString, std::unique_ptr<E2EChatService>> verweilend_;
 };

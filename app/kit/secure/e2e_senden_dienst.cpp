@@ -99,6 +99,17 @@ void E2EChatService::sendeFehler(const QString& text, const std::function<void()
   if (restore) restore();
 }
 
+// A sign-in the server refused is the session's end, not this chat's fault:
+// the history and the composer with the text given back stay in view, and
+// the reason shows as the chat's hint.
+void E2EChatService::sendeFehler(const std::exception_ptr& fehler,
+                                 const std::function<void()>& restore) {
+  if (!istAnmeldungAbgelehnt(fehler)) return sendeFehler(friendlyMessage(fehler), restore);
+  setSending(false);
+  setHinweis(friendlyMessage(fehler));
+  if (restore) restore();
+}
+
 void E2EChatService::sendeUnterBelegung(std::shared_ptr<Belegung> belegung, Bytes klartext,
                                         std::set<std::int64_t> gesperrt, Msg::Kind kind,
                                         std::function<void()> restore) {
@@ -124,12 +135,12 @@ void E2EChatService::sendeUnterBelegung(std::shared_ptr<Belegung> belegung, Byte
       [belegung, kind = std::move(kind), restore = std::move(restore)](
           E2EChatService& self, CoreResult<e2e::Vorbereitung> ergebnis) mutable {
         if (!ergebnis.ok()) {
-          self.sendeFehler(friendlyMessage(ergebnis.error()), restore);
+          self.sendeFehler(ergebnis.error(), restore);
           return self.nachDemSenden(std::move(belegung));
         }
         auto& vorbereitung = ergebnis.value();
         if (auto* fehler = std::get_if<e2e::SendeFehler>(&vorbereitung)) {
-          self.sendeFehler(friendlyMessage(fehler->fehler), restore);
+          self.sendeFehler(fehler->fehler, restore);
           return self.nachDemSenden(std::move(belegung));
         }
         if (std::holds_alternative<e2e::KeinGeraet>(vorbereitung)) {
@@ -187,9 +198,8 @@ void E2EChatService::zustellenUnterBelegung(std::shared_ptr<Belegung> belegung,
               QStringLiteral("Nicht gesendet: der Sitzungsstand ließ sich nicht sichern."),
               restore);
         } else if (!ergebnis.ok() || ergebnis.value().letzterFehler) {
-          self.sendeFehler(
-              friendlyMessage(ergebnis.ok() ? ergebnis.value().letzterFehler : ergebnis.error()),
-              restore);
+          self.sendeFehler(ergebnis.ok() ? ergebnis.value().letzterFehler : ergebnis.error(),
+                           restore);
         } else {
           self.sendeFehler(QStringLiteral("Kein Gerät des Partners konnte erreicht werden (keine "
                                           "Einmalschlüssel vorrätig)."),

@@ -15,6 +15,7 @@
 #include "media/private_folder.hpp"
 #include "secure/e2e_dateiname.hpp"
 #include "secure/e2e_verlauf.hpp"
+#include "secure/e2e_verlauf_schreiber.hpp"
 #include "tasks/core_task.hpp"
 #include "voice/voice_format.hpp"
 
@@ -112,6 +113,11 @@ bool E2EChatService::verlaufEinlesen() {
   QStringList reihe{ablageNamensraum_};
   reihe.append(weitereNamensraeume_);
   for (qsizetype i = 0; i < reihe.size(); ++i) {
+    // A state of this chat still on its way to the disk is the newest.
+    if (const auto stand = ausstehenderVerlauf(reihe[i])) {
+      gelesenUebernehmen(Gelesen{stand->eintraege, stand->schluessel}, reihe[i]);
+      break;
+    }
     auto lesung = e2e::verlauf::lade(ablage_.bund(), reihe[i], conversation_.id);
     if (std::holds_alternative<KeineDatei>(lesung)) continue;
     if (std::holds_alternative<e2e::verlauf::Gesperrt>(lesung)) {
@@ -135,6 +141,13 @@ bool E2EChatService::verlaufEinlesen() {
   }
   verlaufGelesen_ = true;
   return true;
+}
+
+std::shared_ptr<const e2e::VerlaufSchreiber::Stand> E2EChatService::ausstehenderVerlauf(
+    const QString& namensraum) {
+  if (!session_) return nullptr;
+  return session_->e2eKryptoRegister().ausstehenderVerlauf(
+      e2e::verlauf::datei(namensraum, conversation_.id));
 }
 
 void E2EChatService::gelesenUebernehmen(Gelesen gelesen, const QString& namensraum) {
@@ -307,10 +320,18 @@ void E2EChatService::anhangVersiegeln(const Msg& msg, const e2e::Siegel& siegel)
   });
 }
 
+// The state is taken here, cheaply (texts are shared, not copied); encoding,
+// sealing and writing the whole history run off the main thread, the newest
+// state winning. A chat opened again meanwhile reads that state, not the file.
 void E2EChatService::sichereVerlauf() {
   const auto siegel = verlaufSiegel();
   if (!siegel) return;
-  e2e::Verlauf eintraege;
+  auto stand = std::make_shared<e2e::VerlaufSchreiber::Stand>();
+  stand->schluessel = siegel->schluessel;
+  stand->namensraum = ablageNamensraum_;
+  stand->conversationId = conversation_.id;
+  e2e::Verlauf& eintraege = stand->eintraege;
+  eintraege.reserve(messages_.size());
   for (const auto& msg : messages_) {
     if (const auto* text = std::get_if<Msg::Text>(&msg.kind)) {
       eintraege.push_back({msg.id, msg.isMine, text->text, false, std::nullopt});
@@ -323,7 +344,13 @@ void E2EChatService::sichereVerlauf() {
     }
   }
   // A failed write is ignored: the list stays shown, the next save tries again.
-  e2e::verlauf::sichere(siegel->schluessel, ablageNamensraum_, conversation_.id, eintraege);
+  if (!session_) {
+    e2e::verlauf::sichere(stand->schluessel, stand->namensraum, stand->conversationId, eintraege);
+    return;
+  }
+  verlaufSchreiber_ = session_->e2eKryptoRegister().verlaufSchreiber(
+      e2e::verlauf::datei(ablageNamensraum_, conversation_.id));
+  verlaufSchreiber_->sichere(session_->tasks(), std::move(stand));
 }
 
 }  // namespace tavrin_app

@@ -6,6 +6,7 @@ list(APPEND KIT_SOURCES
   secure/e2e_krypto_stand.cpp secure/e2e_krypto_stand.hpp
   secure/e2e_namen.cpp secure/e2e_namen.hpp
   secure/e2e_verlauf.cpp secure/e2e_verlauf.hpp
+  secure/e2e_verlauf_schreiber.cpp secure/e2e_verlauf_schreiber.hpp
   secure/e2e_verlauf_dienst.cpp)
 list(APPEND KIT_SOURCES
   secure/safety_number_model.cpp secure/safety_number_model.hpp)

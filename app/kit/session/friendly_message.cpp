@@ -102,4 +102,15 @@ QString zweitfaktorText(const b::FfiTwoFactorState& state) {
   return qt(text);
 }
 
+bool istAnmeldungAbgelehnt(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const b::FfiApiError& apiError) {
+    return std::holds_alternative<b::FfiApiError::Unauthorized>(apiError.value());
+  } catch (...) {
+  }
+  return false;
+}
+
 }  // namespace tavrin_app

@@ -16,4 +16,8 @@ QString friendlyMessage(const std::exception_ptr& error);
 
 QString zweitfaktorText(const binding::FfiTwoFactorState& state);
 
+// The server refused the sign-in's token (not a second factor, not a
+// refusal from where a redirect led).
+bool istAnmeldungAbgelehnt(const std::exception_ptr& error);
+
 }  // namespace tavrin_app

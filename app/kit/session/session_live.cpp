@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "session/friendly_message.hpp"
 #include "session/session_model.hpp"
 #include "session/ws_bridge.hpp"
 
@@ -98,8 +99,9 @@ void SessionModel::wsAufbauErgebnis(int generation,
       } catch (const UnverschluesselteLiveAdresse& refused) {
         setErrorMessageValue(QString::fromUtf8(refused.what()));
       } catch (const b::FfiApiError& apiError) {
-        // The token is gone on the server: no retry brings the session back.
-        if (apiError.as<b::FfiApiError::Unauthorized>()) return sitzungAbgelaufen();
+        // One refusal may be a server or its sign-in service starting over,
+        // or a gateway in front of it: the token is asked about once more.
+        if (apiError.as<b::FfiApiError::Unauthorized>()) return planeTokenPruefung();
       } catch (...) {
       }
     }
@@ -165,6 +167,30 @@ void SessionModel::planeErneutenAufbau() {
   if (wsRefreshTask_ || !client()) return;
   ++wsAufbauFehler_;
   wsRefreshTask_ = timers().after(retryDelay(wsAufbauFehler_), [this] { wsNeuAufbauFaellig(); });
+}
+
+// After the retry pause the token is checked as a restore checks it; only
+// when the server refuses it a second time does the session end. Accepted,
+// the connection is set up anew; any other answer is a failed set-up.
+void SessionModel::planeTokenPruefung() {
+  if (wsRefreshTask_ || !client()) return;
+  ++wsAufbauFehler_;
+  wsRefreshTask_ = timers().after(retryDelay(wsAufbauFehler_), [this] { tokenPruefen(); });
+}
+
+void SessionModel::tokenPruefen() {
+  wsRefreshTask_.reset();
+  const auto client = this->client();
+  if (!client || wsConnected() || ws_) return;
+  const int generation = wsGeneration();
+  runCoreTask(
+      tasks(), this, [client] { return client->me(); },
+      [generation](SessionModel& model, CoreResult<b::FfiUser> result) {
+        if (model.wsGeneration() != generation) return;
+        if (result.ok()) return model.startWebSocket(0);
+        if (istAnmeldungAbgelehnt(result.error())) return model.sitzungAbgelaufen();
+        model.planeErneutenAufbau();
+      });
 }
 
 // A retry always starts fresh.

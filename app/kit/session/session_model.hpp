@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QVariantMap>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -118,6 +119,14 @@ class SessionModel : public QObject {
   // The key states of the open secure chats, one per key namespace.
   e2e::KryptoRegister& e2eKryptoRegister() { return *e2eKryptoRegister_; }
 
+  // What the open composers held when the server ended the session: given
+  // back to the chat of the same user on the same server once they signed in
+  // again in this run. Memory only (secure text among it is never written
+  // unsealed); the user's own sign-out drops it. `chat` names the composer
+  // ("chat" or "e2e" and the conversation's id).
+  void entwurfRetten(const QString& chat, const QString& text);
+  QString entwurfZurueck(const QString& chat);
+
   bool isLoggedIn() const { return user_.has_value() && client_ != nullptr; }
   QVariantMap userMap() const;
   QString serverURL() const { return serverURL_; }
@@ -203,6 +212,9 @@ class SessionModel : public QObject {
   void chatEvents(const tavrin_app::ChatEvent& event);
   // Asks the conversation list to reload.
   void conversationsChanged();
+  // The server ended the session: the open composers rescue their text now
+  // (entwurfRetten), before the views go.
+  void sitzungEndetDurchServer();
 
  protected:
   // Small setters that announce a change only when there is one.
@@ -259,6 +271,7 @@ class SessionModel : public QObject {
   bool stelltBeimStartWiederHer_ = false;
   bool hatGespeicherteSitzung_ = false;
   std::optional<binding::FfiApproval> freigabe_;
+  std::map<QString, QString> gerettet_;
   bool freigabeAbgelaufen_ = false;
   bool freigabeBestaetigt_ = false;
   bool handyMoeglich_ = false;
@@ -341,6 +354,8 @@ class SessionModel : public QObject {
   void wsAufbauErgebnis(int generation, CoreResult<std::shared_ptr<LiveConnection>> result);
   void wsRefreshFaellig();
   void wsNeuAufbauFaellig();
+  void planeTokenPruefung();
+  void tokenPruefen();
   void stopImHintergrund(std::shared_ptr<LiveConnection> connection);
 
   std::shared_ptr<TimerSource> timers_ = systemTimers();
@@ -392,6 +407,9 @@ class SessionModel : public QObject {
   struct Wiederhergestellt;
   // Off the main thread: the store may be slow, and the client is the core's.
   static GespeicherteSitzung liesSitzung(const QString& server);
+  // `markeDazu`: the branding also when the token is good (a restore);
+  // always when the server refused it, for the sign-in form that follows.
+  static Wiederhergestellt pruefeToken(const binding::FfiClient& client, bool markeDazu);
   void restoreStarten(const QString& server);
   void startWiederherstellungVorbei();
   void restoreGelesen(const QString& server, GespeicherteSitzung gelesen);
@@ -404,6 +422,8 @@ class SessionModel : public QObject {
   // The server refused the session's token, at restore or while it ran (a
   // revocation, a server started over): the sign-in screen, saying why.
   void sitzungAbgelaufen();
+  void sichereKopienEntfernen();
+  QString entwurfsSchluessel(const QString& chat) const;
   // Signs a server out for good: revocation queued, token and entry gone.
   void vergissServer(const QString& server);
   // What the sign-in screen offers when no saved server is left.

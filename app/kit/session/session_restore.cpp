@@ -1,10 +1,13 @@
 // Restoring the saved session, signing out, and switching between saved
 // servers. A token lives in the secret store under "token." plus the server's
 // base URL; the server-side sign-out is always left to the revocation queue.
+#include <exception>
+#include <optional>
 #include <utility>
 #include <variant>
 
 #include "binding/core_library.hpp"
+#include "media/private_folder.hpp"
 #include "session/friendly_message.hpp"
 #include "session/revocation_queue.hpp"
 #include "session/session_model.hpp"
@@ -38,10 +41,33 @@ struct SessionModel::GespeicherteSitzung {
   std::shared_ptr<const binding::FfiClient> client;
 };
 
+// The saved token checked at its server: the user it belongs to, or why the
+// check failed; and the server's branding, also when the server refused the
+// token, so that its sign-in form (not the choice of a server) follows.
 struct SessionModel::Wiederhergestellt {
-  binding::FfiUser user;
+  std::optional<binding::FfiUser> user;
+  std::exception_ptr fehler;
   std::optional<binding::FfiServerInfo> serverInfo;
 };
+
+SessionModel::Wiederhergestellt SessionModel::pruefeToken(const binding::FfiClient& client,
+                                                          bool markeDazu) {
+  Wiederhergestellt geprueft;
+  try {
+    geprueft.user = client.me();
+    if (!markeDazu) return geprueft;
+  } catch (...) {
+    geprueft.fehler = std::current_exception();
+    // A server out of reach would only make the user wait a second time.
+    if (!istAnmeldungAbgelehnt(geprueft.fehler)) return geprueft;
+  }
+  // Branding is a nicety: without it the previous one stays.
+  try {
+    geprueft.serverInfo = client.discover();
+  } catch (...) {
+  }
+  return geprueft;
+}
 
 SessionModel::GespeicherteSitzung SessionModel::liesSitzung(const QString& server) {
   auto lesung = keychain::lies(SessionModel::tokenKonto(server));
@@ -111,16 +137,7 @@ void SessionModel::restoreGelesen(const QString& server, GespeicherteSitzung gel
   setSignedIn(user_, gelesen.client);
   setServerURL(server);
   runCoreTask(
-      tasks_, this,
-      [client = gelesen.client] {
-        Wiederhergestellt restored{client->me(), std::nullopt};
-        // Branding is a nicety: without it the previous one stays.
-        try {
-          restored.serverInfo = client->discover();
-        } catch (...) {
-        }
-        return restored;
-      },
+      tasks_, this, [client = gelesen.client] { return pruefeToken(*client, true); },
       [server](SessionModel& session, CoreResult<Wiederhergestellt> result) {
         session.restoreBeendet(server, std::move(result));
         session.startWiederherstellungVorbei();
@@ -129,11 +146,13 @@ void SessionModel::restoreGelesen(const QString& server, GespeicherteSitzung gel
 
 void SessionModel::restoreBeendet(const QString& server, CoreResult<Wiederhergestellt> result) {
   if (!result.ok()) return restoreFehlgeschlagen(result.error());
+  Wiederhergestellt& geprueft = result.value();
+  if (geprueft.serverInfo) setServerInfo(std::move(geprueft.serverInfo));
+  if (!geprueft.user) return restoreFehlgeschlagen(geprueft.fehler);
   setStelltWiederHer(false);
   setVerbindungGestoert(false, Stoerung::leitung);
   setErrorMessageValue(std::nullopt);
-  setSignedIn(std::move(result.value().user), client_);
-  if (result.value().serverInfo) setServerInfo(std::move(result.value().serverInfo));
+  setSignedIn(std::move(geprueft.user), client_);
   rememberServer(server);
   if (biometricEnabled_) setLocked(true);
   startLive();
@@ -169,6 +188,7 @@ void SessionModel::keineSitzung(const keychain::Lesung& lesung) {
 // let the sign-in screen ask again. Nothing to revoke: the server already
 // refused it.
 void SessionModel::signOutLocal() {
+  sichereKopienEntfernen();
   if (!serverURL_.isEmpty()) keychain::loesche(tokenKonto(serverURL_));
   setHatGespeicherteSitzung(false);
   setWsConnected(false);
@@ -178,12 +198,14 @@ void SessionModel::signOutLocal() {
 }
 
 void SessionModel::sitzungAbgelaufen() {
+  emit sitzungEndetDurchServer();
   stopLive();
   signOutLocal();
   setErrorMessageValue(kSitzungAbgelaufen);
 }
 
 void SessionModel::logout() {
+  gerettet_.clear();
   setVerbindungGestoert(false, stoerung_);
   const QString server = serverURL_;
   vergissServer(server);
@@ -193,6 +215,7 @@ void SessionModel::logout() {
 
 void SessionModel::switchServer(const QString& server) {
   if (server == serverURL_) return;
+  sichereKopienEntfernen();
   stopLive();
   setWsConnected(false);
   setServerURL(server);
@@ -211,8 +234,11 @@ void SessionModel::switchServer(const QString& server) {
       });
 }
 
-// A switch never shows an error: a server that cannot sign in now just shows
-// its sign-in screen.
+// A switch shows no error of its own: a server out of reach just shows its
+// sign-in screen, and keeps the token for later. A token the server refused
+// is forgotten at once, and the sign-in form says why as it appears: kept,
+// the next activation's restore would end the session under the user's
+// fingers.
 void SessionModel::switchGelesen(GespeicherteSitzung gelesen) {
   if (!gelesen.client) {
     setSwitching(false);
@@ -221,14 +247,21 @@ void SessionModel::switchGelesen(GespeicherteSitzung gelesen) {
   setHatGespeicherteSitzung(true);
   setSignedIn(user_, gelesen.client);
   runCoreTask(
-      tasks_, this, [client = gelesen.client] { return client->me(); },
-      [](SessionModel& session, CoreResult<binding::FfiUser> result) {
-        if (!result.ok()) {
-          session.setSignedIn(std::nullopt, nullptr);
+      tasks_, this, [client = gelesen.client] { return pruefeToken(*client, false); },
+      [](SessionModel& session, CoreResult<Wiederhergestellt> result) {
+        if (result.ok() && result.value().serverInfo) {
+          session.setServerInfo(std::move(result.value().serverInfo));
+        }
+        if (!result.ok() || !result.value().user) {
+          if (result.ok() && istAnmeldungAbgelehnt(result.value().fehler)) {
+            session.sitzungAbgelaufen();
+          } else {
+            session.setSignedIn(std::nullopt, nullptr);
+          }
           session.setSwitching(false);
           return;
         }
-        session.setSignedIn(std::move(result.value()), session.client_);
+        session.setSignedIn(std::move(result.value().user), session.client_);
         session.setSwitching(false);
         session.startLive();
       });
@@ -256,6 +289,7 @@ void SessionModel::vergissServer(const QString& server) {
 
 // Late callbacks of the old connection see a newer generation and are dropped.
 void SessionModel::verlasseServer(AnmeldungDanach danach) {
+  sichereKopienEntfernen();
   stopLive();
   setWsConnected(false);
   raiseWsGeneration();
@@ -274,6 +308,30 @@ void SessionModel::verlasseServer(AnmeldungDanach danach) {
   } else {
     setServerInfo(std::nullopt);
   }
+}
+
+QString SessionModel::entwurfsSchluessel(const QString& chat) const {
+  if (!user_ || serverURL_.isEmpty()) return {};
+  return serverURL_ + QStringLiteral("#u") + QString::number(user_->id) + QLatin1Char('#') + chat;
+}
+
+void SessionModel::entwurfRetten(const QString& chat, const QString& text) {
+  const QString schluessel = entwurfsSchluessel(chat);
+  if (schluessel.isEmpty() || text.trimmed().isEmpty()) return;
+  gerettet_[schluessel] = text;
+}
+
+QString SessionModel::entwurfZurueck(const QString& chat) {
+  const auto gefunden = gerettet_.find(entwurfsSchluessel(chat));
+  if (gefunden == gerettet_.end()) return {};
+  return std::move(gerettet_.extract(gefunden).mapped());
+}
+
+// What the secure chat decrypted is readable by the user's other programs
+// while it lies there: it goes with the session it was opened in. A handful
+// of files, removed before the next sign-in can add its own.
+void SessionModel::sichereKopienEntfernen() {
+  if (auto* kopien = PrivateFolder::forSecureCopies()) kopien->clear();
 }
 
 void SessionModel::rememberServer(const QString& server) {

@@ -130,18 +130,34 @@ Item {
                 wrapMode: Text.Wrap
             }
 
-            PlainLabel {
-                objectName: "errorLine"
+            // Its room is kept while no error shows: a notice that comes
+            // while the user types (a session the server ended) moves no
+            // field under their fingers.
+            Item {
+                objectName: "errorRoom"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: true
                 Layout.maximumWidth: 320
-                visible: view.session.hasErrorMessage
-                text: view.session.errorMessage
-                font.pixelSize: TextStyles.callout
-                color: view.fragtNachCode ? TextStyles.secondary(view.palette.windowText)
-                                          : TextStyles.red
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                implicitHeight: Math.max(2 * errorMetrics.height,
+                                         errorLine.visible ? errorLine.implicitHeight : 0)
+
+                FontMetrics {
+                    id: errorMetrics
+                    font: errorLine.font
+                }
+                PlainLabel {
+                    id: errorLine
+                    objectName: "errorLine"
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    visible: view.session.hasErrorMessage
+                    text: view.session.errorMessage
+                    font.pixelSize: TextStyles.callout
+                    color: view.fragtNachCode ? TextStyles.secondary(view.palette.windowText)
+                                              : TextStyles.red
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                }
             }
 
             ColumnLayout {
@@ -247,6 +263,8 @@ Item {
                                 objectName: "codeField"
                                 Layout.fillWidth: true
                                 visible: view.brauchtCode
+                                // Asked for after the password: the code is typed next.
+                                onVisibleChanged: if (visible) forceActiveFocus()
                                 placeholderText: "Zwei-Faktor-Code"
                                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                                 text: view.totpCode
