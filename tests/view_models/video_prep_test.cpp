@@ -12,9 +12,11 @@
 #include <QMediaPlayer>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QtTest>
+#include <cstdio>
 
 #include "media/private_folder.hpp"
 #include "registered_test.hpp"
@@ -225,6 +227,30 @@ class VideoPrepTest : public QObject {
                                        ? QVideoFrameFormat::ColorSpace_BT709
                                        : QVideoFrameFormat::ColorSpace_BT601);
     QCOMPARE(format->colorRange(), QVideoFrameFormat::ColorRange_Video);
+  }
+
+  // FFmpeg prints nothing of its own on the terminal while a video is
+  // converted: its encoder's statistics (dozens of lines a video) stay out,
+  // its warnings would go to the application's log.
+  void aConversionPrintsNothingOnTheTerminal() {
+    const QString clip = files_.filePath(QStringLiteral("still.mov"));
+    QVERIFY(makeSolidClip(clip, QStringLiteral("bt601"), {320, 240}, 0x336699U));
+    PrivateFolder folder(files_.filePath("privat-still"));
+    QTemporaryFile terminal;
+    QVERIFY(terminal.open());
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    QVERIFY(saved >= 0);
+    ::dup2(terminal.handle(), 2);
+    const auto converted = tavrin_app::convertToMp4(clip, folder);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    QVERIFY(converted);
+    terminal.seek(0);
+    const QByteArray printed = terminal.readAll();
+    QVERIFY2(!printed.contains("x264 [info]") && !printed.contains("frame I:"),
+             printed.left(400).constData());
   }
 
   // A picture already inside every box of the ladder comes out of each the
