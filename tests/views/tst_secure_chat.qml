@@ -42,6 +42,19 @@ TestCase {
         SignalSpy {}
     }
     Component {
+        id: secondViewComponent
+        Item {
+            id: second
+            required property var chat
+            width: 520
+            height: 640
+            SecureChatView {
+                anchors.fill: parent
+                chat: second.chat
+            }
+        }
+    }
+    Component {
         id: paneComponent
         ChatView {
             width: testCase.width
@@ -123,6 +136,20 @@ TestCase {
         compare(SecureFixture.benReads(), ["Streng geheim"])
         const bubble = child(holder, "secureText")
         verify(bubble.mapToItem(holder, 0, 0).x > holder.width / 2)
+    }
+
+    // A window made for a chat whose service holds a draft already (a text
+    // given back after the server ended the session) shows it.
+    function test_aDraftTheServiceHoldsShowsInANewWindow() {
+        const holder = ready(true)
+        holder.chat.service.draft = "Noch nicht gesendet"
+        const second = createTemporaryObject(secondViewComponent, testCase, { chat: holder.chat })
+        verify(second)
+        compare(child(second, "secureDraftField").text, "Noch nicht gesendet")
+        verify(child(second, "secureSendButton").visible)
+        // Before the chat it shows goes with the first window.
+        second.destroy()
+        wait(0)
     }
 
     function test_bubblesOfEveryKind() {

@@ -95,6 +95,16 @@ Item {
                             if (field.text !== composer.service.draft) field.text = composer.service.draft
                         }
                     }
+                    // A service may come with a draft already (a text given
+                    // back after the session's end, a chat kept open).
+                    Connections {
+                        target: composer
+                        function onServiceChanged() {
+                            if (composer.service && field.text !== composer.service.draft)
+                                field.text = composer.service.draft
+                        }
+                    }
+                    Component.onCompleted: if (composer.service) field.text = composer.service.draft
 
                     Keys.onPressed: event => {
                         if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter) return
