@@ -142,20 +142,20 @@ AuthenticatedFetcher::AuthenticatedFetcher(QObject* parent) : QObject(parent) {
 }
 
 AuthenticatedFetcher* AuthenticatedFetcher::ofSession(SessionModel* session) {
-  if (!session) return nullptr;
-  // The fetcher without a name: the long downloads' one has its own.
-  const auto fetchers = session->findChildren<AuthenticatedFetcher*>(Qt::FindDirectChildrenOnly);
-  for (auto* fetcher : fetchers) {
-    if (fetcher->objectName().isEmpty()) return fetcher;
-  }
-  return new AuthenticatedFetcher(session);
+  return named(session, QString());
 }
 
 AuthenticatedFetcher* AuthenticatedFetcher::forLongDownloads(SessionModel* session) {
+  return named(session, QStringLiteral("long-downloads"));
+}
+
+// Each of a session's fetchers by its exact name (findChild takes an empty
+// name for any).
+AuthenticatedFetcher* AuthenticatedFetcher::named(SessionModel* session, const QString& name) {
   if (!session) return nullptr;
-  const QString name = QStringLiteral("long-downloads");
-  if (auto* fetcher = session->findChild<AuthenticatedFetcher*>(name, Qt::FindDirectChildrenOnly)) {
-    return fetcher;
+  const auto fetchers = session->findChildren<AuthenticatedFetcher*>(Qt::FindDirectChildrenOnly);
+  for (auto* fetcher : fetchers) {
+    if (fetcher->objectName() == name) return fetcher;
   }
   auto* fetcher = new AuthenticatedFetcher(session);
   fetcher->setObjectName(name);

@@ -116,6 +116,8 @@ class AuthenticatedFetcher : public QObject {
   void setClock(std::shared_ptr<ModelClock> clock) { clock_ = std::move(clock); }
 
  private:
+  static AuthenticatedFetcher* named(SessionModel* session, const QString& name);
+
   QNetworkAccessManager network_;
   std::shared_ptr<ModelClock> clock_ = systemClock();
 };

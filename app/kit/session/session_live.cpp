@@ -163,20 +163,20 @@ void SessionModel::wsRefreshFaellig() {
   startWebSocket(seq);
 }
 
-void SessionModel::planeErneutenAufbau() {
+void SessionModel::planeErneutenAufbau() { nachDerPause(&SessionModel::wsNeuAufbauFaellig); }
+
+// A retry and a check of the token share the one slot and the back-off.
+void SessionModel::nachDerPause(void (SessionModel::*schritt)()) {
   if (wsRefreshTask_ || !client()) return;
   ++wsAufbauFehler_;
-  wsRefreshTask_ = timers().after(retryDelay(wsAufbauFehler_), [this] { wsNeuAufbauFaellig(); });
+  wsRefreshTask_ =
+      timers().after(retryDelay(wsAufbauFehler_), [this, schritt] { (this->*schritt)(); });
 }
 
 // After the retry pause the token is checked as a restore checks it; only
 // when the server refuses it a second time does the session end. Accepted,
 // the connection is set up anew; any other answer is a failed set-up.
-void SessionModel::planeTokenPruefung() {
-  if (wsRefreshTask_ || !client()) return;
-  ++wsAufbauFehler_;
-  wsRefreshTask_ = timers().after(retryDelay(wsAufbauFehler_), [this] { tokenPruefen(); });
-}
+void SessionModel::planeTokenPruefung() { nachDerPause(&SessionModel::tokenPruefen); }
 
 void SessionModel::tokenPruefen() {
   wsRefreshTask_.reset();

@@ -356,6 +356,7 @@ class SessionModel : public QObject {
   void wsNeuAufbauFaellig();
   void planeTokenPruefung();
   void tokenPruefen();
+  void nachDerPause(void (SessionModel::*schritt)());
   void stopImHintergrund(std::shared_ptr<LiveConnection> connection);
 
   std::shared_ptr<TimerSource> timers_ = systemTimers();
