@@ -1,4 +1,4 @@
-# libtavrin_core.so exports exactly the boundary's 323 entries: every name of
+# libtavrin_core.so exports exactly the boundary's 325 entries: every name of
 # the version script, nothing else (no C++ symbol, no library leaking through).
 find_program(NM nm REQUIRED)
 execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
@@ -26,14 +26,14 @@ list(SORT expected)
 
 list(LENGTH exported exported_count)
 list(LENGTH expected expected_count)
-if(NOT expected_count EQUAL 323)
-  message(FATAL_ERROR "the version script names ${expected_count} entries, not 323")
+if(NOT expected_count EQUAL 325)
+  message(FATAL_ERROR "the version script names ${expected_count} entries, not 325")
 endif()
 set(unexpected ${exported})
 list(REMOVE_ITEM unexpected ${expected})
 set(missing ${expected})
 list(REMOVE_ITEM missing ${exported})
-if(unexpected OR missing OR NOT exported_count EQUAL 323)
+if(unexpected OR missing OR NOT exported_count EQUAL 325)
   message(FATAL_ERROR "exported ${exported_count} symbols\nnot in the version script: ${unexpected}\nmissing: ${missing}")
 endif()
-message(STATUS "libtavrin_core.so exports exactly the 323 entries")
+message(STATUS "libtavrin_core.so exports exactly the 325 entries")

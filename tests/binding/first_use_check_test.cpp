@@ -96,14 +96,14 @@ TEST(FirstUseCheck, ConcurrentFirstCallsRunItOnce) {
 
 TEST(FirstUseCheck, TheBuiltTableHoldsAllChecksumsInOrderAndEachReadsItsExpectedValue) {
   const CoreMarks marks = builtCoreMarks();
-  ASSERT_EQ(marks.checksums.size(), 168u);
+  ASSERT_EQ(marks.checksums.size(), 169u);
   EXPECT_STREQ(marks.checksums.front().entry, "xbind_tavrin_core_checksum_func_attachment_kind");
   EXPECT_EQ(marks.checksums.front().expected, 14406);
   EXPECT_STREQ(marks.checksums[34].entry, "xbind_tavrin_core_checksum_method_fficlient_activity");
-  EXPECT_STREQ(marks.checksums[140].entry,
+  EXPECT_STREQ(marks.checksums[141].entry,
                "xbind_tavrin_core_checksum_method_ffiwebsocket_last_seq");
-  EXPECT_STREQ(marks.checksums[143].entry, "xbind_tavrin_core_checksum_constructor_fficlient_new");
-  EXPECT_STREQ(marks.checksums[147].entry,
+  EXPECT_STREQ(marks.checksums[144].entry, "xbind_tavrin_core_checksum_constructor_fficlient_new");
+  EXPECT_STREQ(marks.checksums[148].entry,
                "xbind_tavrin_core_checksum_method_ffiwslistener_on_connected");
   EXPECT_STREQ(marks.checksums.back().entry,
                "xbind_tavrin_core_checksum_method_ffiwslistener_on_admin_transferred");

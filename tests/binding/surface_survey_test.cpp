@@ -12,7 +12,7 @@ namespace {
 TEST(SurfaceSurvey, EveryEntryAnswersForReal) {
   const tavrin_test::SurveyObjects objects;
   const auto answers = tavrin_test::survey_surface(objects);
-  EXPECT_EQ(answers.size(), 142u);  // 34 functions and 106 + 3 methods, less start
+  EXPECT_EQ(answers.size(), 143u);  // 34 functions and 107 + 3 methods, less start
 
   for (const auto& answer : answers) {
     EXPECT_NE(answer.text.rfind("Failed to convert arg", 0), 0u)

@@ -185,15 +185,16 @@ TEST(AgentConnect, ThirtySecondConnectTimeOutEndsAConnectThatHangs) {
   EXPECT_LT(std::stol(spent[1]), 60'000) << detail;
 }
 
-// A body of `pieces` bytes, one every `pause`, after a silence of `silent`
-// before the second.
+// A body of `pieces` pieces of `piece`, one every `pause`, after a silence
+// of `silent` before the second.
 tavrin_test::HostileHttpServer trickling(std::size_t pieces, std::chrono::milliseconds pause,
-                                         std::chrono::milliseconds silent = 0ms) {
+                                         std::chrono::milliseconds silent = 0ms,
+                                         std::string piece = "x") {
   return tavrin_test::HostileHttpServer([=](const std::string&) {
     return tavrin_test::HostileAnswer{
         .chunk = [=](std::size_t index) -> std::optional<std::string> {
           if (index == 1 && silent > 0ms) std::this_thread::sleep_for(silent);
-          return index < pieces ? std::optional<std::string>("x") : std::nullopt;
+          return index < pieces ? std::optional<std::string>(piece) : std::nullopt;
         },
         .pause = pause};
   });
@@ -226,6 +227,63 @@ TEST(AgentStream, AStreamedAnswerEndsOnSilenceNotOnTheWholeRequestTime) {
   auto cut = agent.send({.url = silent.base_url() + "/", .stream_body = stream});
   ASSERT_TRUE(cut) << cut.error().message;
   EXPECT_TRUE(cut->body_error);
+}
+
+// A streamed answer keeps going while it arrives at a useful pace; one that
+// trickles (two bytes a second, never silent) ends once it falls behind.
+TEST(AgentStream, ATrickleEndsOnceItFallsBehindItsPace) {
+  const HttpAgent agent([] { return std::string("de"); },
+                        AgentSettings{.silence = 60s, .streamed_grace = 1s, .streamed_pace = 1000});
+  std::size_t streamedBytes = 0;
+  const auto stream = [&](std::string_view bytes) {
+    streamedBytes += bytes.size();
+    return true;
+  };
+  // 20 kB a second for two seconds, past the grace.
+  auto steady = trickling(40, 50ms, 0ms, std::string(1000, 'y'));
+  auto kept = agent.send({.url = steady.base_url() + "/", .stream_body = stream});
+  ASSERT_TRUE(kept) << kept.error().message;
+  EXPECT_FALSE(kept->body_error) << *kept->body_error;
+  EXPECT_EQ(streamedBytes, 40'000u);
+
+  // Two bytes a second for a minute, unless it is let go.
+  streamedBytes = 0;
+  auto trickle = trickling(120, 500ms);
+  auto cut = agent.send({.url = trickle.base_url() + "/", .stream_body = stream});
+  ASSERT_TRUE(cut) << cut.error().message;
+  ASSERT_TRUE(cut->body_error);
+  EXPECT_EQ(*cut->body_error, "the answer arrived too slowly to be of use");
+  EXPECT_LT(streamedBytes, 20u);
+}
+
+// The end of a session stops what its calls are waiting for: a running
+// exchange (streamed or whole) ends as stopped, not at its time-out, and a
+// later one never reaches the server.
+TEST(AgentStop, StoppingEndsRunningExchangesAndRefusesLaterOnes) {
+  const HttpAgent agent([] { return std::string("de"); },
+                        AgentSettings{.whole_request = 120s, .silence = 120s});
+  // One byte, then silence for longer than any of the test's limits.
+  auto silent = trickling(3, 100s);
+  const auto url = silent.base_url() + "/";
+  std::optional<
+      tavrin_core::Result<tavrin_core::net::HttpResponse, tavrin_core::net::TransportError>>
+      streamed, whole;
+  std::thread streaming([&] {
+    streamed = agent.send({.url = url, .stream_body = [](std::string_view) { return true; }});
+  });
+  std::thread waiting([&] { whole = agent.send({.url = url}); });
+  while (silent.requests() < 2) std::this_thread::sleep_for(10ms);
+  agent.stop_all();
+  streaming.join();
+  waiting.join();
+  for (const auto* result : {&*streamed, &*whole}) {
+    ASSERT_FALSE(*result);
+    EXPECT_EQ(result->error().message, "Abgebrochen");
+  }
+  auto later = agent.send({.url = url});
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error().message, "Abgebrochen");
+  EXPECT_EQ(silent.requests(), 2);
 }
 
 // Trusts the test CA the way any tool would, for the lifetime of the object.

@@ -26,6 +26,11 @@ void FfiClient::set_token(std::optional<std::string> token) {
   client_.set_token(std::move(token));
 }
 
+void FfiClient::stop_calls() const {
+  const std::lock_guard lock(mutex_);
+  client_.stop_calls();
+}
+
 net::api_client::ApiClient FfiClient::snapshot() const {
   const std::lock_guard lock(mutex_);
   return client_;
@@ -47,5 +52,7 @@ std::optional<std::string> fficlient::token(FfiClient& self) { return self.token
 void fficlient::set_token(FfiClient& self, std::optional<std::string> token) {
   self.set_token(std::move(token));
 }
+
+void fficlient::stop_calls(FfiClient& self) { self.stop_calls(); }
 
 }  // namespace tavrin_core::ffi

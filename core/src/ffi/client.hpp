@@ -18,6 +18,8 @@ class FfiClient : public SharedObject {
   std::optional<std::string> token() const;
   // Empties the diagnostics log when a token that was set changes or goes.
   void set_token(std::optional<std::string> token);
+  // The session is over: running calls end now, later ones fail at once.
+  void stop_calls() const;
 
   // The state one call works on: its own texts, the shared agent and language.
   net::api_client::ApiClient snapshot() const;

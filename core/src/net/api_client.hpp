@@ -89,6 +89,9 @@ class ApiClient {
   const std::string& base_url() const { return base_url_; }
   const std::optional<std::string>& token() const { return token_; }
   void set_token(std::optional<std::string> token) { token_ = std::move(token); }
+  // Ends every running request of this client and its copies at once and
+  // refuses every later one.
+  void stop_calls() const { agent_->stop_all(); }
 
   // "<base>/api.php?mod=<module>/<action>&area=frontend" plus the form-encoded
   // query pairs.

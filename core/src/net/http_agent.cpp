@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <mutex>
@@ -157,6 +158,37 @@ struct SendCounter {
   }
 };
 
+// Watches one transfer from libcurl's progress calls (frequent while bytes
+// flow, about once a second otherwise): the agent's stop ends it, and so does
+// a streamed answer that falls behind its pace.
+struct TransferWatch {
+  const std::atomic<bool>* stopped = nullptr;
+  bool streamed = false;
+  Clock::time_point started = Clock::now();
+  std::chrono::seconds grace{};
+  std::size_t pace = 1;
+  bool saw_stop = false;
+  bool too_slow = false;
+
+  static int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* watch = static_cast<TransferWatch*>(user);
+    if (watch->stopped->load()) {
+      watch->saw_stop = true;
+      return 1;
+    }
+    if (!watch->streamed) return 0;
+    // The time allowed grows with what arrived: a slow honest line keeps
+    // going, a trickle is let go once the grace is used up.
+    const auto allowed =
+        watch->grace + std::chrono::seconds(static_cast<std::size_t>(received) / watch->pace);
+    if (Clock::now() - watch->started <= allowed) return 0;
+    watch->too_slow = true;
+    return 1;
+  }
+};
+
+const char kStoppedCause[] = "Abgebrochen";
+
 }  // namespace
 
 // Easy handles, each with its own connection cache; only DNS and TLS sessions
@@ -239,6 +271,7 @@ bool is_content_header(const HttpHeader& header) {
 }  // namespace
 
 Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request) const {
+  if (stopped()) return fail(TransportError{kStoppedCause, "the session ended"});
   const bool streamed = static_cast<bool>(request.stream_body);
   const auto deadline =
       streamed ? Clock::time_point::max() : Clock::now() + settings_.whole_request;
@@ -302,6 +335,14 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text.data());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &write_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    TransferWatch watch{.stopped = &stopped_,
+                        .streamed = streamed,
+                        .started = Clock::now(),
+                        .grace = settings_.streamed_grace,
+                        .pace = std::max<std::size_t>(settings_.streamed_pace, 1)};
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferWatch::on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
     SendCounter send_counter;
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &SendCounter::before_send);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, &send_counter);
@@ -318,6 +359,12 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 
+    if (watch.saw_stop) return fail(TransportError{kStoppedCause, "the session ended"});
+    const bool too_slow = watch.too_slow && code == CURLE_ABORTED_BY_CALLBACK;
+    if (too_slow && status == 0) {
+      return fail(TransportError{short_cause(CURLE_OPERATION_TIMEDOUT),
+                                 "the answer arrived too slowly to be of use"});
+    }
     if (send_counter.refused_resend) {
       return fail(TransportError{
           "the connection closed before the server answered; the request was not sent again"});
@@ -361,7 +408,8 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
       response.body_error = sink.too_large
                                 ? "response body exceeds " + std::to_string(limit) + " bytes"
                             : sink.stream_stopped ? std::string("the reader of the body stopped")
-                                                  : std::string(curl_easy_strerror(code));
+                            : too_slow ? std::string("the answer arrived too slowly to be of use")
+                                       : std::string(curl_easy_strerror(code));
     } else {
       response.body = request.raw_body ? std::move(sink.bytes) : utf8::to_valid_lossy(sink.bytes);
     }

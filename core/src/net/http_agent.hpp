@@ -5,6 +5,7 @@
 // and every handle keeps its own kept-alive connections (libcurl does not
 // support sharing connections between concurrent threads). Only the DNS and
 // TLS session caches are shared, behind locks.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -60,11 +61,14 @@ struct TransportError {
 };
 
 struct AgentSettings {
-  // Not for a streamed answer, which may take as long as it keeps arriving:
-  // `silence` without a byte ends it instead.
+  // Not for a streamed answer, which may take as long as it keeps arriving
+  // at a useful pace: `silence` without a byte ends it, and so does falling
+  // behind `streamed_grace` plus a second for every `streamed_pace` bytes.
   std::chrono::milliseconds whole_request{60'000};
   std::chrono::milliseconds connect{30'000};
   std::chrono::seconds silence{30};
+  std::chrono::seconds streamed_grace{30};
+  std::size_t streamed_pace = 16u * 1024u;
   int max_redirects = 5;
   std::size_t max_body_bytes = 10u * 1024u * 1024u;
   // The most a request may ask for in place of max_body_bytes.
@@ -87,11 +91,17 @@ class HttpAgent {
   // server may have acted on it.
   Result<HttpResponse, TransportError> send(const HttpRequest& request) const;
 
+  // The session that owns the agent is over: every exchange running now ends
+  // within about a second, and every later one fails before it is sent.
+  void stop_all() const { stopped_.store(true); }
+  bool stopped() const { return stopped_.load(); }
+
  private:
   struct Pool;
   std::function<std::string()> language_;
   AgentSettings settings_;
   std::unique_ptr<Pool> pool_;
+  mutable std::atomic<bool> stopped_{false};
 };
 
 }  // namespace tavrin_core::net
