@@ -54,6 +54,10 @@ int main(int argc, char* argv[]) {
   // A clicked notification opens its conversation in the main window.
   QObject::connect(&notifier, &tavrin_app::DesktopNotifier::conversationRequested, &session,
                    [&session](qint64 id) { session.setOpenConversationRequest(id); });
+  // Quitting waits for no server: the calls still running end before the
+  // views and their models go.
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, &session,
+                   [&session] { session.anrufeBeenden(); });
   QQmlApplicationEngine engine;
   tavrin_app::closeEngineNetwork(engine);
   QObject::connect(

@@ -215,11 +215,12 @@ class E2ENeueAnmeldungTest : public QObject {
   }
 
   // The server turns Ben's sign-in away while he writes: a secure message
-  // being sent fails with a hint over the history it leaves in view, and its
-  // text stays in the composer; a plain chat holds a draft. Once the server
-  // has ended the session (its live connection refused twice) and Ben signed
-  // in again, both texts are back in their chats, and the secure one goes
-  // out and arrives once.
+  // being sent fails with a hint over the history it leaves in view (the
+  // sign-in is being checked), its text back in the composer; a plain chat
+  // holds a draft. The refusal has the sign-in checked at once, the server
+  // refuses it again and the session ends; once Ben signed in again, both
+  // texts are back in their chats, and the secure one goes out and arrives
+  // once.
   void whatBenWroteIsBackAfterTheServerEndedTheSession() {
     QVERIFY(bensAnmeldung());
     auto a = oeffne(anna());
@@ -241,18 +242,9 @@ class E2ENeueAnmeldungTest : public QObject {
     s->send();
     QVERIFY(bis([&] { return !s->sending() && !s->stand().kryptoBelegt; }));
     QCOMPARE(s->phase().art, Phase::Art::ready);
-    QCOMPARE(s->hinweisText(), QStringLiteral("Die Anmeldung ist ungültig. Bitte neu anmelden."));
-    QCOMPARE(s->draft(), QStringLiteral("Geheim"));
+    QCOMPARE(s->hinweisText(), tavrin_app::SessionModel::kAnmeldungWirdGeprueft);
     QCOMPARE(texte(*s), QStringList{"Hallo Ben"});
-
-    // The live connection is refused, checked once more, and the session ends.
-    welt_.world->server.drop_live_connections();
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-          bensUhren_->fireNext();
-          return !ben_->isLoggedIn();
-        },
-        30000));
+    QVERIFY(bis([&] { return !ben_->isLoggedIn(); }));
     QCOMPARE(ben_->errorMessage(),
              QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));
     // The views go with the session (the chat's service may linger while

@@ -64,10 +64,11 @@ struct Geraet {
     return texte;
   }
 
-  void antworte(std::int64_t an, const std::string& text) {
+  // The id the message waits under in the recipient's inbox.
+  std::int64_t antworte(std::int64_t an, const std::string& text) {
     const auto rund = b::e2eSessionEncrypt(sitzungen.at(an), key, bytes(text));
     sitzungen[an] = rund.sessionPickle;
-    client->e2eSend(an, rund.message.messageType, rund.message.ciphertext);
+    return client->e2eSend(an, rund.message.messageType, rund.message.ciphertext);
   }
 };
 

@@ -425,7 +425,7 @@ class E2EVerlaufTest : public QObject {
     std::unique_lock angehalten(sperre);
     pool.start([&] { const std::lock_guard warten(sperre); });
     const e2e::verlauf::Schluessel key(32, 7);
-    auto schreiber = std::make_shared<e2e::VerlaufSchreiber>();
+    auto schreiber = std::make_shared<e2e::VerlaufSchreiber>(nutzer(), 77);
     const auto stand = [&](const QString& text) {
       return std::make_shared<const e2e::VerlaufSchreiber::Stand>(e2e::VerlaufSchreiber::Stand{
           key, nutzer(), 77, e2e::Verlauf{{1, true, text, false, std::nullopt}}});
@@ -435,7 +435,6 @@ class E2EVerlaufTest : public QObject {
     QVERIFY(!QFile::exists(e2e::verlauf::datei(nutzer(), 77)));
     angehalten.unlock();
     QVERIFY(pool.waitForDone(10000));
-    QCOMPARE(schreiber->geschrieben(), 1);
     QVERIFY(!schreiber->ausstehend());
     const auto klar = e2e::verlauf::entsiegle(key, e2e::verlauf::datei(nutzer(), 77));
     QVERIFY(klar);

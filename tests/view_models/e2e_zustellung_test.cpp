@@ -11,6 +11,7 @@
 #include "registered_test.hpp"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -450,7 +451,10 @@ class E2EZustellungTest : public QObject {
     QVERIFY(std::holds_alternative<Msg::Unlesbar>(s->messages().back().kind));
   }
 
-  void aFailedAcknowledgementKeepsTheStateAndShowsTheMessageOnceLater() {
+  // A message is stored with the key state that read it before the server
+  // is told to let it go: when that fails, it is shown already, comes again
+  // and is recognised (shown once, acknowledged), and later ones still read.
+  void aFailedAcknowledgementKeepsTheMessageAndTakesItOnceLater() {
     auto a = bensGeraet("tok-ben-a", 1);
     auto s = verbunden({a.get()});
     QVERIFY(s);
@@ -460,12 +464,54 @@ class E2EZustellungTest : public QObject {
                                                    tavrin_test::support::refused(500));
     empfange(*s);
     QVERIFY(s->hinweisText().startsWith(QStringLiteral("Empfang konnte nicht bestätigt werden: ")));
-    QCOMPARE(texte(*s), QStringList{QStringLiteral("Hallo")});
-    QCOMPARE(s->stand().sessions, sitzungen);
-    empfange(*s);
-    empfange(*s);
     QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("Antwort")}));
+    QVERIFY(s->stand().sessions != sitzungen);
+    QCOMPARE(annasPosteingang(), std::size_t{1});
+    a->antworte(s->stand().myAccountId, "Noch eine");
+    empfange(*s);
+    QCOMPARE(texte(*s), (QStringList{QStringLiteral("Hallo"), QStringLiteral("Antwort"),
+                                     QStringLiteral("Noch eine")}));
+    QCOMPARE(annasPosteingang(), std::size_t{0});
     QVERIFY(!s->hasHinweis());
+    QVERIFY(s->fehlversuche().empty());
+  }
+
+  // Quitting in the middle of a pass (the server took the acknowledgement
+  // and has not answered yet): nothing waits for the server, and what the
+  // pass read is there at the next start, once.
+  void aQuitInTheMiddleOfAPassLosesNothing() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    QStringList erwartet{QStringLiteral("Hallo")};
+    for (const char* text : {"eins", "zwei", "drei"}) {
+      a->antworte(s->stand().myAccountId, text);
+      erwartet << QString::fromLatin1(text);
+    }
+    welt_.world->server.overrides().add_for_action("messenger-external", "e2e_ack",
+                                                   {.delay = std::chrono::minutes(10)});
+    const auto quittungen = welt_.anfragen("e2e_ack");
+    s->empfangsfolge();
+    QTRY_VERIFY_WITH_TIMEOUT(welt_.anfragen("e2e_ack") > quittungen, 10000);
+    QElapsedTimer beenden;
+    beenden.start();
+    welt_.session->anrufeBeenden();
+    s.reset();
+    welt_.session.reset();
+    // Without the stop the pass would wait ten minutes for its answer.
+    QVERIFY2(beenden.elapsed() < 30'000, qPrintable(QString::number(beenden.elapsed())));
+    welt_.world->server.overrides().clear();
+    QCOMPARE(annasPosteingang(), std::size_t{0});
+
+    welt_.session = std::make_unique<tavrin_test::support::SignedInSession>(
+        welt_.world->server.base_url(), tavrin_test::support::kAnnaToken);
+    auto wieder = anna();
+    QVERIFY(wieder);
+    QCOMPARE(texte(*wieder), erwartet);
+    // Ben goes on in the same session: the state that read the three is kept.
+    a->antworte(wieder->stand().myAccountId, "vier");
+    empfange(*wieder);
+    QCOMPARE(texte(*wieder), erwartet << QStringLiteral("vier"));
   }
 
   void aStorageFailureHoldsBackOnlyThatDevice() {
@@ -552,6 +598,69 @@ class E2EZustellungTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(s->durchgaenge() >= vorher + 2 && !s->stand().kryptoBelegt, 120'000);
     QCOMPARE(texte(*s), erwartet);
     QCOMPARE(annasPosteingang(), std::size_t{0});
+  }
+
+  // A long drain on a slow line holds the key state one pass at a time:
+  // between two passes a waiting send goes first.
+  void aSendGoesOutBetweenTwoPassesOfALongDrain() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    const auto ich = s->stand().myAccountId;
+    for (int i = 1; i <= 1000; ++i) a->antworte(ich, "Nr. " + std::to_string(i));
+    welt_.world->server.overrides().add_for_action("messenger-external", "e2e_messages",
+                                                   {.delay = std::chrono::milliseconds(500)});
+    const int vorher = s->durchgaenge();
+    s->empfangsfolge();
+    QVERIFY(s->stand().kryptoBelegt);
+    s->setDraft(QStringLiteral("Zwischendurch"));
+    s->send();
+    QTRY_VERIFY_WITH_TIMEOUT(!s->sending(), 60'000);
+    QVERIFY2(s->durchgaenge() <= vorher + 1,
+             qPrintable(QString::number(s->durchgaenge() - vorher)));
+    QCOMPARE(a->lies(), std::vector<std::string>{"Zwischendurch"});
+    // The drain goes on after it.
+    QTRY_VERIFY_WITH_TIMEOUT(annasPosteingang() == 0 && !s->stand().kryptoBelegt, 120'000);
+    QCOMPARE(texte(*s).size(), qsizetype(1002));
+  }
+
+  // Passes follow each other at once only while they read new messages,
+  // and at most kHoechstensInFolge in a row; then the poll turn takes over.
+  // Acknowledging what no listed device sent is no progress.
+  void passesInARowStayBounded_data() {
+    QTest::addColumn<bool>("gefaelscht");
+    QTest::addColumn<int>("inFolge");
+    QTest::newRow("readable, more than five passes' worth")
+        << false << E2EChatService::kHoechstensInFolge;
+    QTest::newRow("from a device the partner does not list") << true << 1;
+  }
+  void passesInARowStayBounded() {
+    QFETCH(bool, gefaelscht);
+    QFETCH(int, inFolge);
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    const auto ich = s->stand().myAccountId;
+    const int anzahl = int(e2e::kHoechstensJeDurchgang) * (E2EChatService::kHoechstensInFolge + 1);
+    for (int i = 1; i <= anzahl; ++i) {
+      if (gefaelscht) {
+        legeAb(999, welt_.world->ben.id, a->curve, 1, "AAAA", ich);
+      } else {
+        a->antworte(ich, "Nr. " + std::to_string(i));
+      }
+    }
+    const int vorher = s->durchgaenge();
+    s->empfangsfolge();
+    QTRY_VERIFY_WITH_TIMEOUT(s->durchgaenge() >= vorher + inFolge && !s->stand().kryptoBelegt,
+                             120'000);
+    // Nothing more comes until the poll turn.
+    QTest::qWait(300);
+    QCOMPARE(s->durchgaenge(), vorher + inFolge);
+    QVERIFY(annasPosteingang() > 0);
+    QCOMPARE(welt_.timers->nextDelay(), std::optional(E2EChatService::kPollAbstand));
+    QVERIFY(welt_.timers->fireNext());
+    QTRY_VERIFY_WITH_TIMEOUT(s->durchgaenge() > vorher + inFolge && !s->stand().kryptoBelegt,
+                             120'000);
   }
 
   // ---- files and voice ----

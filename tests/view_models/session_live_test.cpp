@@ -261,10 +261,10 @@ class SessionLiveTest : public QObject {
   }
 
   // The live set-up is refused: the token is checked once more against the
-  // session's own server after the retry pause, and only a second refusal by
-  // the server itself ends the session, with the notice. A refusal from
-  // where a redirect led (the token never went there) and any other failure
-  // are retried; the connection then comes up.
+  // session's own server at once, and only a second refusal by the server
+  // itself ends the session, with the notice. A refusal from where a
+  // redirect led (the token never went there) and any other failure are
+  // retried after the pause; the connection then comes up.
   void aRefusalEndsTheSessionOnlyWhenTheServerMeansIt_data() {
     QTest::addColumn<QString>("setUp");
     QTest::addColumn<bool>("checkRefused");
@@ -305,24 +305,92 @@ class SessionLiveTest : public QObject {
     }
     session_->signIn(server.base_url(), tavrin_test::support::kAnnaToken);
     session_->startWebSocket(0);
-    session_->settle();
-    // Nothing ends at the first refusal: the check waits for the pause.
-    QVERIFY(session_->isLoggedIn());
-    QCOMPARE(session_->errorMessage(), QString());
-    QCOMPARE(timers_->nextDelay(), std::optional<session_test::milliseconds>(5s));
-    QVERIFY(timers_->fireNext());
-    session_->settle();
     if (staysSignedIn) {
+      QTRY_COMPARE(timers_->nextDelay(), std::optional<session_test::milliseconds>(5s));
+      QVERIFY(session_->isLoggedIn());
+      QCOMPARE(session_->errorMessage(), QString());
+      QVERIFY(timers_->fireNext());
       QTRY_VERIFY(session_->wsConnected());
       QVERIFY(session_->isLoggedIn());
       QVERIFY(world_->server.live_log().wait_for_subscribed(1, 10s));
+      QCOMPARE(session_->liveHinweis(), QString());
       return;
     }
-    QVERIFY(!session_->isLoggedIn());
+    QTRY_VERIFY(!session_->isLoggedIn());
     QCOMPARE(session_->errorMessage(),
              QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));
     QCOMPARE(timers_->pending(), std::size_t{0});
     QVERIFY(!session_->wsConnected());
+  }
+
+  // Live updates that do not come say why where the list shows "Offline":
+  // a live side that refuses a sign-in the server accepts, a failing set-up,
+  // a server that offers no live address. Retried all the same; once up,
+  // the hint goes.
+  void missingLiveUpdatesSayWhy_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("refused, sign-in valid")
+        << 401
+        << QStringLiteral(
+               "Keine Live-Updates: Der Server lehnt die Live-Verbindung ab, obwohl "
+               "die Anmeldung gilt. Es wird weiter versucht.");
+    QTest::newRow("server fault") << 500 << QString();
+    QTest::newRow("no live address")
+        << 200
+        << QStringLiteral(
+               "Keine Live-Updates: Der Server bietet keine Live-Verbindung an. Es "
+               "wird weiter versucht.");
+  }
+  void missingLiveUpdatesSayWhy() {
+    QFETCH(int, status);
+    QFETCH(QString, hint);
+    auto failures = std::make_shared<std::atomic<int>>(3);
+    const std::string liveUrl = world_->server.live_url();
+    world_->server.actions().add(
+        "messenger-external", "push_config",
+        {true, [failures, liveUrl, status](ActionContext&) {
+           if (failures->fetch_sub(1) <= 0)
+             return ActionResult::ok({{"enabled", true}, {"ws_url", liveUrl}});
+           if (status == 200) return ActionResult::ok({{"enabled", true}});
+           return ActionResult::error(static_cast<unsigned>(status), "Nein.");
+         }});
+    session_->signIn(world_->server.base_url(), tavrin_test::support::kAnnaToken);
+    session_->startWebSocket(0);
+    for (int failure = 1; failure <= 3; ++failure) {
+      QTRY_COMPARE(timers_->pending(), std::size_t{1});
+      QVERIFY(session_->isLoggedIn());
+      QVERIFY(!session_->wsConnected());
+      if (hint.isEmpty()) {
+        QVERIFY2(session_->liveHinweis().startsWith(QStringLiteral("Keine Live-Updates: ")) &&
+                     session_->liveHinweis().endsWith(QStringLiteral(" Es wird weiter versucht.")),
+                 qPrintable(session_->liveHinweis()));
+      } else {
+        QCOMPARE(session_->liveHinweis(), hint);
+      }
+      QVERIFY(timers_->fireNext());
+    }
+    QTRY_VERIFY(session_->wsConnected());
+    QCOMPARE(session_->liveHinweis(), QString());
+  }
+
+  // The server started over and forgot the token: the drop of the
+  // connection has the token checked five seconds later (not at the refresh
+  // 45 s on), and the refusal ends the session with its notice.
+  void aForgottenTokenEndsTheSessionSecondsAfterTheDrop() {
+    goLive();
+    world_->server.stop();
+    world_->server.state().with([](tavrin_test::StateData& data) {
+      for (auto& user : data.users)
+        if (user.token == tavrin_test::support::kAnnaToken) user.token = "neu-nach-dem-neustart";
+    });
+    world_->server.restart();
+    QTRY_VERIFY(!session_->wsConnected());
+    QCOMPARE(timers_->nextDelay(), std::optional<session_test::milliseconds>(5s));
+    QVERIFY(timers_->fireNext());
+    QTRY_VERIFY(!session_->isLoggedIn());
+    QCOMPARE(session_->errorMessage(),
+             QStringLiteral("Die Sitzung ist abgelaufen. Bitte neu anmelden."));
   }
 
   // The server goes away and comes back: the core reconnects by itself and
@@ -334,7 +402,9 @@ class SessionLiveTest : public QObject {
 
     world_->server.stop();
     QTRY_VERIFY(!session_->wsConnected());
-    QCOMPARE(timers_->nextDelay(), std::optional<session_test::milliseconds>(45s));
+    // The refresh, and the check of the token a drop asks for.
+    QCOMPARE(timers_->pending(), std::size_t{2});
+    QCOMPARE(timers_->nextDelay(), std::optional<session_test::milliseconds>(5s));
     emitDeleted(world_->server, 2);
     emitDeleted(world_->server, 3);
     world_->server.restart();
@@ -363,6 +433,11 @@ class SessionLiveTest : public QObject {
     world_->server.script_live_handshake({.status = 503});
     world_->server.restart();
     world_->server.live_log().clear();
+    // The check of the token first: the server takes it, nothing changes.
+    QVERIFY(timers_->fireNext());
+    session_->settle();
+    QCOMPARE(session_->wsGeneration(), generation);
+    QVERIFY(session_->isLoggedIn());
     QVERIFY(timers_->fireNext());
     QVERIFY(session_->wsGeneration() >= generation + 2);  // the old stopped, a new one started
     session_->settle();
@@ -387,14 +462,14 @@ class SessionLiveTest : public QObject {
     world_->server.script_live_handshake({.status = 401, .times = 1});
     session_->signIn(world_->server.base_url(), tavrin_test::support::kAnnaToken);
     session_->startWebSocket(0);
-    QTRY_COMPARE(timers_->pending(), std::size_t{1});
-    QCOMPARE(timers_->nextDelay(), std::optional<session_test::milliseconds>(45s));
+    QTRY_COMPARE(timers_->pending(), std::size_t{2});
     QVERIFY(!session_->wsConnected());
 
     QTRY_VERIFY_WITH_TIMEOUT(session_->wsConnected(), kReconnect.count() * 1000);
     QCOMPARE(timers_->pending(), std::size_t{0});
-    const std::vector<session_test::milliseconds> onlyTheRefresh{45s};
-    QCOMPARE(timers_->requested(), onlyTheRefresh);
+    // The refresh and the check of the token, neither used.
+    const std::vector<session_test::milliseconds> armed{45s, 5s};
+    QCOMPARE(timers_->requested(), armed);
   }
 
   // A stop ends the connection on the server and silences it at once; a

@@ -79,13 +79,25 @@ void ChatModel::startWhenReady() {
   timeline_.setCurrentUserId(currentUserId_);
   connect(session_, &SessionModel::chatEvents, this, &ChatModel::handle);
   connect(session_, &SessionModel::wsConnectedChanged, this, &ChatModel::connectionChanged);
-  // The text the server's end of the last session took from this composer.
-  const QString entwurf = QStringLiteral("chat#") + QString::number(conversation_.id);
-  if (draft_.isEmpty()) setDraft(session_->entwurfZurueck(entwurf));
-  connect(session_, &SessionModel::sitzungEndetDurchServer, this, [this, entwurf] {
-    if (session_) session_->entwurfRetten(entwurf, draft_);
+  // The text the end of an earlier session took from this composer.
+  if (draft_.isEmpty()) setDraft(session_->entwurfZurueck(entwurfsBesitzer()));
+  connect(session_, &SessionModel::entwuerfeRetten, this, [this] {
+    if (session_) session_->entwurfRetten(entwurfsBesitzer(), draft_);
+  });
+  connect(session_, &SessionModel::anmeldungBestaetigt, this, [this] {
+    if (errorMessage_ && *errorMessage_ == SessionModel::kAnmeldungWirdGeprueft)
+      setErrorMessageValue(SessionModel::kAnmeldungGilt);
   });
   emit startedChanged();
+}
+
+QString ChatModel::entwurfsBesitzer() const {
+  return SessionModel::entwurfsBesitzer(
+      baseURL_, currentUserId_, QStringLiteral("chat#") + QString::number(conversation_.id));
+}
+
+QString ChatModel::fehlerText(const std::exception_ptr& error) {
+  return session_ ? session_->anfrageFehler(error) : friendlyMessage(error);
 }
 
 void ChatModel::setDraft(const QString& draft) {
@@ -226,7 +238,7 @@ void ChatModel::connectionChanged() {
 
 void ChatModel::applyFirstPage(CoreResult<b::FfiMessagePage> result) {
   if (!result.ok()) {
-    const QString text = friendlyMessage(result.error());
+    const QString text = fehlerText(result.error());
     setErrorMessageValue(text);
     setLoadError(text);
     setIsLoading(false);
@@ -271,7 +283,7 @@ void ChatModel::loadOlder() {
 void ChatModel::applyOlderPage(CoreResult<b::FfiMessagePage> result) {
   if (!result.ok()) {
     setIsLoadingOlder(false);
-    setErrorMessageValue(friendlyMessage(result.error()));
+    setErrorMessageValue(fehlerText(result.error()));
     return;
   }
   auto& page = result.value();

@@ -308,6 +308,10 @@ class ChatModel : public QObject {
   void runBestEffort(Work work);
 
   void setErrorMessageValue(std::optional<QString> text);
+  // What the user reads for a failed request: a refused sign-in is checked.
+  QString fehlerText(const std::exception_ptr& error);
+  // The owner of this composer's text: its server, user and chat.
+  QString entwurfsBesitzer() const;
   void setIsLoading(bool loading);
   void setIsLoadingOlder(bool loading);
   void setHasMoreOlder(bool more);

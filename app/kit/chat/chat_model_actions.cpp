@@ -57,7 +57,7 @@ void ChatModel::saveEdit(const b::FfiMessage& edited, const QString& text) {
               return;
             }
             // Back to editing with the text, so the user can try again.
-            model.setErrorMessageValue(friendlyMessage(result.error()));
+            model.setErrorMessageValue(model.fehlerText(result.error()));
             model.setDraft(text);
             model.setContext(model.replyingTo_, edited);
           });
@@ -93,24 +93,36 @@ void ChatModel::startSend(const std::string& body, std::optional<std::int64_t> r
   const std::int64_t localId = pending.id;
   timeline_.addSend(std::move(pending));
 
-  runTask([client = client_, thread = conversation_.threadId, body,
-           replyTarget] { return client->sendMessage(thread, body, replyTarget); },
-          [localId, text = QString::fromStdString(body), draftBack](
-              ChatModel& model, CoreResult<b::FfiMessage> result) {
-            if (result.ok()) {
-              model.sendArrived(localId);
-              model.upsert(std::move(result.value()), ChatTimeline::Source::server);
-              return;
-            }
-            // Its echo came first: the message reached the server after all.
-            if (!model.sendEntry(localId)) return;
-            model.sendError_ = friendlyMessage(result.error());
-            model.setErrorMessageValue(model.sendError_);
-            // The text goes back into an empty composer; what the user typed
-            // meanwhile is not overwritten: the failed row still shows the text.
-            if (draftBack && model.draft_.isEmpty()) model.setDraft(text);
-            model.timeline_.markSendFailed(localId);
-          });
+  if (!session_) return;
+  // Answered to the session: a send whose chat has gone with its session
+  // gives its text to the session for the chat's next opening.
+  runCoreTask(
+      session_->tasks(), session_.data(),
+      [client = client_, thread = conversation_.threadId, body, replyTarget] {
+        return client->sendMessage(thread, body, replyTarget);
+      },
+      [chat = QPointer<ChatModel>(this), besitzer = entwurfsBesitzer(), localId,
+       text = QString::fromStdString(body),
+       draftBack](SessionModel& session, CoreResult<b::FfiMessage> result) {
+        if (!chat) {
+          if (!result.ok() && draftBack) session.entwurfRetten(besitzer, text);
+          return;
+        }
+        ChatModel& model = *chat;
+        if (result.ok()) {
+          model.sendArrived(localId);
+          model.upsert(std::move(result.value()), ChatTimeline::Source::server);
+          return;
+        }
+        // Its echo came first: the message reached the server after all.
+        if (!model.sendEntry(localId)) return;
+        model.sendError_ = model.fehlerText(result.error());
+        model.setErrorMessageValue(model.sendError_);
+        // The text goes back into an empty composer; what the user typed
+        // meanwhile is not overwritten: the failed row still shows the text.
+        if (draftBack && model.draft_.isEmpty()) model.setDraft(text);
+        model.timeline_.markSendFailed(localId);
+      });
 }
 
 void ChatModel::replyTo(qint64 messageId) {
@@ -207,7 +219,7 @@ void ChatModel::deleteMessage(qint64 messageId) {
             if (result.ok())
               model.applyDelete(messageId);
             else
-              model.setErrorMessageValue(friendlyMessage(result.error()));
+              model.setErrorMessageValue(model.fehlerText(result.error()));
           });
 }
 
@@ -221,7 +233,7 @@ void ChatModel::react(qint64 messageId, const QString& emoji) {
   runTask([client = client_, messageId, chosen,
            action] { client->sendReaction(messageId, chosen, action); },
           [](ChatModel& model, CoreResult<std::monostate> result) {
-            if (!result.ok()) model.setErrorMessageValue(friendlyMessage(result.error()));
+            if (!result.ok()) model.setErrorMessageValue(model.fehlerText(result.error()));
           });
 }
 
@@ -238,7 +250,7 @@ void ChatModel::pin(qint64 messageId) {
         if (result.ok()) return;  // the live event confirms it
         model.timeline_.change(messageId,
                                [wasPinned](b::FfiMessage& m) { m.isPinned = wasPinned; });
-        model.setErrorMessageValue(friendlyMessage(result.error()));
+        model.setErrorMessageValue(model.fehlerText(result.error()));
       });
 }
 

@@ -90,7 +90,7 @@ void ChatModel::cloudAttach(const b::FfiCloudFile& file, std::optional<QString> 
             if (result.ok())
               model.upsert(std::move(result.value()), ChatTimeline::Source::server);
             else
-              model.setErrorMessageValue(friendlyMessage(result.error()));
+              model.setErrorMessageValue(model.fehlerText(result.error()));
           });
 }
 
@@ -110,7 +110,7 @@ void ChatModel::cloudShare(const QString& itemType, qint64 itemId, const QString
       },
       [name](ChatModel& model, CoreResult<b::FfiCloudShareResult> result) {
         if (!result.ok()) {
-          model.setErrorMessageValue(friendlyMessage(result.error()));
+          model.setErrorMessageValue(model.fehlerText(result.error()));
           return;
         }
         auto& shared = result.value();
@@ -136,7 +136,7 @@ void ChatModel::cloudSave(const b::FfiAttachment& attachment) {
            id = attachment.id] { return client->cloudSave(id, std::nullopt, std::nullopt); },
           [](ChatModel& model, CoreResult<b::FfiCloudSaveResult> result) {
             if (!result.ok()) {
-              model.setErrorMessageValue(friendlyMessage(result.error()));
+              model.setErrorMessageValue(model.fehlerText(result.error()));
               return;
             }
             const auto& saved = result.value();

@@ -116,7 +116,7 @@ void ChatModel::scheduleSend(const QDateTime& at) {
           return;
         }
         // The composer gets the text and the files back, not the reply target.
-        model.setErrorMessageValue(friendlyMessage(result.error()));
+        model.setErrorMessageValue(model.fehlerText(result.error()));
         model.setDraft(text);
         model.setStaged(staged);
       });
@@ -143,7 +143,7 @@ void ChatModel::stageScheduleAttachment(const QUrl& file) {
       [](ChatModel& model, CoreResult<Outcome> result) {
         model.setIsStaging(false);
         if (!result.ok()) {
-          model.setErrorMessageValue(friendlyMessage(result.error()));
+          model.setErrorMessageValue(model.fehlerText(result.error()));
           return;
         }
         if (const auto* refusal = std::get_if<QString>(&result.value())) {
@@ -198,7 +198,7 @@ void ChatModel::rescheduleOrEditValues(std::int64_t id, std::optional<QDateTime>
            text] { return client->scheduleUpdate(id, scheduledAt, text); },
           [id](ChatModel& model, CoreResult<b::FfiScheduledMessage> result) {
             if (!result.ok()) {
-              model.setErrorMessageValue(friendlyMessage(result.error()));
+              model.setErrorMessageValue(model.fehlerText(result.error()));
               return;
             }
             auto list = model.scheduled_;

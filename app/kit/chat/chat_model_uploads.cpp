@@ -87,7 +87,7 @@ VoiceRecorder* ChatModel::voiceRecorder() {
 void ChatModel::applyUploadOutcome(CoreResult<UploadOutcome> result) {
   setIsUploading(false);
   if (!result.ok()) {
-    setErrorMessageValue(friendlyMessage(result.error()));
+    setErrorMessageValue(fehlerText(result.error()));
     return;
   }
   if (const auto* refusal = std::get_if<QString>(&result.value())) {

@@ -68,8 +68,19 @@ void ThreadModel::startWhenReady() {
   connect(session_, &SessionModel::chatEvents, this, &ThreadModel::handle);
   connect(session_, &SessionModel::wsConnectedChanged, this, &ThreadModel::connectionChanged);
   connect(&replies_, &MessageList::countChanged, this, &ThreadModel::countReplies);
+  // The thread's composer keeps its text across a session's end as the
+  // chat's does.
+  if (draft_.isEmpty()) setDraft(session_->entwurfZurueck(entwurfsBesitzer()));
+  connect(session_, &SessionModel::entwuerfeRetten, this, [this] {
+    if (session_) session_->entwurfRetten(entwurfsBesitzer(), draft_);
+  });
   emit startedChanged();
   emit rootChanged();
+}
+
+QString ThreadModel::entwurfsBesitzer() const {
+  return SessionModel::entwurfsBesitzer(baseURL_, currentUserId_,
+                                        QStringLiteral("thread#") + QString::number(root_.id));
 }
 
 // The root's reply count as the sheet knows it: the count it was opened
@@ -123,7 +134,9 @@ void ThreadModel::setErrorMessage(std::optional<QString> text) {
   emit errorMessageChanged();
 }
 
-void ThreadModel::fail(const std::exception_ptr& error) { setErrorMessage(friendlyMessage(error)); }
+void ThreadModel::fail(const std::exception_ptr& error) {
+  setErrorMessage(session_ ? session_->anfrageFehler(error) : friendlyMessage(error));
+}
 
 const b::FfiMessage* ThreadModel::find(std::int64_t id) const {
   if (const b::FfiMessage* reply = replies_.find(id)) return reply;
@@ -174,18 +187,30 @@ void ThreadModel::send() {
   const QString text = draft_.trimmed();
   if (text.isEmpty() || !ready()) return;
   setDraft(QString());
-  runTask([client = client_, rootId = root_.id, body = text.toStdString(),
-           also = alsoToChannel_] { return client->threadReply(rootId, body, also); },
-          [text](ThreadModel& model, CoreResult<b::FfiMessage> result) {
-            if (!result.ok()) {
-              model.fail(result.error());
-              model.setDraft(text);
-              return;
-            }
-            // The live event's reload may have brought it already.
-            if (!model.replies_.find(result.value().id))
-              model.replies_.append(std::move(result.value()));
-          });
+  if (!session_) return;
+  // Answered to the session: a reply whose sheet has gone gives its text to
+  // the session for the thread's next opening.
+  runCoreTask(
+      session_->tasks(), session_.data(),
+      [client = client_, rootId = root_.id, body = text.toStdString(), also = alsoToChannel_] {
+        return client->threadReply(rootId, body, also);
+      },
+      [thread = QPointer<ThreadModel>(this), besitzer = entwurfsBesitzer(), text](
+          SessionModel& session, CoreResult<b::FfiMessage> result) {
+        if (!thread) {
+          if (!result.ok()) session.entwurfRetten(besitzer, text);
+          return;
+        }
+        ThreadModel& model = *thread;
+        if (!result.ok()) {
+          model.fail(result.error());
+          model.setDraft(text);
+          return;
+        }
+        // The live event's reload may have brought it already.
+        if (!model.replies_.find(result.value().id))
+          model.replies_.append(std::move(result.value()));
+      });
 }
 
 void ThreadModel::react(qint64 messageId, const QString& emoji) {

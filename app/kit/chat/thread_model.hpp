@@ -66,6 +66,8 @@ class ThreadModel : public QObject {
 
   MessageList* replies() { return &replies_; }
   QString draft() const { return draft_; }
+  // The owner of this composer's text: its server, user and thread.
+  QString entwurfsBesitzer() const;
   void setDraft(const QString& draft);
   bool isLoading() const { return isLoading_; }
   bool loadFailed() const { return loadError_.has_value(); }

@@ -15,7 +15,19 @@ AttachmentPreviewLookups::AttachmentPreviewLookups(Clock clock, Answered answere
 
 AttachmentPreviewLookups::~AttachmentPreviewLookups() {
   lane_.clear();
+  if (own_) own_->stopCalls();
   lane_.waitForDone();
+}
+
+AttachmentPreviewLookups::ClientPtr AttachmentPreviewLookups::ownClient(const ClientPtr& client) {
+  if (own_ && source_.lock() == client) return own_;
+  // Another session: what still runs for the old one is of no use.
+  if (own_) own_->stopCalls();
+  auto own = std::make_shared<const binding::FfiClient>(client->baseUrl());
+  own->setToken(client->token());
+  source_ = client;
+  own_ = std::move(own);
+  return own_;
 }
 
 void AttachmentPreviewLookups::ask(const ClientPtr& client, std::int64_t conversationId,
@@ -30,7 +42,10 @@ void AttachmentPreviewLookups::ask(const ClientPtr& client, std::int64_t convers
   }
   asked_[conversationId] = rowTime;
   runCoreTask(
-      lane_, this, [client, threadId] { return client->messages(threadId, 1, std::nullopt); },
+      lane_, this,
+      [client = ownClient(client), threadId] {
+        return client->messages(threadId, 1, std::nullopt);
+      },
       [conversationId, rowTime](AttachmentPreviewLookups& self,
                                 CoreResult<binding::FfiMessagePage> result) {
         const bool answered = result.ok() && !result.value().messages.empty();

@@ -5,7 +5,9 @@
 // a lane of their own, a few at a time, so the session's pool (a secure
 // chat's passes, the live connection, quitting) never waits behind them; a
 // lookup that failed is not repeated for a while, and one answered is not
-// repeated while the row shows the same message.
+// repeated while the row shows the same message. They go out through a
+// client of their own with the session's server and token, so that letting
+// them go stops them: nothing ever waits for a lookup.
 #include <QObject>
 #include <QThreadPool>
 #include <cstdint>
@@ -32,16 +34,13 @@ class AttachmentPreviewLookups : public QObject {
   static constexpr std::int64_t kFailurePauseMs = 5 * 60 * 1000;
 
   AttachmentPreviewLookups(Clock clock, Answered answered, QObject* parent = nullptr);
-  // Drops the lookups not started yet and waits only for the few running.
+  // Drops the lookups not started yet and stops the few running.
   ~AttachmentPreviewLookups() override;
 
   // The row of `conversationId`, showing a message of `rowTime`, needs its
   // newest message named.
   void ask(const ClientPtr& client, std::int64_t conversationId, std::int64_t threadId,
            std::int64_t rowTime);
-
-  // For tests: lookups started or waiting.
-  int pending() const { return static_cast<int>(asked_.size()); }
 
  private:
   struct Settled {
@@ -50,8 +49,12 @@ class AttachmentPreviewLookups : public QObject {
     bool failed = false;
   };
   void settle(std::int64_t conversationId, std::int64_t rowTime, bool failed);
+  // The lookups' own client for the session's `client`.
+  ClientPtr ownClient(const ClientPtr& client);
 
   QThreadPool lane_;
+  std::weak_ptr<const binding::FfiClient> source_;
+  ClientPtr own_;
   Clock clock_;
   Answered answered_;
   std::unordered_map<std::int64_t, std::int64_t> asked_;  // conversation → row time

@@ -179,7 +179,8 @@ void ConversationListModel::load(ClientPtr client) {
             model.loadsShown_ = asked;
             model.applyLoaded(std::move(result.value()));
           } else if (newest) {
-            model.setErrorMessage(friendlyMessage(result.error()));
+            model.setErrorMessage(model.session_ ? model.session_->anfrageFehler(result.error())
+                                                 : friendlyMessage(result.error()));
           }
         }
         if (newest) model.setIsLoading(false);

@@ -190,14 +190,17 @@ std::optional<Fehlversuche> Ablage::leseFehlversuche(const QString& key) {
   return tabelle;
 }
 
-void Ablage::speichereFehlversuche(const QString& key, const Fehlversuche& tabelle) {
+bool Ablage::speichereFehlversuche(const QString& key, const Fehlversuche& tabelle) {
   QJsonObject objekt;
   for (const auto& [id, stand] : tabelle) {
     objekt.insert(QString::number(id),
                   QJsonObject{{"anzahl", static_cast<qint64>(stand.anzahl)},
                               {"naechsteZaehlungAb", stand.naechsteZaehlungAb}});
   }
-  QSettings().setValue(key, QJsonDocument(objekt).toJson(QJsonDocument::Compact));
+  QSettings settings;
+  settings.setValue(key, QJsonDocument(objekt).toJson(QJsonDocument::Compact));
+  settings.sync();
+  return settings.status() == QSettings::NoError;
 }
 
 std::map<std::int64_t, std::string> Ablage::loadSessions(const QString& key) {
@@ -212,6 +215,18 @@ std::map<std::int64_t, std::string> Ablage::loadSessions(const QString& key) {
     if (const auto id = dezimalZahl(it.key())) sessions[*id] = it.value().toString().toStdString();
   }
   return sessions;
+}
+
+bool Ablage::merkeIdentitaeten(const QString& key, const std::map<std::int64_t, std::string>& neu) {
+  auto alle = loadSessions(key);
+  bool geaendert = false;
+  for (const auto& [geraet, schluessel] : neu) {
+    if (schluessel.empty()) continue;
+    auto& eintrag = alle[geraet];
+    geaendert = geaendert || eintrag != schluessel;
+    eintrag = schluessel;
+  }
+  return !geaendert || saveSessions(key, alle);
 }
 
 bool Ablage::saveSessions(const QString& key, const std::map<std::int64_t, std::string>& sessions) {

@@ -3,7 +3,9 @@
 // pickle and pickle key, the settings store for ids, identity keys, session
 // pickles, failure tables and owner markers. Namespaces name every item; this
 // file chooses between them when a chat starts and copies a key set from an
-// older namespace into a newer one. Main thread only.
+// older namespace into a newer one. Main thread only, but for the static
+// reads and writes of the settings store, which a receive pass makes on its
+// worker while it holds the busy flag.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -70,6 +72,7 @@ class Ablage {
   explicit Ablage(std::shared_ptr<const Schluesselbund> bund);
 
   const Schluesselbund& bund() const { return *bund_; }
+  std::shared_ptr<const Schluesselbund> bundGeteilt() const { return bund_; }
 
   // Whether pickle key and account pickle of the namespace are both there;
   // the second is asked only when the first is.
@@ -80,10 +83,14 @@ class Ablage {
 
   static bool altbestandLesbar(const QString& namensraum, std::int64_t userId);
   static std::optional<Fehlversuche> leseFehlversuche(const QString& key);
-  static void speichereFehlversuche(const QString& key, const Fehlversuche& tabelle);
+  // False when the settings store did not take the write.
+  static bool speichereFehlversuche(const QString& key, const Fehlversuche& tabelle);
   static std::map<std::int64_t, std::string> loadSessions(const QString& key);
   // False when the settings store did not take the write.
   static bool saveSessions(const QString& key, const std::map<std::int64_t, std::string>& sessions);
+  // The identity keys of `neu` over those stored under `key` (a sessions
+  // map's form); false when the settings store did not take the write.
+  static bool merkeIdentitaeten(const QString& key, const std::map<std::int64_t, std::string>& neu);
 
  private:
   std::shared_ptr<const Schluesselbund> bund_;

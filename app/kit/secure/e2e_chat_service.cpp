@@ -48,7 +48,10 @@ E2EChatService::Belegung::Belegung(std::shared_ptr<e2e::KryptoStand> stand,
 }
 
 void E2EChatService::Belegung::freigeben() {
-  if (stand_) stand_->kryptoBelegt = false;
+  if (stand_) {
+    stand_->kryptoBelegt = false;
+    for (auto& wecken : std::exchange(stand_->weckrufe, {})) wecken();
+  }
   stand_.reset();
   halt_.reset();
 }
@@ -57,11 +60,12 @@ std::shared_ptr<E2EChatService::Belegung> E2EChatService::belege() {
   return std::make_shared<Belegung>(stand_, halt());
 }
 
-QString E2EChatService::verweilSchluessel(SessionModel* session, std::int64_t conversationId,
+// A chat waits under its own owner (server, user, conversation): only a
+// window of that owner takes it back.
+QString E2EChatService::verweilSchluessel(const QString& server, std::int64_t conversationId,
                                           std::int64_t currentUserId) {
-  const auto client = session ? session->client() : nullptr;
-  return QString::fromStdString(client ? client->baseUrl() : std::string()) + QStringLiteral("#u") +
-         QString::number(currentUserId) + QStringLiteral("#c") + QString::number(conversationId);
+  return SessionModel::entwurfsBesitzer(server, currentUserId,
+                                        QStringLiteral("c") + QString::number(conversationId));
 }
 
 void E2EChatService::entlassen(std::unique_ptr<E2EChatService> dienst) {
@@ -71,25 +75,39 @@ void E2EChatService::entlassen(std::unique_ptr<E2EChatService> dienst) {
   SessionModel* session = dienst->session_;
   if (!session || !dienst->bleibt()) return;
   const QString schluessel =
-      verweilSchluessel(session, dienst->conversation_.id, dienst->currentUserId_);
+      verweilSchluessel(dienst->server_, dienst->conversation_.id, dienst->currentUserId_);
   session->e2eKryptoRegister().verweilen(schluessel, std::move(dienst));
 }
 
 std::unique_ptr<E2EChatService> E2EChatService::zurueckholen(
     SessionModel* session, const binding::FfiConversation& conversation,
     std::int64_t currentUserId) {
-  if (!session) return nullptr;
+  const auto client = session ? session->client() : nullptr;
+  if (!client) return nullptr;
   auto dienst = session->e2eKryptoRegister().zuruecknehmen(
-      verweilSchluessel(session, conversation.id, currentUserId));
+      verweilSchluessel(QString::fromStdString(client->baseUrl()), conversation.id, currentUserId));
   if (!dienst) return dienst;
   dienst->entlassen_ = false;
   // A chat kept from before a new sign-in of the same user and server goes
-  // on under the new one: the old sign-in's token is gone. It kept its own
-  // text; the copy rescued at the session's end goes.
-  if (auto client = session->client()) dienst->client_ = std::move(client);
-  const QString gerettet = session->entwurfZurueck(dienst->entwurfsName());
+  // on under the new one: the old sign-in's token is gone, and so are the
+  // copies of its files that session had opened.
+  if (dienst->client_ != client) {
+    dienst->client_ = client;
+    dienst->kopienErneuern();
+  }
+  const QString gerettet = session->entwurfZurueck(dienst->entwurfsBesitzer());
   if (dienst->draft_.isEmpty()) dienst->setDraft(gerettet);
   return dienst;
+}
+
+void E2EChatService::sitzungVorbei() { setDraft(QString()); }
+
+// A text given back after its session ended waits with the session for the
+// same owner's next window, not in a chat that may never open again.
+void E2EChatService::entwurfAbgeben() {
+  if (!session_ || session_->client() == client_ || draft_.trimmed().isEmpty()) return;
+  session_->entwurfRetten(entwurfsBesitzer(), draft_);
+  setDraft(QString());
 }
 
 E2EChatService::E2EChatService(SessionModel* session, binding::FfiConversation conversation,
@@ -112,16 +130,27 @@ E2EChatService::E2EChatService(SessionModel* session, binding::FfiConversation c
     connect(session, &SessionModel::chatEvents, this, &E2EChatService::aufEreignis);
   }
   if (session) {
-    // What the server's end of the last session took from this composer.
-    draft_ = session->entwurfZurueck(entwurfsName());
-    connect(session, &SessionModel::sitzungEndetDurchServer, this, [this] {
-      if (session_) session_->entwurfRetten(entwurfsName(), draft_);
+    // What the end of an earlier session took from this composer.
+    draft_ = session->entwurfZurueck(entwurfsBesitzer());
+    // An open window's text goes to the session; a chat kept without its
+    // window holds its own until its owner's next window takes it back.
+    connect(session, &SessionModel::entwuerfeRetten, this, [this] {
+      if (!session_ || entlassen_) return;
+      session_->entwurfRetten(entwurfsBesitzer(), draft_);
+      setDraft(QString());
+    });
+    connect(session, &SessionModel::anmeldungBestaetigt, this, [this] {
+      if (hinweis_ && hinweis_->contains(SessionModel::kAnmeldungWirdGeprueft)) {
+        setHinweis(QString(*hinweis_).replace(SessionModel::kAnmeldungWirdGeprueft,
+                                              SessionModel::kAnmeldungGilt));
+      }
     });
   }
 }
 
-QString E2EChatService::entwurfsName() const {
-  return QStringLiteral("e2e#") + QString::number(conversation_.id);
+QString E2EChatService::entwurfsBesitzer() const {
+  return SessionModel::entwurfsBesitzer(server_, currentUserId_,
+                                        QStringLiteral("e2e#") + QString::number(conversation_.id));
 }
 
 E2EChatService::~E2EChatService() = default;
@@ -290,24 +319,32 @@ void E2EChatService::aufEreignis(const ChatEvent& event) {
       Qt::QueuedConnection);
 }
 
+// Passes that follow each other at once (asked for by live events during a
+// pass, or by a pass that left more) run at most kHoechstensInFolge in a
+// row; then the next poll turn takes it up, so that no server can keep the
+// chat in passes.
 void E2EChatService::empfangsfolge() {
-  if (stand_->kryptoBelegt) {
+  if (stand_->kryptoBelegt || inFolge_ >= kHoechstensInFolge) {
     pollErneut_ = true;
     return;
   }
   auto belegung = belege();
   pollErneut_ = false;
-  durchgangLaufen(std::move(belegung));
-}
-
-void E2EChatService::durchgangLaufen(std::shared_ptr<Belegung> belegung) {
-  einDurchgang([this, belegung]() {
-    if (pollErneut_ && !gestoppt_) {
+  ++inFolge_;
+  einDurchgang([this, belegung](bool mehrWartet) {
+    // Between two passes the key state is free: a waiting send goes first.
+    belegung->freigeben();
+    if ((pollErneut_ || mehrWartet) && !gestoppt_) {
       pollErneut_ = false;
-      durchgangLaufen(belegung);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (bereit()) empfangsfolge();
+          },
+          Qt::QueuedConnection);
       return;
     }
-    belegung->freigeben();
+    if (inFolge_ < kHoechstensInFolge) inFolge_ = 0;
   });
 }
 
@@ -322,11 +359,15 @@ double E2EChatService::jetztSeit2001() const {
   return duration<double>(uhr_().time_since_epoch()).count() - kAb1970;
 }
 
-void E2EChatService::einDurchgang(std::function<void()> fertig) {
-  if (!session_ || !client_) return fertig();
+void E2EChatService::einDurchgang(std::function<void(bool mehrWartet)> fertig) {
+  if (!session_ || !client_) return fertig(false);
   // Nothing is taken from the server that could not be kept.
   auto siegel = verlaufSiegel();
-  if (!siegel) return fertig();
+  if (!siegel) return fertig(false);
+  std::set<std::int64_t> bekannt = ohneAnzeige_;
+  for (const auto& msg : messages_)
+    if (!msg.isMine) bekannt.insert(msg.id);
+  auto sichern = passSicherung(siegel->schluessel);
   e2e::EmpfangsEingang eingang{
       .stand = {.client = client_,
                 .partnerId = partnerId_,
@@ -336,46 +377,85 @@ void E2EChatService::einDurchgang(std::function<void()> fertig) {
                 .pickleKey =
                     std::vector<std::uint8_t>(stand_->pickleKey.begin(), stand_->pickleKey.end()),
                 .jetzt = jetztSeit2001(),
-                .anmeldung = stand_->anmeldung},
+                .anmeldung = stand_->anmeldung,
+                .bekannt = std::move(bekannt)},
       .ablegen = [ordner = QPointer<PrivateFolder>(ordner_), siegel = std::move(*siegel)](
                      std::string_view bytes, std::int64_t id) -> e2e::Ablegung {
         if (!ordner) return e2e::Platte{QStringLiteral("Kein privater Ordner")};
         return e2e::ablegen(bytes, id, *ordner, siegel);
-      }};
+      },
+      .sichern = std::move(sichern)};
   runCoreTask(
       session_->tasks(), this, [eingang = std::move(eingang)] { return e2e::empfangen(eingang); },
       [fertig](E2EChatService& self, CoreResult<e2e::Abruf> ergebnis) {
         ++self.durchgaenge_;
-        if (!ergebnis.ok()) return fertig();
+        if (!ergebnis.ok()) return fertig(false);
         auto abruf = std::move(ergebnis.value());
         if (auto* fehler = std::get_if<e2e::AbrufFehler>(&abruf)) {
           self.setHinweis(QStringLiteral("Nachrichten konnten nicht abgeholt werden: ") +
-                          fehler->text);
-          return fertig();
+                          self.anfrageText(fehler->ursache, fehler->text));
+          return fertig(false);
         }
         if (std::holds_alternative<e2e::Leer>(abruf)) {
           if (self.hinweis_ && self.hinweis_->startsWith(
                                    QStringLiteral("Nachrichten konnten nicht abgeholt werden: ")))
             self.zeigeHinweis(std::nullopt);
-          return fertig();
+          return fertig(false);
         }
         auto& runde = std::get<e2e::Runde>(abruf);
         // More of the partner's messages wait than a pass takes: the next
         // pass follows at once rather than after the poll gap.
-        if (runde.mehrWartet && !runde.quittungFehler && !runde.ablageFehler)
-          self.pollErneut_ = true;
-        self.wendeAn(std::move(runde), fertig);
+        const bool mehr = runde.mehrWartet && !runde.quittungFehler && !runde.ablageFehler &&
+                          !runde.sicherungsFehler;
+        self.wendeAn(std::move(runde), [fertig, mehr] { fertig(mehr); });
       });
   // A dropped result still ends the pass: runCoreTask drops it only with the
-  // service, whose Belegung then gives the flag back.
+  // service, whose Belegung then gives the flag back. Whatever the pass
+  // acknowledged is on disk already.
 }
 
+// What the pass stores off the main thread before it acknowledges: its new
+// history entries as a piece, then the key state. A message stored whose
+// key state did not follow comes again and catches it up.
+std::function<std::optional<QString>(const e2e::PassStand&)> E2EChatService::passSicherung(
+    const e2e::verlauf::Schluessel& key) {
+  return [schreiber = verlaufSchreiber(), key, bund = ablage_.bundGeteilt(),
+          sitzungen = e2e::einstellung(e2e::kSessions, namensraum_),
+          identitaeten = e2e::einstellung(e2e::kSitzungsIdentitaet, namensraum_),
+          fehlversuche = fehlversucheSchluessel(),
+          konto = e2e::konto(e2e::kAccountPickle, namensraum_),
+          gespeichert = stand_->pickleUngesichert ? std::string() : stand_->accountPickle](
+             const e2e::PassStand& pass) -> std::optional<QString> {
+    const QString keinStand = QStringLiteral("der Schlüsselstand ließ sich nicht sichern");
+    if (!pass.neue.empty() && (!schreiber || !schreiber->anhaengen(key, pass.neue)))
+      return QStringLiteral("der Verlauf ließ sich nicht schreiben");
+    if (!e2e::Ablage::saveSessions(sitzungen, pass.sitzungen)) return keinStand;
+    if (!e2e::Ablage::merkeIdentitaeten(identitaeten, pass.identitaeten)) return keinStand;
+    if (pass.accountPickle != gespeichert && !bund->set(pass.accountPickle, konto))
+      return keinStand;
+    if (!e2e::Ablage::speichereFehlversuche(fehlversuche, pass.fehlversuche)) return keinStand;
+    return std::nullopt;
+  };
+}
+
+// A refusal of the sign-in reads as the session's check of it.
+QString E2EChatService::anfrageText(const std::exception_ptr& ursache, const QString& text) {
+  if (!session_ || !ursache || session_->client() != client_) return text;
+  return session_->anfrageFehler(ursache);
+}
+
+// The pass stored its state: here it is only taken over.
 void E2EChatService::wendeAn(e2e::Runde runde, std::function<void()> fertig) {
-  if (runde.quittungFehler) {
-    setHinweis(QStringLiteral("Empfang konnte nicht bestätigt werden: ") + *runde.quittungFehler);
+  if (runde.sicherungsFehler) {
+    setHinweis(QStringLiteral("Neue Nachrichten ließen sich nicht sichern (") +
+               *runde.sicherungsFehler +
+               QStringLiteral("). Sie bleiben auf dem Server und werden erneut abgeholt."));
     return fertig();
   }
-  if (runde.ablageFehler) {
+  if (runde.quittungFehler) {
+    setHinweis(QStringLiteral("Empfang konnte nicht bestätigt werden: ") +
+               anfrageText(runde.quittungUrsache, *runde.quittungFehler));
+  } else if (runde.ablageFehler) {
     setHinweis(QStringLiteral("Eine Nachricht konnte nicht gespeichert werden (") +
                *runde.ablageFehler +
                QStringLiteral("). Sie bleibt auf dem Server und wird erneut abgeholt."));
@@ -383,13 +463,19 @@ void E2EChatService::wendeAn(e2e::Runde runde, std::function<void()> fertig) {
     zeigeHinweis(verlaufHinweis_);
   }
   stand_->sessions = std::move(runde.sitzungen);
+  stand_->accountPickle = std::move(runde.accountPickle);
+  stand_->pickleUngesichert = false;
   fehlversuche_ = std::move(runde.fehlversuche);
-  saveSessions();
-  merkeSitzungsIdentitaeten(runde.identitaeten);
-  schreibeKontoPickle(runde.accountPickle);
-  speichereFehlversuche();
-  for (auto id : runde.unlesbar) runde.neue.push_back({id, false, Msg::Unlesbar{}});
-  uebernimmNachrichten(std::move(runde.neue));
+  ohneAnzeige_.insert(runde.ohneAnzeige.begin(), runde.ohneAnzeige.end());
+  for (const auto& msg : runde.neue) {
+    if (!std::holds_alternative<Msg::Text>(msg.kind) &&
+        !std::holds_alternative<Msg::Unlesbar>(msg.kind))
+      anhaenge_[msg.id] = anhangAus(msg);
+  }
+  // The pieces are joined into the whole history now and then, off the
+  // main thread.
+  if (einfuegen(std::move(runde.neue)) && verlaufSchreiber()->stuecke() >= kStueckeJeVerlauf)
+    sichereVerlauf();
   refillOTKs(std::move(fertig));
 }
 #pragma GCC diagnostic pop
@@ -403,6 +489,7 @@ void E2EChatService::startPolling() {
 // A turn passes first and sleeps after. A partner without devices is asked
 // again on each turn, so that the chat opens once one is registered.
 void E2EChatService::pollRunde() {
+  inFolge_ = 0;
   if (bereit()) {
     empfangsfolge();
   } else if (phase_.art == Phase::Art::partnerHasNoAccount) {
@@ -447,7 +534,11 @@ bool E2EChatService::altbestandLesbar(const QString& namensraum) const {
 }
 
 void E2EChatService::uebernimmNachrichten(std::vector<Msg> neue) {
-  if (neue.empty()) return;
+  if (einfuegen(std::move(neue))) sichereVerlauf();
+}
+
+bool E2EChatService::einfuegen(std::vector<Msg> neue) {
+  if (neue.empty()) return false;
   for (auto& msg : neue) {
     const auto pos = std::lower_bound(messages_.begin(), messages_.end(), msg.id,
                                       [](const Msg& m, std::int64_t id) { return m.id < id; });
@@ -455,22 +546,25 @@ void E2EChatService::uebernimmNachrichten(std::vector<Msg> neue) {
     messages_.insert(pos, std::move(msg));
   }
   emit messagesChanged();
-  sichereVerlauf();
+  return true;
 }
 
 namespace {
-QString fehlversucheSchluessel(const QString& namensraum, std::int64_t conversationId) {
+QString fehlversucheUnter(const QString& namensraum, std::int64_t conversationId) {
   return e2e::einstellung(e2e::kFehlversuche, e2e::adressSchluessel(namensraum) + '-' +
                                                   QString::number(conversationId));
 }
 }  // namespace
 
+QString E2EChatService::fehlversucheSchluessel() const {
+  return fehlversucheUnter(ablageNamensraum_, conversation_.id);
+}
+
 void E2EChatService::ladeFehlversuche() {
   QStringList reihe{ablageNamensraum_};
   reihe.append(weitereNamensraeume_);
   for (const QString& ns : reihe) {
-    if (auto tabelle =
-            e2e::Ablage::leseFehlversuche(fehlversucheSchluessel(ns, conversation_.id))) {
+    if (auto tabelle = e2e::Ablage::leseFehlversuche(fehlversucheUnter(ns, conversation_.id))) {
       fehlversuche_ = std::move(*tabelle);
       return;
     }
@@ -478,8 +572,7 @@ void E2EChatService::ladeFehlversuche() {
 }
 
 void E2EChatService::speichereFehlversuche() {
-  e2e::Ablage::speichereFehlversuche(fehlversucheSchluessel(ablageNamensraum_, conversation_.id),
-                                     fehlversuche_);
+  e2e::Ablage::speichereFehlversuche(fehlversucheSchluessel(), fehlversuche_);
 }
 
 bool E2EChatService::saveSessions() {
@@ -493,16 +586,14 @@ std::map<std::int64_t, std::string> E2EChatService::sitzungsIdentitaeten() const
 // Written after the sessions: a key that did not stick leaves its session
 // without one, which is used as before and gets its key at the next send.
 void E2EChatService::merkeSitzungsIdentitaeten(const std::map<std::int64_t, std::string>& neu) {
-  auto alle = sitzungsIdentitaeten();
-  bool geaendert = false;
-  for (const auto& [geraet, schluessel] : neu) {
-    if (schluessel.empty()) continue;
-    auto& eintrag = alle[geraet];
-    geaendert = geaendert || eintrag != schluessel;
-    eintrag = schluessel;
-  }
-  if (geaendert)
-    e2e::Ablage::saveSessions(e2e::einstellung(e2e::kSitzungsIdentitaet, namensraum_), alle);
+  e2e::Ablage::merkeIdentitaeten(e2e::einstellung(e2e::kSitzungsIdentitaet, namensraum_), neu);
+}
+
+std::shared_ptr<e2e::VerlaufSchreiber> E2EChatService::verlaufSchreiber() {
+  if (!session_) return nullptr;
+  verlaufSchreiber_ =
+      session_->e2eKryptoRegister().verlaufSchreiber(ablageNamensraum_, conversation_.id);
+  return verlaufSchreiber_;
 }
 
 }  // namespace tavrin_app

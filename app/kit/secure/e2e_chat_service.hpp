@@ -48,6 +48,7 @@ namespace e2e {
 struct E2EPayload;
 struct Verschluesselt;
 struct Runde;
+struct PassStand;
 }  // namespace e2e
 
 // What a secure chat works with besides the session; tests hand in their own
@@ -128,6 +129,10 @@ class E2EChatService : public QObject {
 
   static constexpr std::chrono::milliseconds kWarteSchritt{200};
   static constexpr std::chrono::milliseconds kPollAbstand{5000};
+  // Passes asked for at once between two poll turns.
+  static constexpr int kHoechstensInFolge = 5;
+  // Pieces a history gathers before its whole is written anew.
+  static constexpr int kStueckeJeVerlauf = 16;
   static constexpr std::chrono::seconds kGeraeteSperre{900};
   static const QString kGesperrtText;
   static const QString kOhneAnmeldungText;
@@ -154,6 +159,8 @@ class E2EChatService : public QObject {
                                                       std::int64_t currentUserId);
   // Work is under way that must be committed.
   bool arbeitet() const { return halte_ > 0; }
+  // Its server was removed: no window comes back for its text.
+  void sitzungVorbei();
 
   // The window calls these when it is shown and when it goes away.
   Q_INVOKABLE void start();
@@ -191,6 +198,8 @@ class E2EChatService : public QObject {
   // New messages join the list in id order; when the list grew, the history
   // is written.
   void uebernimmNachrichten(std::vector<Msg> neue);
+  // The same without writing; true when the list grew.
+  bool einfuegen(std::vector<Msg> neue);
 
   // The guarded receive sequence: takes the namespace's busy flag when it is
   // free and runs passes; otherwise remembers the request for later.
@@ -227,6 +236,9 @@ class E2EChatService : public QObject {
   void ladeFehlversuche();
   void speichereFehlversuche();
   bool saveSessions();
+  QString fehlversucheSchluessel() const;
+  // The writer of this chat's history, shared with every chat that writes it.
+  std::shared_ptr<e2e::VerlaufSchreiber> verlaufSchreiber();
   // The partner device's identity key each stored session was made with.
   std::map<std::int64_t, std::string> sitzungsIdentitaeten() const;
   void merkeSitzungsIdentitaeten(const std::map<std::int64_t, std::string>& neu);
@@ -235,6 +247,11 @@ class E2EChatService : public QObject {
   // while the history is not read or its key cannot be had (a locked store
   // shows as the locked state).
   std::optional<e2e::Siegel> verlaufSiegel();
+  // What the history keeps of a message (its file's fields when it has one:
+  // `anhang`, or read off the message itself). Any thread.
+  static e2e::GesicherteNachricht verlaufsEintrag(const Msg& msg,
+                                                  std::optional<e2e::Anhang> anhang = std::nullopt);
+  static e2e::Anhang anhangAus(const Msg& msg);
 
  signals:
   void phaseChanged();
@@ -259,7 +276,7 @@ class E2EChatService : public QObject {
   std::shared_ptr<Halt> halt() { return std::make_shared<Halt>(this); }
   void haltEnde();
   bool bleibt() const { return halte_ > 0 || !draft_.trimmed().isEmpty(); }
-  static QString verweilSchluessel(SessionModel* session, std::int64_t conversationId,
+  static QString verweilSchluessel(const QString& server, std::int64_t conversationId,
                                    std::int64_t currentUserId);
 
   // Holds the busy flag of a state, and the chat; gives both back when
@@ -299,17 +316,21 @@ class E2EChatService : public QObject {
   void fortsetzung();
 
   // Receive passes.
-  void durchgangLaufen(std::shared_ptr<Belegung> belegung);
-  void einDurchgang(std::function<void()> fertig);
+  void einDurchgang(std::function<void(bool mehrWartet)> fertig);
+  std::function<std::optional<QString>(const e2e::PassStand&)> passSicherung(
+      const std::vector<std::uint8_t>& key);
   void startPolling();
   void pollRunde();
   void pruefePartnerGeraete();
   void wendeAn(e2e::Runde runde, std::function<void()> fertig);
   void zeigeHinweis(std::optional<QString> text) { setHinweis(std::move(text)); }
+  QString anfrageText(const std::exception_ptr& ursache, const QString& text);
   double jetztSeit2001() const;
 
   // Sending.
   void setSending(bool sending);
+  // The namespace's busy flag was given back: a send waiting for it goes.
+  void sendungWecken();
   void sendeUnterBelegung(std::shared_ptr<Belegung> belegung, std::vector<std::uint8_t> klartext,
                           std::set<std::int64_t> gesperrt, Msg::Kind kind,
                           std::function<void()> restore);
@@ -319,7 +340,10 @@ class E2EChatService : public QObject {
                               bool nichtGesichert, Msg::Kind kind, std::function<void()> restore);
   void nachDemSenden(std::shared_ptr<Belegung> belegung);
   void naechsteSendung();
-  QString entwurfsName() const;
+  QString entwurfsBesitzer() const;
+  void entwurfAbgeben();
+  // The files of the shown messages opened anew where their copies went.
+  void kopienErneuern();
   std::shared_ptr<const e2e::VerlaufSchreiber::Stand> ausstehenderVerlauf(
       const QString& namensraum);
   void sendeFehler(const QString& text, const std::function<void()>& restore);
@@ -363,6 +387,13 @@ class E2EChatService : public QObject {
   std::unique_ptr<ScheduledCall> wartenTask_;
   bool gestoppt_ = false;
   bool pollErneut_ = false;
+  // Passes run in a row, each following the last at once; a row that
+  // reached the bound ends only at the next poll turn.
+  int inFolge_ = 0;
+  // Stored and acknowledged with nothing to show: known when they come again.
+  std::set<std::int64_t> ohneAnzeige_;
+  // A wake-up for the waiting sends is registered with the key state.
+  bool weckrufGemeldet_ = false;
   std::weak_ptr<Anlauf> anlauf_;
   int halte_ = 0;
   bool entlassen_ = false;

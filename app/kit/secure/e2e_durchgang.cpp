@@ -12,6 +12,8 @@ namespace b = binding;
 struct Arbeit {
   Durchgang runde;
   std::vector<std::int64_t> ackIds;
+  // New messages read and stored: the pass got somewhere.
+  int gelesen = 0;
   std::set<std::int64_t> zurueckgehalten;
   // Came without their ciphertext: longer than any a partner may send.
   std::set<std::int64_t> zuLang;
@@ -59,8 +61,27 @@ std::optional<Entschluesselt> entschluessele(const DurchgangsEingang& eingang, c
   }
 }
 
+void uebernimmSitzung(Arbeit& arbeit, const b::FfiE2eInboxMessage& m, Entschluesselt& klar) {
+  auto& runde = arbeit.runde;
+  if (klar.accountPickle) runde.accountPickle = std::move(*klar.accountPickle);
+  runde.sitzungen[m.senderAccountId] = std::move(klar.sessionPickle);
+  runde.identitaeten[m.senderAccountId] = m.senderIdentityCurve25519;
+  runde.fehlversuche.erase(m.id);
+}
+
+// Stored before, acknowledged never: read again only to bring a session
+// state back that did not reach the disk (it then still decrypts).
+void wiederhole(const DurchgangsEingang& eingang, Arbeit& arbeit, const b::FfiE2eInboxMessage& m) {
+  if (m.ciphertext.size() <= kChiffratGrenze) {
+    if (auto klar = entschluessele(eingang, arbeit, m)) uebernimmSitzung(arbeit, m, *klar);
+  }
+  arbeit.runde.fehlversuche.erase(m.id);
+  arbeit.ackIds.push_back(m.id);
+}
+
 void verarbeite(const DurchgangsEingang& eingang, Arbeit& arbeit, const b::FfiE2eInboxMessage& m) {
   if (arbeit.zurueckgehalten.count(m.senderAccountId)) return;
+  if (eingang.stand.bekannt.count(m.id)) return wiederhole(eingang, arbeit, m);
   auto& runde = arbeit.runde;
   const auto aufgeben = [&] {
     arbeit.ackIds.push_back(m.id);
@@ -84,12 +105,20 @@ void verarbeite(const DurchgangsEingang& eingang, Arbeit& arbeit, const b::FfiE2
     if (!runde.ablageFehler) runde.ablageFehler = nicht->grund;
     return;
   }
-  if (klar->accountPickle) runde.accountPickle = std::move(*klar->accountPickle);
-  runde.sitzungen[m.senderAccountId] = std::move(klar->sessionPickle);
-  runde.identitaeten[m.senderAccountId] = m.senderIdentityCurve25519;
-  runde.fehlversuche.erase(m.id);
+  uebernimmSitzung(arbeit, m, *klar);
   arbeit.ackIds.push_back(m.id);
-  if (std::get<Gespeichert>(speicherung).zeigen) runde.gezeigt.push_back(m.id);
+  ++arbeit.gelesen;
+  if (std::get<Gespeichert>(speicherung).zeigen) {
+    runde.gezeigt.push_back(m.id);
+  } else {
+    runde.ohneAnzeige.push_back(m.id);
+  }
+}
+
+bool geaendert(const Durchgang& runde, const Schnappschuss& stand) {
+  return !runde.gezeigt.empty() || !runde.unlesbar.empty() ||
+         runde.accountPickle != stand.accountPickle || runde.sitzungen != stand.sitzungen ||
+         runde.fehlversuche != stand.fehlversuche;
 }
 
 bool gelistet(const std::vector<b::FfiE2eDeviceIdentity>& geraete, const b::FfiE2eInboxMessage& m) {
@@ -149,21 +178,29 @@ DurchgangsAbruf durchgang(const DurchgangsEingang& eingang) {
     verarbeite(eingang, arbeit, m);
   }
 
+  // Stored first: once the server has let a message go, it is on disk with
+  // the key state that read it.
+  if (geaendert(arbeit.runde, stand) && eingang.sichern) {
+    if (auto fehler = eingang.sichern(arbeit.runde)) {
+      Durchgang verworfen;
+      verworfen.accountPickle = stand.accountPickle;
+      verworfen.sitzungen = stand.sitzungen;
+      verworfen.fehlversuche = stand.fehlversuche;
+      verworfen.sicherungsFehler = std::move(fehler);
+      return verworfen;
+    }
+  }
   if (!arbeit.ackIds.empty()) {
     try {
       amKonto([&] { return stand.client->e2eAck(arbeit.ackIds); });
     } catch (...) {
-      Durchgang verworfen;
-      verworfen.accountPickle = eingang.stand.accountPickle;
-      verworfen.sitzungen = eingang.stand.sitzungen;
-      verworfen.fehlversuche = eingang.stand.fehlversuche;
-      verworfen.quittungFehler = std::current_exception();
-      return verworfen;
+      arbeit.runde.quittungFehler = std::current_exception();
+      return std::move(arbeit.runde);
     }
   }
-  // Only a pass that took messages off the server may call for the next at
-  // once: messages left for a later try would come back the same.
-  arbeit.runde.mehrWartet = posteingang.senderHasMore && !arbeit.ackIds.empty();
+  // Only a pass that read new messages may call for the next at once:
+  // forged, unreadable or known ones taken off the server are no progress.
+  arbeit.runde.mehrWartet = posteingang.senderHasMore && arbeit.gelesen > 0;
   return std::move(arbeit.runde);
 }
 

@@ -2,14 +2,19 @@
 // The worker's half of one receive pass, without Qt: fetch the inbox, keep
 // the partner's messages from devices the partner's identity list names,
 // open or continue each device's session, hand each plaintext to the storing
-// step, count failures and acknowledge. It works on its own copies and
-// touches nothing shared, so that the thread stress suite can run it.
+// step, count failures, store what the pass produced and only then
+// acknowledge. A message the history already holds (stored, but its
+// acknowledgement never arrived) is not stored again: its session state is
+// caught up when it still decrypts, and it is acknowledged. It works on its
+// own copies and touches nothing shared, so that the thread stress suite can
+// run it.
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -63,25 +68,39 @@ struct Schnappschuss {
   // The key state's record of the sign-in its account is known under; none:
   // the pass takes the server's word as it comes.
   std::shared_ptr<KontoAnmeldung> anmeldung;
+  // Received messages the chat has stored already.
+  std::set<std::int64_t> bekannt;
 };
+
+struct Durchgang;
 
 struct DurchgangsEingang {
   Schnappschuss stand;
   std::function<Speicherung(std::string_view bytes, std::int64_t id)> speichern;
+  // Puts what the pass produced (its new messages and key state) on disk as
+  // one state before anything is acknowledged; the reason when it could
+  // not. None: nothing to store.
+  std::function<std::optional<std::string>(const Durchgang&)> sichern;
 };
 
 struct Durchgang {
   std::vector<std::int64_t> gezeigt;  // ids to show, in inbox order
   std::vector<std::int64_t> unlesbar;
+  // Stored and acknowledged with nothing to show.
+  std::vector<std::int64_t> ohneAnzeige;
   std::string accountPickle;
   Sitzungen sitzungen;
   // The sender's identity key of each session a message was read in.
   SitzungsIdentitaeten identitaeten;
   Fehlversuche fehlversuche;
-  // The acknowledgement failed: nothing of the pass counts.
+  // The acknowledgement failed: the pass is stored, its messages come again
+  // and are recognised.
   std::exception_ptr quittungFehler;
   std::optional<std::string> ablageFehler;
-  // The pass took its share and more of the partner's messages wait.
+  // What the pass produced could not be stored: nothing of it counts and
+  // nothing was acknowledged.
+  std::optional<std::string> sicherungsFehler;
+  // The pass read and stored new messages of the partner, and more wait.
   bool mehrWartet = false;
 };
 struct AbholFehler {

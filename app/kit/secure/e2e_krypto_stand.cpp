@@ -19,19 +19,21 @@ std::shared_ptr<KryptoStand> KryptoRegister::fuer(const QString& namensraum) {
   return stand;
 }
 
-std::shared_ptr<VerlaufSchreiber> KryptoRegister::verlaufSchreiber(const QString& datei) {
+std::shared_ptr<VerlaufSchreiber> KryptoRegister::verlaufSchreiber(const QString& namensraum,
+                                                                   std::int64_t conversationId) {
+  const QString datei = verlauf::datei(namensraum, conversationId);
   std::erase_if(schreiber_, [](const auto& eintrag) { return eintrag.second.expired(); });
   if (const auto it = schreiber_.find(datei); it != schreiber_.end()) {
     if (auto schreiber = it->second.lock()) return schreiber;
   }
-  auto schreiber = std::make_shared<VerlaufSchreiber>();
+  auto schreiber = std::make_shared<VerlaufSchreiber>(namensraum, conversationId);
   schreiber_[datei] = schreiber;
   return schreiber;
 }
 
 std::shared_ptr<const VerlaufSchreiber::Stand> KryptoRegister::ausstehenderVerlauf(
-    const QString& datei) {
-  const auto it = schreiber_.find(datei);
+    const QString& namensraum, std::int64_t conversationId) {
+  const auto it = schreiber_.find(verlauf::datei(namensraum, conversationId));
   const auto schreiber = it != schreiber_.end() ? it->second.lock() : nullptr;
   return schreiber ? schreiber->ausstehend() : nullptr;
 }
@@ -46,6 +48,16 @@ std::unique_ptr<E2EChatService> KryptoRegister::zuruecknehmen(const QString& cha
   auto dienst = std::move(it->second);
   verweilend_.erase(it);
   return dienst;
+}
+
+void KryptoRegister::serverEntfernt(const QString& server) {
+  std::vector<const E2EChatService*> frei;
+  for (auto& [schluessel, dienst] : verweilend_) {
+    if (dienst->server() != server) continue;
+    dienst->sitzungVorbei();
+    if (!dienst->arbeitet()) frei.push_back(dienst.get());
+  }
+  for (const auto* dienst : frei) beenden(dienst);
 }
 
 void KryptoRegister::beenden(const E2EChatService* dienst) {

@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "secure/e2e_anmeldung.hpp"
 #include "secure/e2e_verlauf_schreiber.hpp"
@@ -35,6 +37,9 @@ struct KryptoStand {
   // The sign-in the server last confirmed the account under; the workers
   // that hold the busy flag read and renew it.
   std::shared_ptr<KontoAnmeldung> anmeldung = std::make_shared<KontoAnmeldung>();
+  // Called, in order, each time the busy flag is given back: the chats whose
+  // sends wait for it. Each is called once.
+  std::vector<std::function<void()>> weckrufe;
 };
 
 // Never keeps a state alive: a state lives as long as a chat holds it. It
@@ -58,13 +63,20 @@ class KryptoRegister {
   std::unique_ptr<E2EChatService> zuruecknehmen(const QString& chat);
   // A lingering chat whose work is over goes (later, never inside its own call).
   void beenden(const E2EChatService* dienst);
+  // The server was removed: no window of its chats comes back. Every
+  // lingering chat of it without work goes now, the others when their work
+  // is done; what they hold for a window goes with them.
+  void serverEntfernt(const QString& server);
   std::size_t verweilende() const { return verweilend_.size(); }
 
-  // The writer of a history file, shared by every chat that writes it; it
-  // lives while a chat holds it or a write of it runs.
-  std::shared_ptr<VerlaufSchreiber> verlaufSchreiber(const QString& datei);
-  // The newest state of that file not yet on disk, if a writer has one.
-  std::shared_ptr<const VerlaufSchreiber::Stand> ausstehenderVerlauf(const QString& datei);
+  // The writer of a chat's history in a storage namespace, shared by every
+  // chat that writes it; it lives while a chat or a pass holds it or a write
+  // of it runs.
+  std::shared_ptr<VerlaufSchreiber> verlaufSchreiber(const QString& namensraum,
+                                                     std::int64_t conversationId);
+  // The newest state of that history not yet on disk, if a writer has one.
+  std::shared_ptr<const VerlaufSchreiber::Stand> ausstehenderVerlauf(const QString& namensraum,
+                                                                     std::int64_t conversationId);
 
  private:
   std::map<QString, std::weak_ptr<VerlaufSchreiber>> schreiber_;

@@ -80,7 +80,20 @@ void E2EChatService::sendPayload(const e2e::E2EPayload& payload, Msg::Kind optim
 void E2EChatService::naechsteSendung() {
   if (wartendeSendungen_.empty() || sendeWarten_) return;
   if (stand_->kryptoBelegt) {
-    // However long the holder takes, a send waits in 200 ms steps.
+    // The holder wakes the send when it gives the flag back, ahead of a
+    // pass that follows; the 200 ms steps are the wait's floor.
+    if (!weckrufGemeldet_) {
+      weckrufGemeldet_ = true;
+      stand_->weckrufe.push_back([self = QPointer<E2EChatService>(this)] {
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+              if (self) self->sendungWecken();
+            },
+            Qt::QueuedConnection);
+      });
+    }
     sendeWarten_ = timers_->after(kWarteSchritt, [self = QPointer<E2EChatService>(this)] {
       if (!self) return;
       self->sendeWarten_.reset();
@@ -93,20 +106,33 @@ void E2EChatService::naechsteSendung() {
   sendung(belege());
 }
 
+void E2EChatService::sendungWecken() {
+  weckrufGemeldet_ = false;
+  sendeWarten_.reset();
+  naechsteSendung();
+}
+
 void E2EChatService::sendeFehler(const QString& text, const std::function<void()>& restore) {
   setSending(false);
   setFehler(text);
   if (restore) restore();
+  entwurfAbgeben();
 }
 
 // A sign-in the server refused is the session's end, not this chat's fault:
 // the history and the composer with the text given back stay in view, and
-// the reason shows as the chat's hint.
+// the hint says that the sign-in is being checked. A send stopped because
+// its session ended gives its text to the session.
 void E2EChatService::sendeFehler(const std::exception_ptr& fehler,
                                  const std::function<void()>& restore) {
+  if (session_ && session_->client() != client_) {
+    setSending(false);
+    if (restore) restore();
+    return entwurfAbgeben();
+  }
   if (!istAnmeldungAbgelehnt(fehler)) return sendeFehler(friendlyMessage(fehler), restore);
   setSending(false);
-  setHinweis(friendlyMessage(fehler));
+  setHinweis(session_ ? session_->anfrageFehler(fehler) : friendlyMessage(fehler));
   if (restore) restore();
 }
 

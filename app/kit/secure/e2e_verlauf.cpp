@@ -1,7 +1,9 @@
 #include "secure/e2e_verlauf.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -12,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <optional>
@@ -71,12 +74,28 @@ std::optional<QByteArray> oeffne(const QJsonObject& objekt, const Schluessel& ke
   }
 }
 
+// The rename that put a file in place lives in its folder's entry: written
+// through as well, or a crash could take the file back.
+bool ordnerDurchschreiben(const QString& pfad) {
+  const int fd = ::open(QFile::encodeName(QFileInfo(pfad).absolutePath()).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 bool schreibeAtomar(const QString& pfad, const QByteArray& inhalt) {
   QSaveFile file(pfad);
   if (!file.open(QIODevice::WriteOnly)) return false;
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   file.write(inhalt);
-  return file.commit();
+  return file.commit() && ordnerDurchschreiben(pfad);
+}
+
+const QRegularExpression& stueckMuster() {
+  static const QRegularExpression muster(QStringLiteral("^([0-9]{12})\\.json$"));
+  return muster;
 }
 
 QString artName(Anhang::Art art) {
@@ -208,6 +227,58 @@ QString anhangOrdner(const QString& namensraum, std::int64_t conversationId) {
   return privat(pfad) ? pfad : QString();
 }
 
+QString stueckOrdner(const QString& namensraum, std::int64_t conversationId) {
+  const QString o = ordner();
+  if (o.isEmpty()) return {};
+  return o + QLatin1String("/teile-") + stamm(namensraum, conversationId);
+}
+
+std::optional<std::uint64_t> stueckNummer(const QString& datei) {
+  const auto treffer = stueckMuster().match(QFileInfo(datei).fileName());
+  if (!treffer.hasMatch()) return std::nullopt;
+  return treffer.captured(1).toULongLong();
+}
+
+QStringList stuecke(const QString& namensraum, std::int64_t conversationId) {
+  const QString pfad = stueckOrdner(namensraum, conversationId);
+  if (pfad.isEmpty()) return {};
+  QStringList dateien;
+  // The numbers have one width: the names sort as the numbers do.
+  for (const QString& name : QDir(pfad).entryList(QDir::Files, QDir::Name)) {
+    if (stueckNummer(name)) dateien << pfad + '/' + name;
+  }
+  return dateien;
+}
+
+bool stueckSichern(const Schluessel& key, const QString& namensraum, std::int64_t conversationId,
+                   std::uint64_t nummer, const Verlauf& neue) {
+  const QString pfad = stueckOrdner(namensraum, conversationId);
+  if (pfad.isEmpty() || !privat(pfad)) return false;
+  return versiegle(key, kodiere(neue),
+                   pfad + '/' + QStringLiteral("%1.json").arg(nummer, 12, 10, QLatin1Char('0')));
+}
+
+void einfuegen(Verlauf& eintraege, const Verlauf& dazu) {
+  for (const auto& e : dazu) {
+    const auto pos =
+        std::lower_bound(eintraege.begin(), eintraege.end(), e.id,
+                         [](const GesicherteNachricht& m, std::int64_t id) { return m.id < id; });
+    if (pos != eintraege.end() && pos->id == e.id) continue;
+    eintraege.insert(pos, e);
+  }
+}
+
+bool stueckeDazu(Verlauf& eintraege, const Schluessel& key, const QString& namensraum,
+                 std::int64_t conversationId) {
+  for (const QString& datei : stuecke(namensraum, conversationId)) {
+    const auto klar = entsiegle(key, datei);
+    const auto stueck = klar ? dekodiere(*klar) : std::nullopt;
+    if (!stueck) return false;
+    einfuegen(eintraege, *stueck);
+  }
+  return true;
+}
+
 QString anhangDatei(const QString& anhangOrdner, std::int64_t id, bool isMine, bool poster) {
   return anhangOrdner + (isMine ? QLatin1String("/aus-") : QLatin1String("/ein-")) +
          QString::number(id) + (poster ? QLatin1String("-poster") : QLatin1String(""));
@@ -253,15 +324,22 @@ std::optional<Verlauf> dekodiere(const QByteArray& json) {
 
 Lesung lade(const Schluesselbund& bund, const QString& namensraum, std::int64_t conversationId) {
   const QString pfad = datei(namensraum, conversationId);
-  if (pfad.isEmpty() || !QFile::exists(pfad)) return KeineDatei{};
-  const auto objekt = huelleLesen(pfad);
-  if (!objekt) return Unlesbar{};
+  const bool ganzes = !pfad.isEmpty() && QFile::exists(pfad);
+  if (!ganzes && stuecke(namensraum, conversationId).isEmpty()) return KeineDatei{};
+  std::optional<QJsonObject> objekt;
+  if (ganzes && !(objekt = huelleLesen(pfad))) return Unlesbar{};
   auto key = schluessel(bund, namensraum, false);
   if (std::holds_alternative<Gesperrt>(key)) return Gesperrt{};
   if (!std::holds_alternative<Schluessel>(key)) return Unlesbar{};
-  const auto klar = oeffne(*objekt, std::get<Schluessel>(key));
-  auto eintraege = klar ? dekodiere(*klar) : std::nullopt;
-  if (!eintraege) return Unlesbar{};
+  const auto& k = std::get<Schluessel>(key);
+  std::optional<Verlauf> eintraege = Verlauf{};
+  if (objekt) {
+    const auto klar = oeffne(*objekt, k);
+    eintraege = klar ? dekodiere(*klar) : std::nullopt;
+  }
+  // A piece that cannot be opened makes the history unreadable as a whole:
+  // shown without it, its messages would be taken for new ones.
+  if (!eintraege || !stueckeDazu(*eintraege, k, namensraum, conversationId)) return Unlesbar{};
   return Gelesen{std::move(*eintraege), std::move(std::get<Schluessel>(key))};
 }
 
@@ -277,21 +355,24 @@ std::optional<QString> beiseitelegen(const QString& namensraum, std::int64_t con
   const QString o = ordner();
   if (o.isEmpty()) return std::nullopt;
   const QString name = stamm(namensraum, conversationId);
+  const QString ganzes = o + QLatin1String("/verlauf-") + name + QLatin1String(".json");
+  const QString teile = o + QLatin1String("/teile-") + name;
   const QString zeit = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   for (int n = 1; n <= kBeiseiteVersuche; ++n) {
     const QString zusatz = QStringLiteral(".unlesbar-") + zeit +
                            (n > 1 ? QLatin1Char('-') + QString::number(n) : QString());
     const QString neu = QLatin1String("verlauf-") + name + zusatz + QLatin1String(".json");
-    if (QFileInfo::exists(o + '/' + neu)) continue;
+    if (QFileInfo::exists(o + '/' + neu) || QFileInfo::exists(teile + zusatz)) continue;
     // Renaming never replaces a file that is there.
-    if (!QFile::rename(o + QLatin1String("/verlauf-") + name + QLatin1String(".json"),
-                       o + '/' + neu))
+    const bool mitGanzem = QFileInfo::exists(ganzes);
+    if (mitGanzem && !QFile::rename(ganzes, o + '/' + neu)) return std::nullopt;
+    if (QFileInfo::exists(teile) && !QDir().rename(teile, teile + zusatz) && !mitGanzem)
       return std::nullopt;
     // Its files go with it; what stays behind is never read under the new
     // history's ids again.
     const QString anhaenge = o + QLatin1String("/anhaenge-") + name;
     if (QFileInfo::exists(anhaenge)) QDir().rename(anhaenge, anhaenge + zusatz);
-    return neu;
+    return mitGanzem ? neu : QFileInfo(teile + zusatz).fileName();
   }
   return std::nullopt;
 }

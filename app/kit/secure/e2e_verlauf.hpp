@@ -1,14 +1,17 @@
 #pragma once
 // The history of one secure chat at rest: a JSON array of its messages,
 // sealed with AES-256-GCM under a random key that lives in the secret store,
-// one key per storage namespace. The files of its pictures, files, voice and
-// video messages lie sealed under the same key in a folder beside it, so that
-// they come back after a restart and go wherever the history goes. Everything
-// is replaced atomically in a private folder (0700, files 0600); plain text
-// never reaches the disk, and a locked store is reported, never worked
-// around.
+// one key per storage namespace. What a receive pass adds is appended as a
+// piece of its own beside the whole (sealed the same way), so that storing a
+// pass costs what it added, not the whole history; the whole is written anew
+// now and then and takes the pieces in. Reading joins them by message id. The files of its
+// pictures, files, voice and video messages lie sealed under the same key in a folder beside it, so
+// that they come back after a restart and go wherever the history goes. Everything is replaced
+// atomically in a private folder (0700, files 0600); plain text never reaches the disk, and a
+// locked store is reported, never worked around.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -69,6 +72,22 @@ QString datei(const QString& namensraum, std::int64_t conversationId);
 // The folder of its sealed files, created private when missing; empty when
 // it cannot be made.
 QString anhangOrdner(const QString& namensraum, std::int64_t conversationId);
+// The folder of its pieces (not created here).
+QString stueckOrdner(const QString& namensraum, std::int64_t conversationId);
+// The files of its pieces, oldest first.
+QStringList stuecke(const QString& namensraum, std::int64_t conversationId);
+// Writes piece number `nummer` (sealed, atomically, through to the disk);
+// false when it is not there.
+bool stueckSichern(const Schluessel& key, const QString& namensraum, std::int64_t conversationId,
+                   std::uint64_t nummer, const Verlauf& neue);
+// The number a piece file carries; none for any other file.
+std::optional<std::uint64_t> stueckNummer(const QString& datei);
+// Adds `dazu` to `eintraege` as the chat adds new messages: in id order, an
+// id already there once is not added again.
+void einfuegen(Verlauf& eintraege, const Verlauf& dazu);
+// Adds the pieces on disk to `eintraege`; false when one cannot be opened.
+bool stueckeDazu(Verlauf& eintraege, const Schluessel& key, const QString& namensraum,
+                 std::int64_t conversationId);
 // Where the sealed file of a message (or its video's poster) lies in that
 // folder.
 QString anhangDatei(const QString& anhangOrdner, std::int64_t id, bool isMine, bool poster);

@@ -113,10 +113,15 @@ bool E2EChatService::verlaufEinlesen() {
   QStringList reihe{ablageNamensraum_};
   reihe.append(weitereNamensraeume_);
   for (qsizetype i = 0; i < reihe.size(); ++i) {
-    // A state of this chat still on its way to the disk is the newest.
+    // A state of this chat still on its way to the disk is the newest, but
+    // for the pieces passes appended since.
     if (const auto stand = ausstehenderVerlauf(reihe[i])) {
-      gelesenUebernehmen(Gelesen{stand->eintraege, stand->schluessel}, reihe[i]);
-      break;
+      Gelesen gelesen{stand->eintraege, stand->schluessel};
+      if (e2e::verlauf::stueckeDazu(gelesen.eintraege, gelesen.schluessel, reihe[i],
+                                    conversation_.id)) {
+        gelesenUebernehmen(std::move(gelesen), reihe[i]);
+        break;
+      }
     }
     auto lesung = e2e::verlauf::lade(ablage_.bund(), reihe[i], conversation_.id);
     if (std::holds_alternative<KeineDatei>(lesung)) continue;
@@ -146,8 +151,7 @@ bool E2EChatService::verlaufEinlesen() {
 std::shared_ptr<const e2e::VerlaufSchreiber::Stand> E2EChatService::ausstehenderVerlauf(
     const QString& namensraum) {
   if (!session_) return nullptr;
-  return session_->e2eKryptoRegister().ausstehenderVerlauf(
-      e2e::verlauf::datei(namensraum, conversation_.id));
+  return session_->e2eKryptoRegister().ausstehenderVerlauf(namensraum, conversation_.id);
 }
 
 void E2EChatService::gelesenUebernehmen(Gelesen gelesen, const QString& namensraum) {
@@ -255,6 +259,20 @@ void E2EChatService::anhangEntsiegeln(std::int64_t id, bool isMine, e2e::Anhang 
 }
 #pragma GCC diagnostic pop
 
+// The copies a session opened go with it: a chat kept beyond it opens its
+// files anew from the sealed ones.
+void E2EChatService::kopienErneuern() {
+  if (!verlaufSchluessel_) return;
+  const QString quelle = e2e::verlauf::anhangOrdner(ablageNamensraum_, conversation_.id);
+  for (const auto& msg : messages_) {
+    const QUrl ort = orteVon(msg.kind).first;
+    if (ort.isEmpty() || QFileInfo::exists(ort.toLocalFile())) continue;
+    const auto anhang = anhaenge_.find(msg.id);
+    if (anhang == anhaenge_.end()) continue;
+    anhangEntsiegeln(msg.id, msg.isMine, anhang->second, *verlaufSchluessel_, quelle, std::nullopt);
+  }
+}
+
 std::variant<Schluessel, KeineDatei, e2e::verlauf::Gesperrt> E2EChatService::verlaufsSchluessel() {
   if (verlaufSchluessel_) return *verlaufSchluessel_;
   auto key = e2e::verlauf::schluessel(ablage_.bund(), ablageNamensraum_, true);
@@ -276,6 +294,10 @@ std::optional<e2e::Siegel> E2EChatService::verlaufSiegel() {
 
 e2e::Anhang E2EChatService::anhangVon(const Msg& msg) {
   if (const auto it = anhaenge_.find(msg.id); it != anhaenge_.end()) return it->second;
+  return anhangAus(msg);
+}
+
+e2e::Anhang E2EChatService::anhangAus(const Msg& msg) {
   const auto [ort, poster] = orteVon(msg.kind);
   const QString name = ort.isLocalFile() ? QFileInfo(ort.toLocalFile()).fileName() : QString();
   e2e::Anhang a;
@@ -320,6 +342,17 @@ void E2EChatService::anhangVersiegeln(const Msg& msg, const e2e::Siegel& siegel)
   });
 }
 
+e2e::GesicherteNachricht E2EChatService::verlaufsEintrag(const Msg& msg,
+                                                         std::optional<e2e::Anhang> anhang) {
+  if (const auto* text = std::get_if<Msg::Text>(&msg.kind))
+    return {msg.id, msg.isMine, text->text, false, std::nullopt};
+  if (std::holds_alternative<Msg::Unlesbar>(msg.kind))
+    return {msg.id, msg.isMine, QString(), true, std::nullopt};
+  if (!anhang) anhang = anhangAus(msg);
+  const QString ersatz = ersatzText(*anhang);
+  return {msg.id, msg.isMine, ersatz, false, std::move(anhang)};
+}
+
 // The state is taken here, cheaply (texts are shared, not copied); encoding,
 // sealing and writing the whole history run off the main thread, the newest
 // state winning. A chat opened again meanwhile reads that state, not the file.
@@ -333,24 +366,18 @@ void E2EChatService::sichereVerlauf() {
   e2e::Verlauf& eintraege = stand->eintraege;
   eintraege.reserve(messages_.size());
   for (const auto& msg : messages_) {
-    if (const auto* text = std::get_if<Msg::Text>(&msg.kind)) {
-      eintraege.push_back({msg.id, msg.isMine, text->text, false, std::nullopt});
-    } else if (std::holds_alternative<Msg::Unlesbar>(msg.kind)) {
-      eintraege.push_back({msg.id, msg.isMine, QString(), true, std::nullopt});
-    } else {
-      if (!anhaenge_.count(msg.id)) anhangVersiegeln(msg, *siegel);
-      auto anhang = anhangVon(msg);
-      eintraege.push_back({msg.id, msg.isMine, ersatzText(anhang), false, std::move(anhang)});
-    }
+    const bool mitDatei = !std::holds_alternative<Msg::Text>(msg.kind) &&
+                          !std::holds_alternative<Msg::Unlesbar>(msg.kind);
+    if (mitDatei && !anhaenge_.count(msg.id)) anhangVersiegeln(msg, *siegel);
+    eintraege.push_back(
+        verlaufsEintrag(msg, mitDatei ? std::optional(anhangVon(msg)) : std::nullopt));
   }
   // A failed write is ignored: the list stays shown, the next save tries again.
   if (!session_) {
     e2e::verlauf::sichere(stand->schluessel, stand->namensraum, stand->conversationId, eintraege);
     return;
   }
-  verlaufSchreiber_ = session_->e2eKryptoRegister().verlaufSchreiber(
-      e2e::verlauf::datei(ablageNamensraum_, conversation_.id));
-  verlaufSchreiber_->sichere(session_->tasks(), std::move(stand));
+  verlaufSchreiber()->sichere(session_->tasks(), std::move(stand));
 }
 
 }  // namespace tavrin_app

@@ -204,14 +204,17 @@ void WiderrufsWarteschlange::entferneErledigte(const std::vector<std::string>& t
   schreiben_(liste.empty() ? std::nullopt : std::optional(ablauf::kodiere(liste)));
 }
 
-ablauf::Ergebnis WiderrufsWarteschlange::widerrufeAmServer(const OffenerWiderruf& eintrag) {
+ablauf::Ergebnis WiderrufsWarteschlange::widerrufeAmServer(const OffenerWiderruf& eintrag,
+                                                           CallStops* stops) {
   const auto vorlaeufig = [] {
     return ablauf::istVorlaeufig(std::current_exception()) ? ablauf::Ergebnis::nochOffen
                                                            : ablauf::Ergebnis::erledigt;
   };
   try {
     // Never the session's own client: this token may belong to another server.
-    const binding::FfiClient client(eintrag.server);
+    auto eigener = std::make_shared<const binding::FfiClient>(eintrag.server);
+    if (stops) stops->track(eigener);
+    const binding::FfiClient& client = *eigener;
     client.setToken(eintrag.token);
     if (eintrag.pushToken) {
       try {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "session/keychain.hpp"
+#include "tasks/call_stops.hpp"
 
 namespace tavrin_app {
 
@@ -75,11 +76,14 @@ class WiderrufsWarteschlange {
   bool vormerken(const OffenerWiderruf& eintrag);
   // One attempt per stored entry; returns at once while another pass runs.
   // Blocks on the network: call it off the main thread.
-  void nachholen(const Schritt& schritt = widerrufeAmServer);
+  void nachholen(const Schritt& schritt = [](const OffenerWiderruf& eintrag) {
+    return widerrufeAmServer(eintrag, nullptr);
+  });
 
   // Unregisters the push token, then signs the token out, with a client of
-  // its own. Blocks on the network.
-  static widerrufs_ablauf::Ergebnis widerrufeAmServer(const OffenerWiderruf& eintrag);
+  // its own, stopped with `stops` when given. Blocks on the network.
+  static widerrufs_ablauf::Ergebnis widerrufeAmServer(const OffenerWiderruf& eintrag,
+                                                      CallStops* stops = nullptr);
 
  private:
   std::vector<OffenerWiderruf> gespeicherteListe();

@@ -22,6 +22,17 @@ using std::chrono::seconds;
 // The core reconnects by itself after a drop; the session replaces the
 // connection only when that has not helped within this time.
 constexpr seconds kRefreshAfterDrop{45};
+// A drop the core's own reconnect has not mended by then has the token
+// checked.
+constexpr seconds kPruefungNachAbbruch{5};
+
+const QString kKeineLiveUpdates = QStringLiteral("Keine Live-Updates: ");
+const QString kWeiterVersucht = QStringLiteral(" Es wird weiter versucht.");
+
+QString alsSatz(QString text) {
+  if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!'))) text += '.';
+  return text;
+}
 
 // 5, 10, 20, 40, then 60 seconds for every further failed set-up in a row.
 seconds retryDelay(int failures) {
@@ -94,16 +105,21 @@ void SessionModel::wsAufbauErgebnis(int generation,
   if (!result.ok() || !result.value()) {
     if (!current) return;
     if (!result.ok()) {
+      // One refusal may be a server or its sign-in service starting over, or
+      // a gateway in front of it: the token is asked about once more, at once.
+      if (istAnmeldungAbgelehnt(result.error())) return anmeldungPruefen();
       try {
         std::rethrow_exception(result.error());
       } catch (const UnverschluesselteLiveAdresse& refused) {
         setErrorMessageValue(QString::fromUtf8(refused.what()));
-      } catch (const b::FfiApiError& apiError) {
-        // One refusal may be a server or its sign-in service starting over,
-        // or a gateway in front of it: the token is asked about once more.
-        if (apiError.as<b::FfiApiError::Unauthorized>()) return planeTokenPruefung();
       } catch (...) {
       }
+      setLiveHinweis(kKeineLiveUpdates + alsSatz(friendlyMessage(result.error())) +
+                     kWeiterVersucht);
+    } else {
+      setLiveHinweis(kKeineLiveUpdates +
+                     QStringLiteral("Der Server bietet keine Live-Verbindung an.") +
+                     kWeiterVersucht);
     }
     planeErneutenAufbau();
     return;
@@ -138,8 +154,16 @@ void SessionModel::liveConnectionChanged(bool connected) {
   setWsConnected(connected);
   if (connected) {
     wsWiederholungZuruecksetzen();
-  } else {
-    scheduleWsRefresh();
+    pruefungNachAbbruch_.reset();
+    setLiveHinweis(QString());
+    return;
+  }
+  scheduleWsRefresh();
+  if (ws_ && !pruefungNachAbbruch_) {
+    pruefungNachAbbruch_ = timers().after(kPruefungNachAbbruch, [this] {
+      pruefungNachAbbruch_.reset();
+      if (!wsConnected()) anmeldungPruefen();
+    });
   }
 }
 
@@ -163,34 +187,61 @@ void SessionModel::wsRefreshFaellig() {
   startWebSocket(seq);
 }
 
-void SessionModel::planeErneutenAufbau() { nachDerPause(&SessionModel::wsNeuAufbauFaellig); }
-
-// A retry and a check of the token share the one slot and the back-off.
-void SessionModel::nachDerPause(void (SessionModel::*schritt)()) {
+void SessionModel::planeErneutenAufbau() {
   if (wsRefreshTask_ || !client()) return;
   ++wsAufbauFehler_;
-  wsRefreshTask_ =
-      timers().after(retryDelay(wsAufbauFehler_), [this, schritt] { (this->*schritt)(); });
+  wsRefreshTask_ = timers().after(retryDelay(wsAufbauFehler_), [this] { wsNeuAufbauFaellig(); });
 }
 
-// After the retry pause the token is checked as a restore checks it; only
-// when the server refuses it a second time does the session end. Accepted,
-// the connection is set up anew; any other answer is a failed set-up.
-void SessionModel::planeTokenPruefung() { nachDerPause(&SessionModel::tokenPruefen); }
-
-void SessionModel::tokenPruefen() {
-  wsRefreshTask_.reset();
+// The token is checked as a restore checks it; only when the server refuses
+// it a second time does the session end. Every refusal of the session's
+// requests lands here; while a check runs, it answers them all.
+void SessionModel::anmeldungPruefen() {
   const auto client = this->client();
-  if (!client || wsConnected() || ws_) return;
-  const int generation = wsGeneration();
+  if (!client || pruefungFuer_ == client) return;
+  pruefungFuer_ = client;
   runCoreTask(
       tasks(), this, [client] { return client->me(); },
-      [generation](SessionModel& model, CoreResult<b::FfiUser> result) {
-        if (model.wsGeneration() != generation) return;
-        if (result.ok()) return model.startWebSocket(0);
-        if (istAnmeldungAbgelehnt(result.error())) return model.sitzungAbgelaufen();
-        model.planeErneutenAufbau();
+      [client](SessionModel& model, CoreResult<b::FfiUser> result) {
+        model.anmeldungGeprueft(client, std::move(result));
       });
+}
+
+void SessionModel::anmeldungGeprueft(const std::shared_ptr<const b::FfiClient>& client,
+                                     CoreResult<b::FfiUser> result) {
+  if (pruefungFuer_ == client) pruefungFuer_.reset();
+  // A check for a session that has ended since says nothing about this one.
+  if (client != this->client()) return;
+  if (!result.ok() && istAnmeldungAbgelehnt(result.error())) return sitzungAbgelaufen();
+  if (result.ok()) emit anmeldungBestaetigt();
+  if (wsConnected() || ws_) return;
+  // The live set-up is what was refused (or failed): with a valid token it
+  // is the server's live side that turns us away; the back-off goes on.
+  if (result.ok()) {
+    setLiveHinweis(kKeineLiveUpdates +
+                   QStringLiteral("Der Server lehnt die Live-Verbindung ab, obwohl die "
+                                  "Anmeldung gilt.") +
+                   kWeiterVersucht);
+  }
+  planeErneutenAufbau();
+}
+
+void SessionModel::setLiveHinweis(const QString& text) {
+  if (liveHinweis_ == text) return;
+  liveHinweis_ = text;
+  emit liveHinweisChanged();
+}
+
+const QString SessionModel::kAnmeldungWirdGeprueft =
+    QStringLiteral("Der Server hat die Anfrage abgelehnt. Die Anmeldung wird geprüft …");
+const QString SessionModel::kAnmeldungGilt = QStringLiteral(
+    "Der Server hat die Anfrage abgelehnt, die Anmeldung gilt aber. Bitte erneut "
+    "versuchen.");
+
+QString SessionModel::anfrageFehler(const std::exception_ptr& error) {
+  if (!istAnmeldungAbgelehnt(error)) return friendlyMessage(error);
+  anmeldungPruefen();
+  return kAnmeldungWirdGeprueft;
 }
 
 // A retry always starts fresh.
@@ -208,6 +259,8 @@ void SessionModel::startLive() { startWebSocket(0); }
 void SessionModel::stopLive() {
   stopWebSocket();
   wsWiederholungZuruecksetzen();
+  pruefungNachAbbruch_.reset();
+  setLiveHinweis(QString());
 }
 
 }  // namespace tavrin_app

@@ -68,8 +68,17 @@ SessionModel::SessionModel(QObject* parent, Start start)
 }
 
 // Running calls hold the session only weakly; wait for them so that none
-// outlives the client handles it borrowed.
-SessionModel::~SessionModel() { tasks_.waitForDone(); }
+// outlives the client handles it borrowed. Their network calls end first.
+SessionModel::~SessionModel() {
+  anrufeBeenden();
+  tasks_.waitForDone();
+  widerrufsTasks_.waitForDone();
+}
+
+void SessionModel::anrufeBeenden() {
+  if (client_) client_->stopCalls();
+  callStops_->stopAll();
+}
 
 QVariantMap SessionModel::userMap() const {
   if (!user_) return {};
@@ -198,8 +207,14 @@ void SessionModel::setLocked(bool locked) {
 void SessionModel::setSignedIn(std::optional<binding::FfiUser> user,
                                std::shared_ptr<const binding::FfiClient> client) {
   const bool changed = user_ != user || client_ != client;
+  if (client_ && client_ != client) {
+    // A session's end stops its calls: nothing waits for an answer that
+    // would belong to a session no longer there.
+    client_->stopCalls();
+  }
   user_ = std::move(user);
   client_ = std::move(client);
+  if (const QString praefix = besitzerPraefix(); !praefix.isEmpty()) verworfen_.erase(praefix);
   if (changed) emit signedInChanged();
 }
 

@@ -19,11 +19,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "app_appearance.hpp"
 #include "chat_event.hpp"
 #include "keychain.hpp"
 #include "push_handover.hpp"
+#include "tasks/call_stops.hpp"
 #include "tasks/core_task.hpp"
 #include "tasks/timer_source.hpp"
 #include "xbind/app_proxies.hpp"
@@ -52,6 +54,9 @@ class SessionModel : public QObject {
   Q_PROPERTY(bool hasErrorMessage READ hasErrorMessage NOTIFY errorMessageChanged)
   Q_PROPERTY(int zweiterFaktorVersuch READ zweiterFaktorVersuch NOTIFY zweiterFaktorVersuchChanged)
   Q_PROPERTY(bool wsConnected READ wsConnected NOTIFY wsConnectedChanged)
+  // Why there are no live updates while the session runs; empty when they
+  // come or nothing is known yet.
+  Q_PROPERTY(QString liveHinweis READ liveHinweis NOTIFY liveHinweisChanged)
   Q_PROPERTY(QStringList servers READ servers NOTIFY serversChanged)
   Q_PROPERTY(bool switching READ switching NOTIFY switchingChanged)
   Q_PROPERTY(QString appearance READ appearanceRaw WRITE setAppearanceRaw NOTIFY appearanceChanged)
@@ -116,17 +121,30 @@ class SessionModel : public QObject {
   AppAppearance appearance() const { return appearance_; }
   // Blocking core calls of the session and of the view models built on it.
   QThreadPool& tasks() { return tasks_; }
+  // The application quits: every network call of the session and of its
+  // sign-ins, restores and revocations ends now, none is waited for. Local
+  // work on the pools (a history write, a save) still finishes.
+  Q_INVOKABLE void anrufeBeenden();
   // The key states of the open secure chats, one per key namespace.
   e2e::KryptoRegister& e2eKryptoRegister() { return *e2eKryptoRegister_; }
 
-  // What the open composers held when the server ended the session: given
-  // back to the chat of the same user on the same server once they signed in
-  // again in this run. Memory only (secure text among it is never written
-  // unsealed); the user's own sign-out drops it. `chat` names the composer
-  // ("chat" or "e2e" and the conversation's id).
-  void entwurfRetten(const QString& chat, const QString& text);
-  QString entwurfZurueck(const QString& chat);
+  // What the composers held when their session ended (the server ended it,
+  // or the user switched servers), or what a send in flight then gave back:
+  // kept under the composer's own owner (its server, user and chat) and
+  // given back once, only to that composer when it opens again in this run.
+  // Memory only (secure text among it is never written unsealed); the
+  // user's own sign-out and the server's removal drop what is theirs.
+  static QString entwurfsBesitzer(const QString& server, std::int64_t userId, const QString& chat);
+  void entwurfRetten(const QString& besitzer, const QString& text);
+  QString entwurfZurueck(const QString& besitzer);
 
+  // What the user reads for a failed request of the session. A refusal of
+  // the sign-in asks for the one check of the token (at once, never two at
+  // a time) and reads as that check; a confirmed refusal ends the session as
+  // the server's end does, an accepted token sends anmeldungBestaetigt.
+  QString anfrageFehler(const std::exception_ptr& error);
+  static const QString kAnmeldungWirdGeprueft;
+  static const QString kAnmeldungGilt;
   bool isLoggedIn() const { return user_.has_value() && client_ != nullptr; }
   QVariantMap userMap() const;
   QString serverURL() const { return serverURL_; }
@@ -135,6 +153,7 @@ class SessionModel : public QObject {
   bool hasErrorMessage() const { return errorMessage_.has_value(); }
   int zweiterFaktorVersuch() const { return zweiterFaktorVersuch_; }
   bool wsConnected() const { return wsConnected_; }
+  QString liveHinweis() const { return liveHinweis_; }
   QStringList servers() const { return servers_; }
   bool switching() const { return switching_; }
   QString appearanceRaw() const { return rawValue(appearance_); }
@@ -212,9 +231,13 @@ class SessionModel : public QObject {
   void chatEvents(const tavrin_app::ChatEvent& event);
   // Asks the conversation list to reload.
   void conversationsChanged();
-  // The server ended the session: the open composers rescue their text now
-  // (entwurfRetten), before the views go.
-  void sitzungEndetDurchServer();
+  // The session ends and its composers' texts are kept (the server ended it,
+  // or another server becomes current): the open composers rescue their
+  // text now (entwurfRetten), before the views go.
+  void entwuerfeRetten();
+  // The check a refusal asked for found the sign-in valid.
+  void anmeldungBestaetigt();
+  void liveHinweisChanged();
 
  protected:
   // Small setters that announce a change only when there is one.
@@ -245,6 +268,7 @@ class SessionModel : public QObject {
 
  private:
   QSettings settings_;
+  std::shared_ptr<CallStops> callStops_ = std::make_shared<CallStops>();
   QThreadPool tasks_;
   std::unique_ptr<e2e::KryptoRegister> e2eKryptoRegister_;
 
@@ -256,6 +280,7 @@ class SessionModel : public QObject {
   std::optional<binding::FfiTwoFactorState> zweiterFaktor_;
   int zweiterFaktorVersuch_ = 0;
   bool wsConnected_ = false;
+  QString liveHinweis_;
   std::optional<binding::FfiServerInfo> serverInfo_;
   std::optional<std::int64_t> openConversationRequest_;
   QStringList servers_;
@@ -272,6 +297,11 @@ class SessionModel : public QObject {
   bool hatGespeicherteSitzung_ = false;
   std::optional<binding::FfiApproval> freigabe_;
   std::map<QString, QString> gerettet_;
+  // Owners (server and user) whose texts the user let go: a late rescue of
+  // theirs is dropped until they sign in again.
+  std::set<QString> verworfen_;
+  // Raised at every switch: the answers of an earlier one change nothing.
+  int wechsel_ = 0;
   bool freigabeAbgelaufen_ = false;
   bool freigabeBestaetigt_ = false;
   bool handyMoeglich_ = false;
@@ -354,9 +384,10 @@ class SessionModel : public QObject {
   void wsAufbauErgebnis(int generation, CoreResult<std::shared_ptr<LiveConnection>> result);
   void wsRefreshFaellig();
   void wsNeuAufbauFaellig();
-  void planeTokenPruefung();
-  void tokenPruefen();
-  void nachDerPause(void (SessionModel::*schritt)());
+  void anmeldungPruefen();
+  void anmeldungGeprueft(const std::shared_ptr<const binding::FfiClient>& client,
+                         CoreResult<binding::FfiUser> result);
+  void setLiveHinweis(const QString& text);
   void stopImHintergrund(std::shared_ptr<LiveConnection> connection);
 
   std::shared_ptr<TimerSource> timers_ = systemTimers();
@@ -365,6 +396,11 @@ class SessionModel : public QObject {
   // drop; whichever is armed first wins.
   std::unique_ptr<ScheduledCall> wsRefreshTask_;
   int wsAufbauFehler_ = 0;
+  // A connection down this long has its token checked: a server started
+  // over refuses it, and the session ends in seconds, not at the refresh.
+  std::unique_ptr<ScheduledCall> pruefungNachAbbruch_;
+  // The check of the token is running (for this client).
+  std::shared_ptr<const binding::FfiClient> pruefungFuer_;
 
   // ---- Push hand-over (push_handover.cpp) ----
  public:
@@ -407,7 +443,7 @@ class SessionModel : public QObject {
   struct GespeicherteSitzung;
   struct Wiederhergestellt;
   // Off the main thread: the store may be slow, and the client is the core's.
-  static GespeicherteSitzung liesSitzung(const QString& server);
+  static GespeicherteSitzung liesSitzung(const QString& server, CallStops& stops);
   // `markeDazu`: the branding also when the token is good (a restore);
   // always when the server refused it, for the sign-in form that follows.
   static Wiederhergestellt pruefeToken(const binding::FfiClient& client, bool markeDazu);
@@ -424,7 +460,10 @@ class SessionModel : public QObject {
   // revocation, a server started over): the sign-in screen, saying why.
   void sitzungAbgelaufen();
   void sichereKopienEntfernen();
-  QString entwurfsSchluessel(const QString& chat) const;
+  // The owner part of the current session's composers ("server#u<id>#").
+  QString besitzerPraefix() const;
+  // Texts kept for the current owner go, and late ones are dropped.
+  void entwuerfeVerwerfen();
   // Signs a server out for good: revocation queued, token and entry gone.
   void vergissServer(const QString& server);
   // What the sign-in screen offers when no saved server is left.

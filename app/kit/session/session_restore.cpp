@@ -69,11 +69,12 @@ SessionModel::Wiederhergestellt SessionModel::pruefeToken(const binding::FfiClie
   return geprueft;
 }
 
-SessionModel::GespeicherteSitzung SessionModel::liesSitzung(const QString& server) {
+SessionModel::GespeicherteSitzung SessionModel::liesSitzung(const QString& server,
+                                                            CallStops& stops) {
   auto lesung = keychain::lies(SessionModel::tokenKonto(server));
   std::shared_ptr<const binding::FfiClient> client;
   if (const auto token = gespeichertesToken(lesung)) {
-    client = std::make_shared<const binding::FfiClient>(server.toStdString());
+    client = stops.track(std::make_shared<const binding::FfiClient>(server.toStdString()));
     client->setToken(*token);
   }
   return {std::move(lesung), std::move(client)};
@@ -108,7 +109,7 @@ void SessionModel::restoreStarten(const QString& server) {
   // The core loads beside the secret store's read instead of after it.
   tasks_.start([] { binding::loadCore(); });
   runCoreTask(
-      tasks_, this, [server] { return liesSitzung(server); },
+      tasks_, this, [server, stops = callStops_] { return liesSitzung(server, *stops); },
       [server](SessionModel& session, CoreResult<GespeicherteSitzung> result) {
         if (!result.ok()) {
           session.restoreFehlgeschlagen(result.error());
@@ -198,14 +199,14 @@ void SessionModel::signOutLocal() {
 }
 
 void SessionModel::sitzungAbgelaufen() {
-  emit sitzungEndetDurchServer();
+  emit entwuerfeRetten();
   stopLive();
   signOutLocal();
   setErrorMessageValue(kSitzungAbgelaufen);
 }
 
 void SessionModel::logout() {
-  gerettet_.clear();
+  entwuerfeVerwerfen();
   setVerbindungGestoert(false, stoerung_);
   const QString server = serverURL_;
   vergissServer(server);
@@ -215,6 +216,7 @@ void SessionModel::logout() {
 
 void SessionModel::switchServer(const QString& server) {
   if (server == serverURL_) return;
+  emit entwuerfeRetten();
   sichereKopienEntfernen();
   stopLive();
   setWsConnected(false);
@@ -223,9 +225,11 @@ void SessionModel::switchServer(const QString& server) {
   raiseWsGeneration();
   setSignedIn(std::nullopt, nullptr);
   setSwitching(true);
+  const int wechsel = ++wechsel_;
   runCoreTask(
-      tasks_, this, [server] { return liesSitzung(server); },
-      [](SessionModel& session, CoreResult<GespeicherteSitzung> result) {
+      tasks_, this, [server, stops = callStops_] { return liesSitzung(server, *stops); },
+      [wechsel](SessionModel& session, CoreResult<GespeicherteSitzung> result) {
+        if (wechsel != session.wechsel_) return;
         if (!result.ok()) {
           session.setSwitching(false);
           return session.keineSitzung(keychain::Fehlt{});
@@ -248,7 +252,11 @@ void SessionModel::switchGelesen(GespeicherteSitzung gelesen) {
   setSignedIn(user_, gelesen.client);
   runCoreTask(
       tasks_, this, [client = gelesen.client] { return pruefeToken(*client, false); },
-      [](SessionModel& session, CoreResult<Wiederhergestellt> result) {
+      [wechsel = wechsel_, client = gelesen.client](SessionModel& session,
+                                                    CoreResult<Wiederhergestellt> result) {
+        // A later switch, a sign-in or a sign-out came first: this answer is
+        // about a server no longer current.
+        if (wechsel != session.wechsel_ || client != session.client_) return;
         if (result.ok() && result.value().serverInfo) {
           session.setServerInfo(std::move(result.value().serverInfo));
         }
@@ -269,6 +277,11 @@ void SessionModel::switchGelesen(GespeicherteSitzung gelesen) {
 
 void SessionModel::removeServer(const QString& server) {
   const bool current = server == serverURL_;
+  std::erase_if(gerettet_, [&](const auto& eintrag) {
+    return eintrag.first.startsWith(server + QStringLiteral("#u"));
+  });
+  if (current) entwuerfeVerwerfen();
+  e2eKryptoRegister_->serverEntfernt(server);
   vergissServer(server);
   if (!current) return;
   setHatGespeicherteSitzung(false);
@@ -310,21 +323,36 @@ void SessionModel::verlasseServer(AnmeldungDanach danach) {
   }
 }
 
-QString SessionModel::entwurfsSchluessel(const QString& chat) const {
-  if (!user_ || serverURL_.isEmpty()) return {};
-  return serverURL_ + QStringLiteral("#u") + QString::number(user_->id) + QLatin1Char('#') + chat;
+QString SessionModel::entwurfsBesitzer(const QString& server, std::int64_t userId,
+                                       const QString& chat) {
+  return server + QStringLiteral("#u") + QString::number(userId) + QLatin1Char('#') + chat;
 }
 
-void SessionModel::entwurfRetten(const QString& chat, const QString& text) {
-  const QString schluessel = entwurfsSchluessel(chat);
-  if (schluessel.isEmpty() || text.trimmed().isEmpty()) return;
-  gerettet_[schluessel] = text;
+QString SessionModel::besitzerPraefix() const {
+  if (!user_ || !client_) return {};
+  return entwurfsBesitzer(QString::fromStdString(client_->baseUrl()), user_->id, QString());
 }
 
-QString SessionModel::entwurfZurueck(const QString& chat) {
-  const auto gefunden = gerettet_.find(entwurfsSchluessel(chat));
+void SessionModel::entwurfRetten(const QString& besitzer, const QString& text) {
+  if (besitzer.isEmpty() || text.trimmed().isEmpty()) return;
+  for (const QString& praefix : verworfen_)
+    if (besitzer.startsWith(praefix)) return;
+  // A send given back after the composer's own text was rescued comes below it.
+  QString& gerettet = gerettet_[besitzer];
+  gerettet = gerettet.isEmpty() || gerettet == text ? text : gerettet + '\n' + text;
+}
+
+QString SessionModel::entwurfZurueck(const QString& besitzer) {
+  const auto gefunden = gerettet_.find(besitzer);
   if (gefunden == gerettet_.end()) return {};
   return std::move(gerettet_.extract(gefunden).mapped());
+}
+
+void SessionModel::entwuerfeVerwerfen() {
+  const QString praefix = besitzerPraefix();
+  if (praefix.isEmpty()) return;
+  std::erase_if(gerettet_, [&](const auto& eintrag) { return eintrag.first.startsWith(praefix); });
+  verworfen_.insert(praefix);
 }
 
 // What the secure chat decrypted is readable by the user's other programs
@@ -352,13 +380,22 @@ void SessionModel::widerrufVormerken(const QString& server) {
   // The queue could not keep it: one attempt now, or the token stays valid.
   runCoreTask(
       widerrufsTasks_, this,
-      [eintrag = std::move(eintrag)] { WiderrufsWarteschlange::widerrufeAmServer(eintrag); },
+      [eintrag = std::move(eintrag), stops = callStops_] {
+        WiderrufsWarteschlange::widerrufeAmServer(eintrag, stops.get());
+      },
       ohneAntwort);
 }
 
+// Quitting stops a pass like any call: what it did not finish stays queued.
 void SessionModel::widerrufeNachholen() {
   runCoreTask(
-      widerrufsTasks_, this, [] { WiderrufsWarteschlange::geteilt()->nachholen(); }, ohneAntwort);
+      widerrufsTasks_, this,
+      [stops = callStops_] {
+        WiderrufsWarteschlange::geteilt()->nachholen([&stops](const OffenerWiderruf& eintrag) {
+          return WiderrufsWarteschlange::widerrufeAmServer(eintrag, stops.get());
+        });
+      },
+      ohneAntwort);
 }
 
 }  // namespace tavrin_app

@@ -53,7 +53,10 @@ void SessionModel::discover(const QString& input) {
   setIsWorking(true);
   const std::string base = b::normalizeServerUrl(input.toStdString());
   runCoreTask(
-      tasks(), this, [base] { return b::FfiClient(base).discover(); },
+      tasks(), this,
+      [base, stops = callStops_] {
+        return stops->track(std::make_shared<const b::FfiClient>(base))->discover();
+      },
       [base](SessionModel& model, CoreResult<b::FfiServerInfo> result) {
         if (!result.ok()) {
           model.setErrorMessageValue(friendlyMessage(result.error()));
@@ -84,7 +87,7 @@ void SessionModel::anmelden(const QString& server, const QString& username, cons
   const std::string base = b::normalizeServerUrl(server.toStdString());
   if (!anmeldeVersuch_) anmeldeVersuch_ = b::loginAttemptNew();
   zugang_ = Zugang{base, username.toStdString(), password.toStdString()};
-  auto client = std::make_shared<const b::FfiClient>(base);
+  auto client = callStops_->track(std::make_shared<const b::FfiClient>(base));
   runCoreTask(
       tasks(), this,
       [client, zugang = *zugang_, code = typedCode(totpCode), attempt = *anmeldeVersuch_] {
@@ -169,7 +172,7 @@ void SessionModel::freigabeAbfragen(const b::FfiApproval& approval) {
   if (!zugang_ || !anmeldeVersuch_) return;
   auto abfrage = std::make_shared<Freigabeabfrage>();
   abfrage->lauf = freigabeLauf_;
-  abfrage->poller = std::make_shared<const b::FfiClient>(zugang_->server);
+  abfrage->poller = callStops_->track(std::make_shared<const b::FfiClient>(zugang_->server));
   abfrage->zugang = *zugang_;
   abfrage->pollCode = approval.pollCode;
   abfrage->attempt = *anmeldeVersuch_;

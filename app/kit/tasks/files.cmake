@@ -1,6 +1,7 @@
 # Background work and clocks every view model uses (C++ only).
 list(APPEND KIT_SOURCES
   tasks/core_task.hpp
+  tasks/call_stops.cpp tasks/call_stops.hpp
   tasks/core_text.hpp
   tasks/overloaded.hpp
   tasks/model_clock.cpp tasks/model_clock.hpp
