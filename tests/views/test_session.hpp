@@ -38,6 +38,7 @@ class TestSession : public SessionModel {
   // "leitung" or "schluesselbund".
   Q_INVOKABLE void setTrouble(bool gestoert, const QString& stoerung);
   Q_INVOKABLE void setSavedSession(bool saved) { setHatGespeicherteSitzung(saved); }
+  Q_INVOKABLE void setLiveHint(const QString& text) { setLiveHinweis(text); }
   Q_INVOKABLE void setRestoring(bool running) { setStelltWiederHer(running); }
   Q_INVOKABLE void setStartRestoring(bool running) { setStelltBeimStartWiederHer(running); }
   Q_INVOKABLE void setServer(const QString& url) { setServerURL(url); }

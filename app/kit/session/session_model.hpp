@@ -263,6 +263,7 @@ class SessionModel : public QObject {
   void raiseWsGeneration() { ++wsGeneration_; }
   // The current connection went up or down.
   void liveConnectionChanged(bool connected);
+  void setLiveHinweis(const QString& text);
 
   QSettings& settings() { return settings_; }
 
@@ -387,7 +388,6 @@ class SessionModel : public QObject {
   void anmeldungPruefen();
   void anmeldungGeprueft(const std::shared_ptr<const binding::FfiClient>& client,
                          CoreResult<binding::FfiUser> result);
-  void setLiveHinweis(const QString& text);
   void stopImHintergrund(std::shared_ptr<LiveConnection> connection);
 
   std::shared_ptr<TimerSource> timers_ = systemTimers();

@@ -297,6 +297,21 @@ Pane {
                     }
                 }
 
+                // Why "Offline" lasts, under the word itself.
+                PlainLabel {
+                    objectName: "liveHinweis"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    Layout.topMargin: 4
+                    Layout.bottomMargin: 4
+                    visible: main.session.liveHinweis !== "" && !main.session.wsConnected
+                    text: main.session.liveHinweis
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    color: AppPalette.secondary
+                }
+
                 ConversationListView {
                     objectName: "conversationListView"
                     Layout.fillWidth: true
