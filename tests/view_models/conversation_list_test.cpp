@@ -3,6 +3,7 @@
 // conversations, reloads, and the list's own ordering rules. Every model runs
 // under QAbstractItemModelTester.
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -586,12 +587,13 @@ class ConversationListTest : public QObject {
   // pool right after the load runs before the lookups are through, and
   // quitting drops the lookups still waiting. A failed lookup is not asked
   // again by the next reload, only after a pause.
-  void fileNameLookupsNeverHoldUpTheSession() {
+  // `count` groups whose newest message is a file, listed by its stored name.
+  void seedFileRows(int count) {
     auto& w = *world_;
     w.server.state().with([&](StateData& data) {
       auto& store = data.area<ConversationData>();
       auto& messages = data.area<MessageData>();
-      for (int i = 0; i < 500; ++i) {
+      for (int i = 0; i < count; ++i) {
         const auto id = store
                             .add({.type = "group",
                                   .name = "Ablage " + std::to_string(i),
@@ -607,6 +609,11 @@ class ConversationListTest : public QObject {
                       .created_at = at});
       }
     });
+  }
+
+  void fileNameLookupsNeverHoldUpTheSession() {
+    auto& w = *world_;
+    seedFileRows(500);
     w.server.script_action(kModule, "messages", {.status = 500, .delay = 300ms});
     model_->load();
     QTRY_VERIFY(!model_->isLoading());
@@ -648,6 +655,26 @@ class ConversationListTest : public QObject {
              std::to_string(started).c_str());
     QTest::qWait(700);
     QCOMPARE(w.requestsFor("messages"), started);
+  }
+
+  // Lookups the server never answers hold up no quitting: the list and the
+  // session go at once, their calls stopped (not after the server's ten
+  // minutes).
+  void lookupsThatNeverAnswerHoldUpNoQuitting() {
+    auto& w = *world_;
+    seedFileRows(10);
+    w.server.script_action(kModule, "messages", {.delay = std::chrono::minutes(10)});
+    model_->load();
+    QTRY_VERIFY(!model_->isLoading());
+    QTRY_VERIFY(w.requestsFor("messages") >=
+                std::size_t{tavrin_app::AttachmentPreviewLookups::kLanes});
+    QElapsedTimer quitting;
+    quitting.start();
+    tester_.reset();
+    model_.reset();
+    session_->anrufeBeenden();
+    session_.reset();
+    QVERIFY2(quitting.elapsed() < 5000, qPrintable(QString::number(quitting.elapsed())));
   }
 
   // After a restart nothing is remembered: an upload that is the newest

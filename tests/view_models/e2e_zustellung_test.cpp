@@ -514,6 +514,39 @@ class E2EZustellungTest : public QObject {
     QCOMPARE(texte(*wieder), erwartet << QStringLiteral("vier"));
   }
 
+  // A pass that hangs on its inbox (a silent or trickling server) holds the
+  // key state; the end of the session stops it at once. The send that
+  // waited for it goes back, its text kept for the same user's next window,
+  // and nothing waits for the server.
+  void theSessionsEndStopsAHangingPassAndKeepsTheWaitingText() {
+    auto a = bensGeraet("tok-ben-a", 1);
+    auto s = verbunden({a.get()});
+    QVERIFY(s);
+    welt_.world->server.overrides().add_for_action("messenger-external", "e2e_messages",
+                                                   {.delay = std::chrono::minutes(10)});
+    const auto abrufe = welt_.anfragen("e2e_messages");
+    s->empfangsfolge();
+    QTRY_VERIFY(welt_.anfragen("e2e_messages") > abrufe);
+    s->setDraft(QStringLiteral("Wartet"));
+    s->send();
+    QVERIFY(s->sending());
+    QCOMPARE(s->draft(), QString());
+    welt_.session->signOutHere();
+    // Well within the server's ten minutes.
+    QTRY_VERIFY_WITH_TIMEOUT(!s->sending() && !s->stand().kryptoBelegt, 10000);
+    welt_.world->server.overrides().clear();
+    QCOMPARE(a->lies(), std::vector<std::string>{});
+    QCOMPARE(s->draft(), QString());
+    s.reset();
+
+    welt_.session->signInHere(welt_.world->server.base_url(), tavrin_test::support::kAnnaToken);
+    auto wieder = anna();
+    QVERIFY(wieder);
+    QCOMPARE(wieder->draft(), QStringLiteral("Wartet"));
+    sende(*wieder, wieder->draft());
+    QCOMPARE(a->lies(), std::vector<std::string>{"Wartet"});
+  }
+
   void aStorageFailureHoldsBackOnlyThatDevice() {
     auto a = bensGeraet("tok-ben-a", 1);
     auto b2 = bensGeraet("tok-ben-b", 2);

@@ -14,6 +14,11 @@ namespace tavrin_test::support {
 class SignedInSession : public tavrin_app::SessionModel {
  public:
   SignedInSession(const std::string& baseUrl, const std::string& token) {
+    signInHere(baseUrl, token);
+  }
+
+  // A new session of the same session object, as a sign-in makes one.
+  void signInHere(const std::string& baseUrl, const std::string& token) {
     auto client = std::make_shared<const tavrin_app::binding::FfiClient>(
         tavrin_app::binding::FfiClient::withToken(baseUrl, token));
     setSignedIn(client->me(), client);

@@ -8,6 +8,7 @@
 
 #include "binding/core_library.hpp"
 #include "media/private_folder.hpp"
+#include "secure/e2e_krypto_stand.hpp"
 #include "session/friendly_message.hpp"
 #include "session/revocation_queue.hpp"
 #include "session/session_model.hpp"
