@@ -4,9 +4,12 @@
 // stall of the main thread on the way; against the bare worker on the same
 // kind of inbox, on the benchmark thread (fetch, decrypt, acknowledge,
 // nothing applied, saved or shown). A second pair does the same for a large
-// inbox (200 messages of 100 kB) three passes in a row, with the stall and
-// the growth of resident memory of each pass: neither may grow with the
-// history the chat already holds.
+// inbox (200 messages of 100 kB) four passes in a row, with the stall and
+// the growth of resident memory of each pass (its store before the
+// acknowledgement included): neither may grow with the history the chat
+// already holds. A third pair measures that store alone, eight passes into
+// one history: as the piece a pass appends, against the whole history
+// written anew as a pass stored it before; time and peak memory per pass.
 //
 // The secret store here is a map in memory (memory_keyring.hpp).
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <array>
+#include <chrono>
 #include <memory>
 
 #include "core/message_test_support.hpp"
@@ -26,6 +30,8 @@
 #include "ratio_reporter.hpp"
 #include "secure/e2e_chat_service.hpp"
 #include "secure/e2e_durchgang.hpp"
+#include "secure/e2e_verlauf.hpp"
+#include "secure/e2e_verlauf_schreiber.hpp"
 #include "server/e2e_store.hpp"
 #include "signed_in_session.hpp"
 
@@ -37,10 +43,14 @@ using tavrin_app::E2EChatService;
 constexpr int kNachrichten = 100;
 constexpr int kGrosseNachrichten = 200;
 constexpr std::size_t kGrosseLaenge = 100 * 1000;
-constexpr int kGrosseDurchgaenge = 3;
+constexpr int kGrosseDurchgaenge = 4;
+constexpr int kGespeicherteDurchgaenge = 8;
 
-bool warte(const std::function<bool()>& bis) {
-  for (int runde = 0; runde < 600'000 && !bis(); ++runde)
+// However busy the machine: bounded by time, not by turns of the loop.
+bool warte(const std::function<bool()>& bis,
+           std::chrono::seconds grenze = std::chrono::seconds(300)) {
+  const auto ende = std::chrono::steady_clock::now() + grenze;
+  while (!bis() && std::chrono::steady_clock::now() < ende)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   return bis();
 }
@@ -234,6 +244,66 @@ BENCHMARK(BM_ReceiveLargeInboxBareWorker)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kGrosseDurchgaenge);
 
+// The history entries of one large pass, the `durchgang`-th.
+e2e::Verlauf grosserDurchgang(int durchgang) {
+  e2e::Verlauf neue;
+  for (int i = 0; i < kGrosseNachrichten; ++i) {
+    QString text = QStringLiteral("Langer Text %1: ").arg(durchgang * kGrosseNachrichten + i);
+    text.resize(static_cast<qsizetype>(kGrosseLaenge), QLatin1Char('x'));
+    neue.push_back({durchgang * kGrosseNachrichten + i + 1, false, text, false, std::nullopt});
+  }
+  return neue;
+}
+
+// Time and peak memory of each store, counted per pass.
+template <class Speichern>
+void speichereDurchgaenge(benchmark::State& state, Speichern speichern) {
+  int durchgang = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto neue = grosserDurchgang(durchgang);
+    state.ResumeTiming();
+    ++durchgang;
+    const tavrin_bench::PeakRss speicher;
+    const auto beginn = std::chrono::steady_clock::now();
+    if (!speichern(std::move(neue))) return state.SkipWithError("not stored");
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - beginn)
+            .count();
+    state.SetIterationTime(ms / 1000.0);
+    const std::string pass = "pass" + std::to_string(durchgang);
+    state.counters["store_ms_" + pass] = ms;
+    state.counters["peak_mb_" + pass] = speicher.growthMb();
+  }
+}
+
+const e2e::verlauf::Schluessel kSpeicherSchluessel(32, 7);
+
+void BM_StoreLargePassAsPiece(benchmark::State& state) {
+  auto schreiber = std::make_shared<e2e::VerlaufSchreiber>(QStringLiteral("https://x#u1"), 11);
+  speichereDurchgaenge(state, [&](e2e::Verlauf neue) {
+    return schreiber->anhaengen(kSpeicherSchluessel, neue);
+  });
+}
+BENCHMARK(BM_StoreLargePassAsPiece)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kGespeicherteDurchgaenge);
+
+void BM_StoreLargePassAsWholeHistory(benchmark::State& state) {
+  e2e::Verlauf alle;
+  speichereDurchgaenge(state, [&](e2e::Verlauf neue) {
+    alle.insert(alle.end(), std::make_move_iterator(neue.begin()),
+                std::make_move_iterator(neue.end()));
+    return e2e::verlauf::sichere(kSpeicherSchluessel, QStringLiteral("https://x#u1"), 12, alle) ==
+           e2e::verlauf::Sicherung::gesichert;
+  });
+}
+BENCHMARK(BM_StoreLargePassAsWholeHistory)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kGespeicherteDurchgaenge);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +320,8 @@ int main(int argc, char** argv) {
           {{"receive pass through the chat / bare worker (100 messages)",
             "BM_ReceivePass100From3DevicesThroughTheChat",
             "BM_ReceivePass100From3DevicesBareWorker"},
-           {"large inbox through the chat / bare worker (200 x 100 kB, 3 passes)",
-            "BM_ReceiveLargeInboxThroughTheChat", "BM_ReceiveLargeInboxBareWorker"}}));
+           {"large inbox through the chat / bare worker (200 x 100 kB, 4 passes)",
+            "BM_ReceiveLargeInboxThroughTheChat", "BM_ReceiveLargeInboxBareWorker"},
+           {"store of a large pass: piece / whole history (8 passes)",
+            "BM_StoreLargePassAsPiece", "BM_StoreLargePassAsWholeHistory"}}));
 }

@@ -165,6 +165,56 @@ class HostileDownloadsTest : public QObject {
     QCOMPARE(seventh->body, QByteArray("fertig"));
   }
 
+  // However a download fails on a slow line (its deadline, its silence,
+  // its cap, the server going away mid-body), it ends once and prints
+  // nothing of the network layer's own on the terminal.
+  void failingFetchesPrintNothingOfTheirOwn() {
+    static QStringList gedruckt;
+    gedruckt.clear();
+    const auto vorher = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { gedruckt << text; });
+    {
+      auto server = std::make_unique<HostileHttpServer>(answerFor);
+      AuthenticatedFetcher fetcher;
+      auto clock = std::make_shared<ManualClock>(std::chrono::system_clock::now());
+      fetcher.setClock(clock);
+      std::vector<std::optional<FetchResult>> ergebnisse(4);
+      const auto hole = [&](std::size_t i, FetchRequest request) {
+        FetchJob* job = fetcher.get(request);
+        connect(job, &FetchJob::finished, this,
+                [&ergebnisse, i](const FetchResult& r) { ergebnisse[i] = r; });
+      };
+      hole(0, {.url = url(*server, "/trickle/frist"),
+               .access = anonymous(*server),
+               .maxBytes = kMiB,
+               .deadlineMs = 2'000});
+      hole(1, {.url = url(*server, "/trickle/deckel"),
+               .access = anonymous(*server),
+               .maxBytes = 3,
+               .deadlineMs = 60'000});
+      hole(2, {.url = url(*server, "/langsam/still"),
+               .access = anonymous(*server),
+               .maxBytes = kMiB,
+               .timeoutMs = 5,
+               .deadlineMs = 60'000});
+      hole(3, {.url = url(*server, "/langsam/weg"),
+               .access = anonymous(*server),
+               .maxBytes = kMiB,
+               .deadlineMs = 60'000});
+      QTRY_VERIFY(ergebnisse[1].has_value());
+      QTRY_VERIFY(server->body_bytes_sent() >= 10);
+      clock->advance(2'000ms);
+      QTRY_VERIFY(ergebnisse[0].has_value());
+      server.reset();
+      QTRY_VERIFY(ergebnisse[2].has_value() && ergebnisse[3].has_value());
+      for (const auto& ergebnis : ergebnisse) QVERIFY(!ergebnis->ok);
+      QTest::qWait(200);
+    }
+    qInstallMessageHandler(vorher);
+    QVERIFY2(gedruckt.filter(QStringLiteral("QNetworkReply")).isEmpty(),
+             qPrintable(gedruckt.join('\n')));
+  }
+
   // A switch of chat closes the pane that asked for a file: the download
   // goes on, and the file opens on the desktop once it is complete, as the
   // user asked; the next pane hears about it.

@@ -155,6 +155,36 @@ class MediaDownloadsTest : public QObject {
     QCOMPARE(opener.running(), 0);
   }
 
+  // Whatever ends, two at most run: a picture opened meanwhile (its download
+  // ends first) starts no third download for the desktop program.
+  void aPictureEndingStartsNoThirdDownloadForTheDesktop() {
+    auto& server = world_.server;
+    tavrin_test::store_file(server.state(), "Bericht.pdf", "application/pdf", "%PDF-1.4 B");
+    for (int i = 0; i < 3; ++i) {
+      server.script_path("/files/Bericht.pdf",
+                         {.delay = std::chrono::milliseconds(2000), .times = 1});
+    }
+    AttachmentOpener opener;
+    QList<QUrl> opened;
+    recordOpening(opener, opened);
+    QSignalSpy shown(&opener, &AttachmentOpener::showImage);
+    for (int i = 0; i < 3; ++i) {
+      opener.open({{"fileUrl", "/files/Bericht.pdf"},
+                   {"mimeType", "application/pdf"},
+                   {"originalName", QStringLiteral("Bericht %1.pdf").arg(i)}});
+    }
+    QTRY_COMPARE(server.requests().for_path("/files/Bericht.pdf").size(),
+                 std::size_t{AttachmentDownloads::kLongLanes});
+    opener.open({{"fileUrl", "/files/bild.png"},
+                 {"mimeType", "image/png"},
+                 {"originalName", QStringLiteral("bild.png")}});
+    QTRY_COMPARE(shown.count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(server.requests().for_path("/files/Bericht.pdf").size(),
+             std::size_t{AttachmentDownloads::kLongLanes});
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 3, 20'000);
+  }
+
   // Views asking for the same picture share one download and then the cache.
   void picturesLoadOnceAndComeFromMemoryAfterwards() {
     auto* loader = PictureLoader::ofSession(session_.get());

@@ -198,6 +198,11 @@ class ChatFixture : public QObject {
 
   // The next upload finishes only after `ms` milliseconds: the pane shows
   // the upload running meanwhile.
+  // The server holds its next answer for `path` (a download) this long.
+  Q_INVOKABLE void delayNextDownload(const QString& path, int ms) {
+    world_->server.script_path(path.toStdString(),
+                               {.delay = std::chrono::milliseconds(ms), .times = 1});
+  }
   Q_INVOKABLE void delayNextUpload(int ms) {
     world_->server.script_action("messenger-external", "upload_finalize",
                                  {.delay = std::chrono::milliseconds(ms), .times = 1});

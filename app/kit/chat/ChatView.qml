@@ -707,11 +707,7 @@ Item {
         onShowImage: file => view.bildVollbild = file
         onShowVideo: file => videoSheets.play(file)
         onFailed: text => chatModel.errorMessage = text
-        onConfirmationNeeded: (file, name) => {
-            programmWarnung.datei = file
-            programmWarnung.name = name
-            programmWarnung.open()
-        }
+        onConfirmationNeeded: (file, name) => programmWarnung.ask(file, name)
         onNoProgram: (file, name) => keinProgramm.show(file, name)
     }
 
@@ -719,35 +715,9 @@ Item {
         id: keinProgramm
     }
 
-    Dialog {
+    ProgramWarningDialog {
         id: programmWarnung
-        objectName: "programmWarnung"
-        property url datei
-        property string name
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: Math.min(380, view.width - 40)
-        title: "Programm öffnen?"
-        PlainLabel {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: "„" + programmWarnung.name + "“ kann ein Programm starten. "
-                  + "Nur öffnen, wenn du dem Absender vertraust."
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "programmAbbrechen"
-                text: "Abbrechen"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "programmOeffnen"
-                text: "Trotzdem öffnen"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: opener.openConfirmed(datei)
+        onOpenConfirmed: file => opener.openConfirmed(file)
     }
 
     Dialog {

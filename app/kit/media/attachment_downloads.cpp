@@ -121,9 +121,7 @@ void AttachmentDownloads::start(const QUrl& url, Target target, const QString& n
     return;
   }
   const bool external = target == Target::External;
-  const auto lanesTaken = std::count_if(downloads_.begin(), downloads_.end(),
-                                        [](const Download& d) { return d.external && d.job; });
-  if (external && lanesTaken >= kLongLanes) {
+  if (external && longLanesTaken() >= kLongLanes) {
     downloads_.push_back({nullptr, created->path, true});
     waiting_.push_back({url, created->path, std::move(sink), name});
     emit runningChanged();
@@ -162,11 +160,19 @@ void AttachmentDownloads::launch(const QUrl& url, Target target, const QString& 
           });
 }
 
+int AttachmentDownloads::longLanesTaken() const {
+  return static_cast<int>(std::count_if(downloads_.begin(), downloads_.end(),
+                                        [](const Download& d) { return d.external && d.job; }));
+}
+
+// Whatever ended (a picture, a voice message, one of them), a waiting
+// download starts only on a free lane.
 void AttachmentDownloads::startWaiting() {
-  if (waiting_.empty()) return;
-  Waiting next = std::move(waiting_.front());
-  waiting_.pop_front();
-  launch(next.url, Target::External, next.path, std::move(next.sink), next.name);
+  while (!waiting_.empty() && longLanesTaken() < kLongLanes) {
+    Waiting next = std::move(waiting_.front());
+    waiting_.pop_front();
+    launch(next.url, Target::External, next.path, std::move(next.sink), next.name);
+  }
 }
 
 void AttachmentDownloads::finished(Target target, const QString& path, const QString& name) {

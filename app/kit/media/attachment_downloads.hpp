@@ -88,6 +88,7 @@ class AttachmentDownloads : public QObject {
   void launch(const QUrl& url, Target target, const QString& path, std::shared_ptr<QFile> sink,
               const QString& name);
   void startWaiting();
+  int longLanesTaken() const;
   void finished(Target target, const QString& path, const QString& name);
   void forget(const QString& path);
 

@@ -42,10 +42,19 @@ void AttachmentOpener::attach() {
   auto* d = downloads_.data();
   if (!d) return;
   if (withoutPane_) {
+    // What would need a pane to say or ask: here while none is there.
+    const auto ohnePane = [this] { return downloads_ && downloads_->panes() == 0; };
     connect(d, &AttachmentDownloads::noProgram, this,
-            [this](const QUrl& file, const QString& name) {
-              if (downloads_ && downloads_->panes() == 0) emit noProgram(file, name);
+            [this, ohnePane](const QUrl& file, const QString& name) {
+              if (ohnePane()) emit noProgram(file, name);
             });
+    connect(d, &AttachmentDownloads::confirmationNeeded, this,
+            [this, ohnePane](const QUrl& file, const QString& name) {
+              if (ohnePane()) emit confirmationNeeded(file, name);
+            });
+    connect(d, &AttachmentDownloads::failed, this, [this, ohnePane](const QString& text) {
+      if (ohnePane()) emit failed(text);
+    });
     return;
   }
   d->paneCame();

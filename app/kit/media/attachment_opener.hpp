@@ -24,9 +24,10 @@ class AttachmentOpener : public QObject {
 
   Q_PROPERTY(tavrin_app::SessionModel* session READ session WRITE setSession NOTIFY sessionChanged)
   Q_PROPERTY(int running READ running NOTIFY runningChanged)
-  // The main window's opener, which opens nothing itself: it hears the
-  // notice that a download ended with no program for it only while no chat
-  // pane is there to hear it (the list alone, the settings).
+  // The main window's opener, which opens nothing itself: it hears how a
+  // download ended (no program, a question before a file that runs code, a
+  // failure) only while no chat pane is there to hear it (the list alone,
+  // the settings).
   Q_PROPERTY(bool withoutPane READ withoutPane WRITE setWithoutPane NOTIFY withoutPaneChanged)
 
  public:

@@ -86,7 +86,9 @@ void FetchJob::release() {
   QNetworkReply* reply = reply_;
   reply_ = nullptr;
   reply->disconnect(this);
-  if (reply->isRunning()) reply->abort();
+  // A reply that reported its own error is over for the network layer: a
+  // second end (abort reports one) is what it warns about on the terminal.
+  if (reply->isRunning() && reply->error() == QNetworkReply::NoError) reply->abort();
   reply->deleteLater();
 }
 

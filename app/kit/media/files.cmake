@@ -24,4 +24,5 @@ list(APPEND VIEW_FILES
   media/FileDialogOnDemand.qml
   media/ImageViewer.qml
   media/NoProgramDialog.qml
+  media/ProgramWarningDialog.qml
   media/SaveAsDialog.qml)

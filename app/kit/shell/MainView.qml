@@ -446,8 +446,10 @@ Pane {
     }
 
     // A download the user asked to open may end after its chat pane is gone
-    // (the list alone, or a chat closed): its notice shows here instead.
+    // (the list alone, or a chat closed): what it has to say or ask shows
+    // here instead.
     AttachmentOpener {
+        id: downloadsWithoutPane
         objectName: "downloadsWithoutPane"
         session: main.session
         withoutPane: true
@@ -455,12 +457,44 @@ Pane {
             noProgramLoader.active = true
             noProgramLoader.item.show(file, name)
         }
+        onConfirmationNeeded: (file, name) => {
+            warningLoader.active = true
+            warningLoader.item.ask(file, name)
+        }
+        onFailed: text => {
+            downloadFailure.text = text
+            downloadFailure.open()
+        }
     }
     Loader {
         id: noProgramLoader
         objectName: "noProgramWithoutPane"
         active: false
         source: "NoProgramDialog.qml"
+    }
+    Loader {
+        id: warningLoader
+        objectName: "programWarningWithoutPane"
+        active: false
+        sourceComponent: ProgramWarningDialog {
+            onOpenConfirmed: file => downloadsWithoutPane.openConfirmed(file)
+        }
+    }
+    Dialog {
+        id: downloadFailure
+        objectName: "downloadFehlerOhnePane"
+        property string text
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 40, 420)
+        modal: true
+        title: "Anhang"
+        standardButtons: Dialog.Ok
+        PlainLabel {
+            objectName: "downloadFehlerText"
+            width: downloadFailure.availableWidth
+            wrapMode: Text.Wrap
+            text: downloadFailure.text
+        }
     }
 
     // Made on each opening and dropped when it closes: a fresh model each time.
