@@ -281,9 +281,8 @@ const e2e::verlauf::Schluessel kSpeicherSchluessel(32, 7);
 
 void BM_StoreLargePassAsPiece(benchmark::State& state) {
   auto schreiber = std::make_shared<e2e::VerlaufSchreiber>(QStringLiteral("https://x#u1"), 11);
-  speichereDurchgaenge(state, [&](e2e::Verlauf neue) {
-    return schreiber->anhaengen(kSpeicherSchluessel, neue);
-  });
+  speichereDurchgaenge(
+      state, [&](e2e::Verlauf neue) { return schreiber->anhaengen(kSpeicherSchluessel, neue); });
 }
 BENCHMARK(BM_StoreLargePassAsPiece)
     ->UseManualTime()
@@ -322,6 +321,6 @@ int main(int argc, char** argv) {
             "BM_ReceivePass100From3DevicesBareWorker"},
            {"large inbox through the chat / bare worker (200 x 100 kB, 4 passes)",
             "BM_ReceiveLargeInboxThroughTheChat", "BM_ReceiveLargeInboxBareWorker"},
-           {"store of a large pass: piece / whole history (8 passes)",
-            "BM_StoreLargePassAsPiece", "BM_StoreLargePassAsWholeHistory"}}));
+           {"store of a large pass: piece / whole history (8 passes)", "BM_StoreLargePassAsPiece",
+            "BM_StoreLargePassAsWholeHistory"}}));
 }

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <stdexcept>
 
 #include <QDateTime>
 #include <QDir>
@@ -43,13 +46,33 @@ QString stamm(const QString& namensraum, std::int64_t conversationId) {
   return adressSchluessel(namensraum) + '-' + QString::number(conversationId);
 }
 
+bool nurBase64(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=' ||
+           c == '-' || c == '_';
+  });
+}
+
+// The same object a JSON document would write, put together by hand: the
+// sealed bytes are nearly all of it and need no escaping, and a document
+// would hold them as UTF-16 twice over (a pass's piece of 20 MB took 1.4 s
+// and 216 MB that way).
 QByteArray huelle(const Schluessel& key, const QByteArray& klar) {
   const auto versiegelt = binding::cryptoEncrypt(alsBytes(klar), key);
-  const QJsonObject objekt{{"format", kFormat},
-                           {"nonce", QString::fromStdString(versiegelt.nonce)},
-                           {"tag", QString::fromStdString(versiegelt.tag)},
-                           {"daten", QString::fromStdString(versiegelt.ciphertext)}};
-  return QJsonDocument(objekt).toJson(QJsonDocument::Compact);
+  if (!nurBase64(versiegelt.nonce) || !nurBase64(versiegelt.tag) ||
+      !nurBase64(versiegelt.ciphertext))
+    throw std::runtime_error("sealed bytes that are not base64");
+  QByteArray json;
+  json.reserve(static_cast<qsizetype>(versiegelt.ciphertext.size() + versiegelt.nonce.size() +
+                                      versiegelt.tag.size() + 64));
+  json.append(R"({"format":")").append(kFormat).append(R"(","nonce":")");
+  json.append(versiegelt.nonce.data(), static_cast<qsizetype>(versiegelt.nonce.size()));
+  json.append(R"(","tag":")");
+  json.append(versiegelt.tag.data(), static_cast<qsizetype>(versiegelt.tag.size()));
+  json.append(R"(","daten":")");
+  json.append(versiegelt.ciphertext.data(), static_cast<qsizetype>(versiegelt.ciphertext.size()));
+  json.append(R"("})");
+  return json;
 }
 
 std::optional<QJsonObject> huelleLesen(const QString& pfad) {
