@@ -1,15 +1,50 @@
 // "Speichern unter…" against what may already stand in the chosen folder:
 // links, a full row of numbered names, another save under the same name
 // still copying. Checked by the folder's entries and bytes afterwards.
+#include <dlfcn.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <cerrno>
 
 #include "media/file_copy.hpp"
 #include "media/file_saver.hpp"
 #include "registered_test.hpp"
+
+// What some FUSE and network mounts offer: neither the rename that refuses
+// a taken name nor hard links. Only the cases that switch it on see it; for
+// the rest of the program these are the C library's own calls.
+namespace file_saver_test {
+std::atomic<bool> ohneUmbenennen{false};
+}  // namespace file_saver_test
+
+extern "C" int renameat2(int vonOrdner, const char* von, int nachOrdner, const char* nach,
+                         unsigned int flags) noexcept {
+  if (file_saver_test::ohneUmbenennen) {
+    errno = EINVAL;
+    return -1;
+  }
+  using Echt = int (*)(int, const char*, int, const char*, unsigned int);
+  static const auto echt = reinterpret_cast<Echt>(::dlsym(RTLD_NEXT, "renameat2"));
+  return echt(vonOrdner, von, nachOrdner, nach, flags);
+}
+
+extern "C" int link(const char* von, const char* nach) noexcept {
+  if (file_saver_test::ohneUmbenennen) {
+    errno = EPERM;
+    return -1;
+  }
+  using Echt = int (*)(const char*, const char*);
+  static const auto echt = reinterpret_cast<Echt>(::dlsym(RTLD_NEXT, "link"));
+  return echt(von, nach);
+}
 
 namespace file_saver_test {
 
@@ -95,6 +130,57 @@ class FileSaverTest : public QObject {
                      .arg(folder));
     QCOMPARE(bytesOf(folder + "/Bericht.pdf"), QByteArray("meins"));
     QCOMPARE(entriesOf(folder).size(), 9999);
+  }
+
+  // The copy gets the mode any new file of the user gets: 0666 less the
+  // umask, whoever else could read what it holds (a decrypted secure file).
+  void theCopysModeFollowsTheUmask_data() {
+    QTest::addColumn<int>("maske");
+    QTest::addColumn<int>("modus");
+    QTest::newRow("077") << 0077 << 0600;
+    QTest::newRow("022") << 0022 << 0644;
+    QTest::newRow("002") << 0002 << 0664;
+  }
+  void theCopysModeFollowsTheUmask() {
+    QFETCH(int, maske);
+    QFETCH(int, modus);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Geheim.pdf"));
+    writeFile(source, "%PDF-geheim");
+    const mode_t vorher = ::umask(static_cast<mode_t>(maske));
+    const auto outcome = tavrin_app::copyFileTo(source, dir.filePath(QStringLiteral("Kopie.pdf")));
+    ::umask(vorher);
+    QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(outcome.place).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), modus);
+  }
+
+  // A disk that neither renames without replacing nor links: the copy is
+  // written into a new file under the first free name, created exclusively,
+  // so nothing standing there is replaced and no passing file stays.
+  void withoutRenameOrLinkTheCopyStillReplacesNothing() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Ablage"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString source = dir.filePath(QStringLiteral("Scan.pdf"));
+    writeFile(source, "%PDF-neu");
+    writeFile(folder + "/Scan.pdf", "meins");
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nirgends")), folder + "/Scan (2).pdf"));
+    ohneUmbenennen = true;
+    const mode_t vorher = ::umask(0077);
+    const auto outcome = tavrin_app::copyFileTo(source, folder + "/Scan.pdf");
+    ::umask(vorher);
+    ohneUmbenennen = false;
+    QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+    QCOMPARE(outcome.place, folder + "/Scan (3).pdf");
+    QCOMPARE(entriesOf(folder), (QStringList{"Scan (2).pdf", "Scan (3).pdf", "Scan.pdf"}));
+    QCOMPARE(bytesOf(folder + "/Scan.pdf"), QByteArray("meins"));
+    QCOMPARE(bytesOf(folder + "/Scan (3).pdf"), QByteArray("%PDF-neu"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nirgends"))));
+    QCOMPARE(QFileInfo(folder + "/Scan (3).pdf").permissions() & 0x7777,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                 QFileDevice::WriteUser);
   }
 
   // Two saves under one name while the first still copies: both files are
