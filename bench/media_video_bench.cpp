@@ -3,20 +3,28 @@
 // factor, clip seconds per second of work), and the poster frame with its
 // JPEG. The ratio compares the largest step with the smallest. Besides, the
 // longest stall of the main thread while a capture (a test picture in place
-// of the camera, shown in a video sink) starts, records a second and stops.
+// of the camera, shown in a video sink) starts, records a second and stops;
+// and the player's turning of each picture into RGB, which runs on the main
+// thread, at 1080p and 4K beside the time a picture has at 30 and 60 frames
+// a second.
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "main_thread_stall.hpp"
 #include "media/private_folder.hpp"
 #include "ratio_reporter.hpp"
 #include "tasks/model_clock.hpp"
+#include "video/video_frame_entries.hpp"
 #include "video/video_prep.hpp"
 #include "video/video_recorder.hpp"
 #include "voice/audio_pipeline.hpp"
@@ -139,6 +147,57 @@ void BM_PosterFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PosterFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A YUV 4:2:0 picture of `lines` lines (16:9), tagged BT.709, in grey
+// with a gradient so that no plane is uniform.
+QVideoFrame yuvPicture(int lines) {
+  QVideoFrameFormat format(QSize(lines * 16 / 9, lines), QVideoFrameFormat::Format_YUV420P);
+  format.setColorSpace(QVideoFrameFormat::ColorSpace_BT709);
+  format.setColorRange(QVideoFrameFormat::ColorRange_Video);
+  QVideoFrame picture(format);
+  if (!picture.map(QVideoFrame::WriteOnly)) return {};
+  for (int plane = 0; plane < picture.planeCount(); ++plane) {
+    uchar* bytes = picture.bits(plane);
+    const int size = picture.mappedBytes(plane);
+    for (int i = 0; i < size; ++i) bytes[i] = static_cast<uchar>(16 + i % 200);
+  }
+  picture.unmap();
+  return picture;
+}
+
+void BM_TrueColourPicture(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  QVideoSink shown;
+  QObject owner;
+  QObject* input = tavrin_app::video_frames::trueColours(&owner, &shown);
+  auto* sink = qobject_cast<QVideoSink*>(input);
+  if (sink == nullptr) return state.SkipWithError("no video frame module");
+  // Two pictures in turn: a sink takes the picture it shows already as no
+  // change.
+  const QVideoFrame pictures[2] = {yuvPicture(lines), yuvPicture(lines)};
+  if (!pictures[0].isValid()) return state.SkipWithError("no picture");
+  double seconds = 0;
+  int next = 0;
+  for (auto _ : state) {
+    // Converted and shown within the call, on this (the main) thread.
+    const auto start = std::chrono::steady_clock::now();
+    sink->setVideoFrame(pictures[next]);
+    next = 1 - next;
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(took);
+    seconds += took;
+  }
+  if (!shown.videoFrame().isValid()) return state.SkipWithError("nothing shown");
+  state.counters["main_ms_per_picture"] = seconds * 1000 / static_cast<double>(state.iterations());
+  state.counters["picture_interval_ms_30fps"] = 1000.0 / 30;
+  state.counters["picture_interval_ms_60fps"] = 1000.0 / 60;
+}
+BENCHMARK(BM_TrueColourPicture)
+    ->Arg(1080)
+    ->Arg(2160)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +211,8 @@ int main(int argc, char** argv) {
   }
   return tavrin_bench::run_with_ratio(
       argc, argv,
-      tavrin_bench::RatioReporter("shrink step 1280x720 / 640x480", "BM_ShrinkStep/0",
-                                  "BM_ShrinkStep/2"));
+      tavrin_bench::RatioReporter(
+          {{"shrink step 1280x720 / 640x480", "BM_ShrinkStep/0", "BM_ShrinkStep/2"},
+           {"RGB picture on the main thread, 4K / 1080p", "BM_TrueColourPicture/2160/manual_time",
+            "BM_TrueColourPicture/1080/manual_time"}}));
 }

@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 
 #include <QColor>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "qml_plugins.hpp"
 #include "registered_test.hpp"
 #include "shell/closed_network.hpp"
+#include "video/true_colour_frames.hpp"
 #include "video/video_prep.hpp"
 #include "video_clips.hpp"
 
@@ -92,6 +94,29 @@ class VideoPlayerTest : public QObject {
         }(),
         20'000);
     QVERIFY2(nearColour(drawn, rgb), qPrintable("drawn: " + describe(drawn)));
+  }
+
+  // An output whose own sink the colour module cannot stand in front of
+  // (as without the module): the player draws into that sink, which stays
+  // the output's; another output, and the end, delete nothing of it.
+  void theOutputsOwnSinkIsNeverDeleted() {
+    QObject erste;
+    QObject zweite;
+    auto* eigene = new QObject(&erste);
+    erste.setProperty("videoSink", QVariant::fromValue(eigene));
+    zweite.setProperty("videoSink", QVariant::fromValue(new QObject(&zweite)));
+    QPointer<QObject> gezeigt(eigene);
+    {
+      tavrin_app::TrueColourFrames frames;
+      frames.setOutput(&erste);
+      QCOMPARE(frames.input(), eigene);
+      frames.setOutput(&zweite);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QVERIFY(gezeigt);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(gezeigt);
+    QCOMPARE(gezeigt->parent(), &erste);
   }
 
  private:
