@@ -212,12 +212,42 @@ Item {
 
         // Step 2: the credentials.
 
+        // The form names its server as the settings' list does, with its port
+        // where it is not the scheme's usual one: two servers on one host never
+        // look alike, also when the other one is no longer saved.
+        function test_theFormNamesItsServer_data() {
+            return [
+                {tag: "host alone", server: "https://chat.example.com", saved: [],
+                 expected: "chat.example.com"},
+                {tag: "the usual port", server: "https://chat.example.com:443", saved: [],
+                 expected: "chat.example.com"},
+                {tag: "another port and a path", server: "https://chat.example.com:8443/tavrin",
+                 saved: [], expected: "chat.example.com:8443"},
+                {tag: "two on one host", server: "http://127.0.0.1:41231",
+                 saved: ["http://127.0.0.1:41231", "http://127.0.0.1:41877"],
+                 expected: "127.0.0.1:41231"},
+                {tag: "the other one after a sign-out", server: "http://127.0.0.1:41877",
+                 saved: ["http://127.0.0.1:41877"], expected: "127.0.0.1:41877"},
+                {tag: "one host, two paths", server: "https://chat.example.com/b",
+                 saved: ["https://chat.example.com/a", "https://chat.example.com/b"],
+                 expected: "chat.example.com/b"}
+            ]
+        }
+
+        function test_theFormNamesItsServer(data) {
+            const session = makeSession(data.server)
+            session.setSavedServers(data.saved)
+            session.setServerFound("Beispiel GmbH", undefined)
+            const view = makeView(session)
+            compare(part(view, "serverHost").text, data.expected)
+        }
+
         function test_foundServerShowsTheCredentials() {
             const view = makeStep2()
             verify(!part(view, "serverStep").visible)
             verify(part(view, "credentialsStep").visible)
             compare(part(view, "title").text, "Beispiel GmbH")
-            compare(part(view, "serverHost").text, "chat.example.com")
+            compare(part(view, "serverHost").text, "chat.example.com:8443")
             compare(part(view, "usernameField").placeholderText, "Benutzername")
             compare(part(view, "passwordField").placeholderText, "Passwort")
             compare(part(view, "passwordField").echoMode, TextInput.Password)

@@ -7,6 +7,7 @@
 
 #include "media/bounded_file.hpp"
 #include "media/picture_decoding.hpp"
+#include "signin/sign_in_text.hpp"
 #include "tasks/core_task.hpp"
 #include "tasks/core_text.hpp"
 
@@ -85,28 +86,10 @@ QString SettingsForm::biometricFooter() const {
   return QStringLiteral("Keine Biometrie/kein Geräte-Code eingerichtet.");
 }
 
-QString SettingsForm::serverDisplayName(const QString& entry) {
-  const QUrl url(entry, QUrl::StrictMode);
-  if (url.isValid() && !url.host().isEmpty()) return url.host();
-  QString name = entry;
-  name.remove(QStringLiteral("https://"));
-  name.remove(QStringLiteral("http://"));
-  return name;
-}
+QString SettingsForm::serverDisplayName(const QString& entry) { return serverHostLabel(entry); }
 
 QString SettingsForm::serverDisplayName(const QString& entry, const QStringList& all) {
-  const QString name = serverDisplayName(entry);
-  const bool shared = std::any_of(all.begin(), all.end(), [&](const QString& other) {
-    return other != entry && serverDisplayName(other) == name;
-  });
-  if (!shared) return name;
-  const QUrl url(entry, QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) return name;
-  QString distinct = url.host();
-  if (url.port() != -1) distinct += u':' + QString::number(url.port());
-  QString path = url.path();
-  while (path.endsWith(u'/')) path.chop(1);
-  return distinct + path;
+  return serverNameAmong(entry, all);
 }
 
 QString SettingsForm::identity() const {

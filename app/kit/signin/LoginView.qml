@@ -232,7 +232,8 @@ Item {
                         PlainLabel {
                             objectName: "serverHost"
                             Layout.alignment: Qt.AlignHCenter
-                            text: SignInText.hostLabel(view.session.serverURL)
+                            text: SignInText.formLabel(view.session.serverURL,
+                                                       view.session.servers)
                             font.pixelSize: TextStyles.footnote
                             color: TextStyles.secondary(view.palette.windowText)
                         }
