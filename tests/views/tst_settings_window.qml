@@ -35,21 +35,18 @@ Item {
             return findChild(window.contentItem, "settingsView")
         }
 
-        // Opened, the window is as tall as its whole form as far as the
-        // screen allows, and never below 520 × 560: "Abmelden" at the end is
-        // in view without scrolling.
+        // Opened on the upper of two stacked screens (700 and 1024 lines high,
+        // tests/data/stacked_screens.json), the window is as tall as its form
+        // as far as its own screen allows, 60 lines kept free: 640, not the
+        // stacked desktop's 1664. Never below 520 × 560.
         function test_theWindowOpensTallEnoughForItsForm() {
+            if (Qt.application.screens.length !== 2)
+                skip("runs on the two stacked screens of the test's configuration")
             const window = opened()
-            const room = ScreenRoom.availableHeight(window) - 60
-            verify(room > 0)
+            compare(window.screen.height, 700)
             compare(window.width, 520)
-            verify(window.height >= 560)
-            const last = findChild(window.contentItem, "abmelden")
-            const bottom = () => last.mapToItem(null, 0, last.height).y
-            if (view(window).neededHeight <= room)
-                tryVerify(() => bottom() <= window.height, 5000, "bottom " + bottom())
-            else
-                tryCompare(window, "height", room)
+            verify(view(window).neededHeight > 640, "the form needs " + view(window).neededHeight)
+            tryCompare(window, "height", 640)
         }
 
         function test_theFormHasItsSectionsAndFertigCloses() {
