@@ -443,6 +443,36 @@ class E2EVerlaufTest : public QObject {
     QCOMPARE(gelesen->front().text, QStringLiteral("drei"));
   }
 
+  // The history is written off the main thread: a chat opened again through
+  // its service while that write still waits shows the newest messages,
+  // not the file's older state.
+  void aChatOpenedAgainWhileItsWriteWaitsShowsTheNewest() {
+    auto s = bereiterDienst();
+    QVERIFY(s);
+    s->uebernimmNachrichten({{1, true, Msg::Text{"eins"}}});
+    QVERIFY(welt_.session->tasks().waitForDone(10000));
+    // Every thread of the session's pool is held: the next write waits.
+    std::mutex sperre;
+    std::unique_lock angehalten(sperre);
+    const int threads = welt_.session->tasks().maxThreadCount();
+    std::atomic<int> gehalten{0};
+    for (int i = 0; i < threads; ++i) {
+      welt_.session->tasks().start([&] {
+        ++gehalten;
+        const std::lock_guard warten(sperre);
+      });
+    }
+    QTRY_COMPARE(gehalten.load(), threads);
+    s->uebernimmNachrichten({{2, true, Msg::Text{"zwei"}}});
+    s.reset();
+    auto wieder = welt_.dienst();
+    wieder->start();
+    QTRY_VERIFY(wieder->phase().art == Phase::Art::ready || wieder->messageCount() == 2);
+    QCOMPARE(texte(*wieder), (QStringList{"eins", "zwei"}));
+    angehalten.unlock();
+    QVERIFY(welt_.session->tasks().waitForDone(10000));
+  }
+
   // The start's first pass has read the history key: a store locked later
   // does not stop the chat from keeping what it shows.
   void aStoreLockedAfterTheStartStopsNoSave() {

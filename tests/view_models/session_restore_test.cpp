@@ -202,6 +202,9 @@ class SessionRestoreTest : public QObject {
     const QString server = urlOf(*a_);
     storeToken(server, "tok-vergessen");
     storeSettings(server, {server});
+    auto document = tavrin_test::DiscoveryData::default_discovery_document();
+    document["config"]["company_name"] = "Erster Server";
+    tavrin_test::set_discovery_document(a_->server.state(), document);
     SessionModel session;
 
     session.restoreSession();
@@ -214,6 +217,10 @@ class SessionRestoreTest : public QObject {
     QVERIFY(!tokenStored(server));
     QCOMPARE(session.serverURL(), server);
     QCOMPARE(session.servers(), QStringList{server});
+    // The server's branding came with the refusal: its sign-in form follows,
+    // not the choice of a server.
+    QVERIFY(session.hasServerInfo());
+    QCOMPARE(session.brandName(), QStringLiteral("Erster Server"));
     session.widerrufsTasks().waitForDone();
     QCOMPARE(keychain::lies("widerruf.offen"), keychain::Lesung{keychain::Fehlt{}});
     QCOMPARE(callsOf(*a_, "auth_logout"), std::size_t{0});
