@@ -11,10 +11,12 @@
 #include "keychain/keyring_daemon.hpp"
 #include "registered_test.hpp"
 
+#include <QFile>
 #include <QPointer>
 #include <QtTest>
 
 #include "chat/chat_model.hpp"
+#include "chat/thread_model.hpp"
 #include "e2e_welt.hpp"
 #include "secure/secure_chat_model.hpp"
 #include "server/e2e_store.hpp"
@@ -123,6 +125,22 @@ class E2ENeueAnmeldungTest : public QObject {
     QVERIFY(!b->service()->hasHinweis());
   }
 
+  // The server forgets the token of `session`; its next request there is
+  // refused, the check confirms it, and the session ends as the server ended
+  // it. `anfragen` makes that request.
+  bool serverBeendet(SessionModel& session, const std::function<void()>& anfragen) {
+    const std::string token = session.client() ? session.client()->token().value_or("") : "";
+    welt_.world->server.state().with(
+        [&](tavrin_test::StateData& data) { data.session_tokens.erase(token); });
+    anfragen();
+    return bis([&] { return !session.isLoggedIn(); });
+  }
+
+  bool annasAnmeldung(SessionModel& session) {
+    session.login(url(), QStringLiteral("anna"), QStringLiteral("anna-pw"));
+    return QTest::qWaitFor([&] { return session.isLoggedIn() && !session.isWorking(); }, 10000);
+  }
+
   std::vector<tavrin_test::DeviceAccount> bensGeraete() {
     std::vector<tavrin_test::DeviceAccount> geraete;
     welt_.world->server.state().with([&](tavrin_test::StateData& data) {
@@ -139,6 +157,8 @@ class E2ENeueAnmeldungTest : public QObject {
     welt_.aufbauen();
     tavrin_test::set_signin_account(welt_.world->server.state(), welt_.world->ben.id,
                                     {.password = kBensPasswort});
+    tavrin_test::set_signin_account(welt_.world->server.state(), welt_.world->anna.id,
+                                    {.password = "anna-pw"});
     bensUhren_ = std::make_shared<session_test::FakeTimers>();
     ben_ = std::make_unique<SessionModel>();
     ben_->useTimers(bensUhren_);
@@ -268,6 +288,148 @@ class E2ENeueAnmeldungTest : public QObject {
     chat =
         std::make_unique<tavrin_app::ChatModel>(ben_.get(), ben_->client()->conversation(direkt));
     QCOMPARE(chat->draft(), QString());
+  }
+
+  // A text the server's end kept goes back once: sent after the next
+  // sign-in, it does not come back at a second end of the session in the
+  // same run.
+  void aSentTextNeverComesBackAtALaterEnd() {
+    QVERIFY(bensAnmeldung());
+    auto a = oeffne(anna());
+    auto b = oeffne(ben(ben_.get()));
+    QVERIFY(a && b);
+    b->service()->setDraft(QStringLiteral("Erst später"));
+    QVERIFY(serverBeendet(*ben_, [&] { b->service()->empfangsfolge(); }));
+    b.reset();
+
+    QVERIFY(bensAnmeldung());
+    b = oeffne(ben(ben_.get()));
+    QVERIFY(b);
+    QCOMPARE(b->service()->draft(), QStringLiteral("Erst später"));
+    QVERIFY(schreibe(*b, QStringLiteral("Erst später")));
+    QVERIFY(empfange(*a));
+    QCOMPARE(texte(*a->service()), QStringList{"Erst später"});
+
+    QVERIFY(serverBeendet(*ben_, [&] { b->service()->empfangsfolge(); }));
+    b.reset();
+    QVERIFY(bensAnmeldung());
+    b = oeffne(ben(ben_.get()));
+    QVERIFY(b);
+    QCOMPARE(b->service()->draft(), QString());
+  }
+
+  // Ben's chat waits without its window, holding a text of his; Ben signs
+  // out and Anna signs in on the same machine, and the server then ends her
+  // session: her chat of the same conversation never shows his text.
+  void anotherAccountNeverGetsTheText() {
+    QVERIFY(bensAnmeldung());
+    auto b = oeffne(ben(ben_.get()));
+    QVERIFY(b);
+    b->service()->setDraft(QStringLiteral("Nur für Ben"));
+    b.reset();
+    QCOMPARE(ben_->e2eKryptoRegister().verweilende(), std::size_t{1});
+    ben_->logout();
+    ben_->widerrufsTasks().waitForDone();
+
+    QVERIFY(annasAnmeldung(*ben_));
+    const Seite anna{ben_.get(), welt_.world->anna.id, welt_.world->ben.id};
+    auto a = oeffne(anna);
+    QVERIFY(a);
+    QCOMPARE(a->service()->draft(), QString());
+    a->service()->setDraft(QStringLiteral("Annas Text"));
+    QVERIFY(serverBeendet(*ben_, [&] { a->service()->empfangsfolge(); }));
+    a.reset();
+    QVERIFY(annasAnmeldung(*ben_));
+    a = oeffne(anna);
+    QVERIFY(a);
+    QCOMPARE(a->service()->draft(), QStringLiteral("Annas Text"));
+  }
+
+  // A single refused send while the sign-in is good: the hint says that
+  // the sign-in is being checked, never to sign in again; the check finds
+  // it good, the session stays and the text is back in the composer.
+  void aSingleRefusedSendLeavesTheSession() {
+    QVERIFY(bensAnmeldung());
+    auto b = oeffne(ben(ben_.get()));
+    QVERIFY(b);
+    auto* s = b->service();
+    welt_.world->server.overrides().add_for_action(
+        "messenger-external", "e2e_get_identity",
+        {.status = 401,
+         .body = R"({"success":false,"error":"Invalid bearer token."})",
+         .times = 1});
+    s->setDraft(QStringLiteral("Noch einmal"));
+    s->send();
+    QVERIFY(bis([&] { return !s->sending() && !s->stand().kryptoBelegt; }));
+    QVERIFY(bis([&] { return s->hinweisText() == SessionModel::kAnmeldungGilt; }));
+    QVERIFY(!s->hinweisText().contains(QStringLiteral("Bitte neu anmelden")));
+    QVERIFY(ben_->isLoggedIn());
+    QCOMPARE(s->draft(), QStringLiteral("Noch einmal"));
+    QCOMPARE(s->phase().art, Phase::Art::ready);
+  }
+
+  // A thread's composer keeps its text across a session the server ended,
+  // as the chat's does.
+  void theThreadsComposerKeepsItsText() {
+    QVERIFY(bensAnmeldung());
+    const auto root =
+        ben_->client()->sendMessage(welt_.world->direct_anna_ben, "Wurzel", std::nullopt);
+    auto thread = std::make_unique<tavrin_app::ThreadModel>(ben_.get(), root);
+    thread->setDraft(QStringLiteral("Antwort im Faden"));
+    auto b = oeffne(ben(ben_.get()));
+    QVERIFY(b);
+    QVERIFY(serverBeendet(*ben_, [&] { b->service()->empfangsfolge(); }));
+    thread.reset();
+    b.reset();
+    QVERIFY(bensAnmeldung());
+    thread = std::make_unique<tavrin_app::ThreadModel>(ben_.get(), root);
+    QCOMPARE(thread->draft(), QStringLiteral("Antwort im Faden"));
+  }
+
+  // A chat kept without its window across a session's end opens its files
+  // again for the same user: their copies of that session are gone.
+  void aKeptChatOpensItsFilesAgainAfterTheNextSignIn() {
+    QVERIFY(bensAnmeldung());
+    auto a = oeffne(anna());
+    auto b = oeffne(ben(ben_.get()));
+    QVERIFY(a && b);
+    const QUrl datei = QUrl::fromLocalFile(welt_.home.filePath(QStringLiteral("Angebot.pdf")));
+    {
+      QFile f(datei.toLocalFile());
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("%PDF-angebot");
+    }
+    const auto ortVon = [](const E2EChatService& s) {
+      for (const auto& m : s.messages())
+        if (const auto* f = std::get_if<E2EChatService::Msg::File>(&m.kind)) return f->localURL;
+      return QUrl();
+    };
+    a->service()->sendFile(datei);
+    QVERIFY(bis([&] {
+      return !ortVon(*a->service()).isEmpty() && !a->service()->sending() &&
+             !a->service()->stand().kryptoBelegt;
+    }));
+    QVERIFY(empfange(*b));
+    const QString kopie = ortVon(*b->service()).toLocalFile();
+    QVERIFY2(QFile::exists(kopie), qPrintable(kopie + " / " + a->service()->phaseText()));
+    b->service()->setDraft(QStringLiteral("Danke"));
+    QPointer<E2EChatService> gehalten = b->service();
+    b.reset();
+    QVERIFY(gehalten);
+    ben_->logout();
+    // The session's end removes the copies it opened.
+    QVERIFY(QFile::remove(kopie));
+    QVERIFY(bensAnmeldung());
+    b = oeffne(ben(ben_.get()));
+    QVERIFY(b);
+    QCOMPARE(b->service(), gehalten.data());
+    QVERIFY(bis([&] {
+      const QUrl ort = ortVon(*b->service());
+      return !ort.isEmpty() && QFile::exists(ort.toLocalFile());
+    }));
+    QFile wieder(ortVon(*b->service()).toLocalFile());
+    QVERIFY(wieder.open(QIODevice::ReadOnly));
+    QCOMPARE(wieder.readAll(), QByteArray("%PDF-angebot"));
   }
 
   // The check at the start of the chat fails under a new sign-in: the first

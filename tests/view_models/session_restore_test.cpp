@@ -382,6 +382,29 @@ class SessionRestoreTest : public QObject {
     QVERIFY(tokenStored(first));
   }
 
+  // The answer of an earlier switch that comes after a later one ends
+  // nothing: the second server refuses its token late, while the first is
+  // current again; the first's session and token stay.
+  void aLateAnswerOfAnEarlierSwitchEndsNothing() {
+    const QString first = urlOf(*a_);
+    const QString second = urlOf(*b_);
+    storeToken(first, tavrin_test::support::kAnnaToken);
+    storeToken(second, "tok-vergessen");
+    storeSettings(first, {first, second});
+    SessionModel session;
+    session.restoreSession();
+    QTRY_VERIFY(session.isLoggedIn());
+    b_->server.script_action("messenger-external", "me", {.delay = std::chrono::milliseconds(500)});
+    session.switchServer(second);
+    session.switchServer(first);
+    QTRY_VERIFY_WITH_TIMEOUT(session.isLoggedIn() && !session.switching(), 10000);
+    QTest::qWait(800);
+    QVERIFY(session.isLoggedIn());
+    QCOMPARE(session.serverURL(), first);
+    QVERIFY(tokenStored(first));
+    QVERIFY(!session.hasErrorMessage());
+  }
+
   // The other server cannot sign in now. Out of reach: its sign-in screen,
   // no message, the token kept for later. Refusing the token: the token is
   // forgotten, and the sign-in form (with that server's branding) says why
