@@ -73,7 +73,11 @@ void E2EChatService::entlassen(std::unique_ptr<E2EChatService> dienst) {
   dienst->stop();
   dienst->entlassen_ = true;
   SessionModel* session = dienst->session_;
-  if (!session || !dienst->bleibt()) return;
+  if (!session) return;
+  // A window closed by the user's sign-out (or the server's removal) takes
+  // its text along, as every composer's goes then.
+  if (session->entwurfVerworfen(dienst->entwurfsBesitzer())) dienst->setDraft(QString());
+  if (!dienst->bleibt()) return;
   const QString schluessel =
       verweilSchluessel(dienst->server_, dienst->conversation_.id, dienst->currentUserId_);
   session->e2eKryptoRegister().verweilen(schluessel, std::move(dienst));

@@ -137,6 +137,9 @@ class SessionModel : public QObject {
   static QString entwurfsBesitzer(const QString& server, std::int64_t userId, const QString& chat);
   void entwurfRetten(const QString& besitzer, const QString& text);
   QString entwurfZurueck(const QString& besitzer);
+  // The user let this owner's texts go (signed out, removed the server) and
+  // has not signed in as that owner again.
+  bool entwurfVerworfen(const QString& besitzer) const;
 
   // What the user reads for a failed request of the session. A refusal of
   // the sign-in asks for the one check of the token (at once, never two at

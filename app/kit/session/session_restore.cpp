@@ -1,6 +1,7 @@
 // Restoring the saved session, signing out, and switching between saved
 // servers. A token lives in the secret store under "token." plus the server's
 // base URL; the server-side sign-out is always left to the revocation queue.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -334,10 +335,13 @@ QString SessionModel::besitzerPraefix() const {
   return entwurfsBesitzer(QString::fromStdString(client_->baseUrl()), user_->id, QString());
 }
 
+bool SessionModel::entwurfVerworfen(const QString& besitzer) const {
+  return std::any_of(verworfen_.begin(), verworfen_.end(),
+                     [&](const QString& praefix) { return besitzer.startsWith(praefix); });
+}
+
 void SessionModel::entwurfRetten(const QString& besitzer, const QString& text) {
-  if (besitzer.isEmpty() || text.trimmed().isEmpty()) return;
-  for (const QString& praefix : verworfen_)
-    if (besitzer.startsWith(praefix)) return;
+  if (besitzer.isEmpty() || text.trimmed().isEmpty() || entwurfVerworfen(besitzer)) return;
   // A send given back after the composer's own text was rescued comes below it.
   QString& gerettet = gerettet_[besitzer];
   gerettet = gerettet.isEmpty() || gerettet == text ? text : gerettet + '\n' + text;
