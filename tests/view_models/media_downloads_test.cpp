@@ -159,6 +159,7 @@ class MediaDownloadsTest : public QObject {
   // ends first) starts no third download for the desktop program.
   void aPictureEndingStartsNoThirdDownloadForTheDesktop() {
     auto& server = world_.server;
+    server.requests().clear();
     tavrin_test::store_file(server.state(), "Bericht.pdf", "application/pdf", "%PDF-1.4 B");
     for (int i = 0; i < 3; ++i) {
       server.script_path("/files/Bericht.pdf",
