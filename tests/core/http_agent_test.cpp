@@ -252,7 +252,7 @@ TEST(AgentStream, ATrickleEndsOnceItFallsBehindItsPace) {
   auto cut = agent.send({.url = trickle.base_url() + "/", .stream_body = stream});
   ASSERT_TRUE(cut) << cut.error().message;
   ASSERT_TRUE(cut->body_error);
-  EXPECT_EQ(*cut->body_error, "the answer arrived too slowly to be of use");
+  EXPECT_EQ(*cut->body_error, "Die Antwort kam zu langsam");
   EXPECT_LT(streamedBytes, 20u);
 }
 

@@ -188,6 +188,8 @@ struct TransferWatch {
 };
 
 const char kStoppedCause[] = "Abgebrochen";
+// The user reads it after "Netzwerkfehler: ".
+const char kTooSlowCause[] = "Die Antwort kam zu langsam";
 
 }  // namespace
 
@@ -362,8 +364,7 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
     if (watch.saw_stop) return fail(TransportError{kStoppedCause, "the session ended"});
     const bool too_slow = watch.too_slow && code == CURLE_ABORTED_BY_CALLBACK;
     if (too_slow && status == 0) {
-      return fail(TransportError{short_cause(CURLE_OPERATION_TIMEDOUT),
-                                 "the answer arrived too slowly to be of use"});
+      return fail(TransportError{kTooSlowCause, "the answer arrived too slowly to be of use"});
     }
     if (send_counter.refused_resend) {
       return fail(TransportError{
@@ -408,8 +409,8 @@ Result<HttpResponse, TransportError> HttpAgent::send(const HttpRequest& request)
       response.body_error = sink.too_large
                                 ? "response body exceeds " + std::to_string(limit) + " bytes"
                             : sink.stream_stopped ? std::string("the reader of the body stopped")
-                            : too_slow ? std::string("the answer arrived too slowly to be of use")
-                                       : std::string(curl_easy_strerror(code));
+                            : too_slow ? std::string(kTooSlowCause)
+                                       : short_cause(code);
     } else {
       response.body = request.raw_body ? std::move(sink.bytes) : utf8::to_valid_lossy(sink.bytes);
     }
