@@ -104,7 +104,7 @@ std::unique_ptr<E2EChatService> E2EChatService::zurueckholen(
   return dienst;
 }
 
-void E2EChatService::sitzungVorbei() { setDraft(QString()); }
+void E2EChatService::serverEntferntLoslassen() { setDraft(QString()); }
 
 // A text given back after its session ended waits with the session for the
 // same owner's next window, not in a chat that may never open again.

@@ -160,7 +160,7 @@ class E2EChatService : public QObject {
   // Work is under way that must be committed.
   bool arbeitet() const { return halte_ > 0; }
   // Its server was removed: no window comes back for its text.
-  void sitzungVorbei();
+  void serverEntferntLoslassen();
 
   // The window calls these when it is shown and when it goes away.
   Q_INVOKABLE void start();

@@ -54,7 +54,7 @@ void KryptoRegister::serverEntfernt(const QString& server) {
   std::vector<const E2EChatService*> frei;
   for (auto& [schluessel, dienst] : verweilend_) {
     if (dienst->server() != server) continue;
-    dienst->sitzungVorbei();
+    dienst->serverEntferntLoslassen();
     if (!dienst->arbeitet()) frei.push_back(dienst.get());
   }
   for (const auto* dienst : frei) beenden(dienst);
