@@ -473,6 +473,42 @@ class E2EVerlaufTest : public QObject {
     QVERIFY(welt_.session->tasks().waitForDone(10000));
   }
 
+  // What passes appended lies in pieces beside the whole history: reading
+  // joins them in id order; a whole written later takes in the pieces whose
+  // messages it holds, and a piece it does not hold stays.
+  void piecesJoinTheWholeHistory() {
+    auto s = bereiterDienst();
+    QVERIFY(s);
+    const auto key = std::get<e2e::verlauf::Schluessel>(
+        e2e::verlauf::schluessel(e2e::Schluesselbund{}, nutzer(), true));
+    s.reset();
+    QThreadPool pool;
+    auto schreiber = std::make_shared<e2e::VerlaufSchreiber>(nutzer(), 88);
+    const auto eintrag = [](std::int64_t id, const char* text) {
+      return e2e::GesicherteNachricht{id, false, text, false, std::nullopt};
+    };
+    QVERIFY(schreiber->anhaengen(key, {eintrag(3, "drei"), eintrag(1, "eins")}));
+    QVERIFY(schreiber->anhaengen(key, {eintrag(2, "zwei")}));
+    QCOMPARE(schreiber->stuecke(), 2);
+    const auto gelesen = [&] {
+      QStringList texte;
+      auto lesung = e2e::verlauf::lade(e2e::Schluesselbund{}, nutzer(), 88);
+      if (auto* g = std::get_if<e2e::verlauf::Gelesen>(&lesung))
+        for (const auto& e : g->eintraege) texte << e.text;
+      return texte;
+    };
+    QCOMPARE(gelesen(), (QStringList{"eins", "zwei", "drei"}));
+
+    auto ganz = std::make_shared<e2e::VerlaufSchreiber::Stand>(e2e::VerlaufSchreiber::Stand{
+        key, nutzer(), 88, {eintrag(1, "eins"), eintrag(2, "zwei"), eintrag(3, "drei")}});
+    QVERIFY(schreiber->anhaengen(key, {eintrag(4, "vier")}));
+    schreiber->sichere(pool, ganz);
+    QVERIFY(pool.waitForDone(10000));
+    QCOMPARE(e2e::verlauf::stuecke(nutzer(), 88).size(), qsizetype(1));
+    QCOMPARE(schreiber->stuecke(), 1);
+    QCOMPARE(gelesen(), (QStringList{"eins", "zwei", "drei", "vier"}));
+  }
+
   // The start's first pass has read the history key: a store locked later
   // does not stop the chat from keeping what it shows.
   void aStoreLockedAfterTheStartStopsNoSave() {

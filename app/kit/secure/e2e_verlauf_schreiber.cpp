@@ -65,12 +65,6 @@ bool VerlaufSchreiber::anhaengen(const verlauf::Schluessel& key, const Verlauf& 
   return true;
 }
 
-int VerlaufSchreiber::stuecke() {
-  const std::lock_guard lock(stueckSperre_);
-  stueckeZaehlen();
-  return stuecke_;
-}
-
 // A piece written after the state was taken holds a message it lacks and
 // stays; reading joins it in again.
 void VerlaufSchreiber::stueckeAufnehmen(const Stand& stand) {

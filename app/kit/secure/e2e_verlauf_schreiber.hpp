@@ -9,6 +9,7 @@
 // quitting waits for.
 #include <QString>
 #include <QThreadPool>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,8 +38,9 @@ class VerlaufSchreiber : public std::enable_shared_from_this<VerlaufSchreiber> {
   // Any thread. `neue` appended after what is stored; true once it is on
   // disk, written through.
   bool anhaengen(const verlauf::Schluessel& key, const Verlauf& neue);
-  // The pieces beside the whole history.
-  int stuecke();
+  // The pieces beside the whole history, as far as this run has counted
+  // them; never waits (a join may hold the pieces a while).
+  int stuecke() const { return stuecke_.load(); }
 
  private:
   void schreibe();
@@ -56,7 +58,7 @@ class VerlaufSchreiber : public std::enable_shared_from_this<VerlaufSchreiber> {
   // Pieces: appended and taken in one at a time.
   std::mutex stueckSperre_;
   std::optional<std::uint64_t> naechsteNummer_;
-  int stuecke_ = 0;
+  std::atomic<int> stuecke_{0};
 };
 
 }  // namespace tavrin_app::e2e
