@@ -97,7 +97,7 @@ QString ChatModel::entwurfsBesitzer() const {
 }
 
 QString ChatModel::fehlerText(const std::exception_ptr& error) {
-  return session_ ? session_->anfrageFehler(error) : friendlyMessage(error);
+  return SessionModel::anfrageFehler(session_, error);
 }
 
 void ChatModel::setDraft(const QString& draft) {

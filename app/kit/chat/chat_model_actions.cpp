@@ -94,21 +94,14 @@ void ChatModel::startSend(const std::string& body, std::optional<std::int64_t> r
   timeline_.addSend(std::move(pending));
 
   if (!session_) return;
-  // Answered to the session: a send whose chat has gone with its session
-  // gives its text to the session for the chat's next opening.
-  runCoreTask(
-      session_->tasks(), session_.data(),
+  // A send whose chat has gone gives its text back for the chat's next opening.
+  session_->sendenFuer(
+      this, entwurfsBesitzer(), draftBack ? QString::fromStdString(body) : QString(),
       [client = client_, thread = conversation_.threadId, body, replyTarget] {
         return client->sendMessage(thread, body, replyTarget);
       },
-      [chat = QPointer<ChatModel>(this), besitzer = entwurfsBesitzer(), localId,
-       text = QString::fromStdString(body),
-       draftBack](SessionModel& session, CoreResult<b::FfiMessage> result) {
-        if (!chat) {
-          if (!result.ok() && draftBack) session.entwurfRetten(besitzer, text);
-          return;
-        }
-        ChatModel& model = *chat;
+      [localId, text = QString::fromStdString(body), draftBack](ChatModel& model,
+                                                                CoreResult<b::FfiMessage> result) {
         if (result.ok()) {
           model.sendArrived(localId);
           model.upsert(std::move(result.value()), ChatTimeline::Source::server);

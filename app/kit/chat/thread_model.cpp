@@ -135,7 +135,7 @@ void ThreadModel::setErrorMessage(std::optional<QString> text) {
 }
 
 void ThreadModel::fail(const std::exception_ptr& error) {
-  setErrorMessage(session_ ? session_->anfrageFehler(error) : friendlyMessage(error));
+  setErrorMessage(SessionModel::anfrageFehler(session_, error));
 }
 
 const b::FfiMessage* ThreadModel::find(std::int64_t id) const {
@@ -188,20 +188,14 @@ void ThreadModel::send() {
   if (text.isEmpty() || !ready()) return;
   setDraft(QString());
   if (!session_) return;
-  // Answered to the session: a reply whose sheet has gone gives its text to
-  // the session for the thread's next opening.
-  runCoreTask(
-      session_->tasks(), session_.data(),
+  // A reply whose sheet has gone gives its text back for the thread's next
+  // opening.
+  session_->sendenFuer(
+      this, entwurfsBesitzer(), text,
       [client = client_, rootId = root_.id, body = text.toStdString(), also = alsoToChannel_] {
         return client->threadReply(rootId, body, also);
       },
-      [thread = QPointer<ThreadModel>(this), besitzer = entwurfsBesitzer(), text](
-          SessionModel& session, CoreResult<b::FfiMessage> result) {
-        if (!thread) {
-          if (!result.ok()) session.entwurfRetten(besitzer, text);
-          return;
-        }
-        ThreadModel& model = *thread;
+      [text](ThreadModel& model, CoreResult<b::FfiMessage> result) {
         if (!result.ok()) {
           model.fail(result.error());
           model.setDraft(text);

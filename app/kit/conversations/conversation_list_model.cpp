@@ -179,8 +179,7 @@ void ConversationListModel::load(ClientPtr client) {
             model.loadsShown_ = asked;
             model.applyLoaded(std::move(result.value()));
           } else if (newest) {
-            model.setErrorMessage(model.session_ ? model.session_->anfrageFehler(result.error())
-                                                 : friendlyMessage(result.error()));
+            model.setErrorMessage(SessionModel::anfrageFehler(model.session_, result.error()));
           }
         }
         if (newest) model.setIsLoading(false);

@@ -132,7 +132,7 @@ void E2EChatService::sendeFehler(const std::exception_ptr& fehler,
   }
   if (!istAnmeldungAbgelehnt(fehler)) return sendeFehler(friendlyMessage(fehler), restore);
   setSending(false);
-  setHinweis(session_ ? session_->anfrageFehler(fehler) : friendlyMessage(fehler));
+  setHinweis(SessionModel::anfrageFehler(session_, fehler));
   if (restore) restore();
 }
 

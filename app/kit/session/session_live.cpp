@@ -238,6 +238,10 @@ const QString SessionModel::kAnmeldungGilt = QStringLiteral(
     "Der Server hat die Anfrage abgelehnt, die Anmeldung gilt aber. Bitte erneut "
     "versuchen.");
 
+QString SessionModel::anfrageFehler(SessionModel* session, const std::exception_ptr& error) {
+  return session ? session->anfrageFehler(error) : friendlyMessage(error);
+}
+
 QString SessionModel::anfrageFehler(const std::exception_ptr& error) {
   if (!istAnmeldungAbgelehnt(error)) return friendlyMessage(error);
   anmeldungPruefen();

@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -141,11 +142,27 @@ class SessionModel : public QObject {
   // has not signed in as that owner again.
   bool entwurfVerworfen(const QString& besitzer) const;
 
+  // A composer's send, answered through the session: `publish` gets the
+  // model while it exists; once it is gone (its session ended, its view
+  // closed), a failed send gives `text` to its owner `besitzer` instead.
+  template <class Model, class Work, class Publish>
+  void sendenFuer(Model* model, QString besitzer, QString text, Work work, Publish publish) {
+    runCoreTask(
+        tasks_, this, std::move(work),
+        [model = QPointer<Model>(model), besitzer = std::move(besitzer), text = std::move(text),
+         publish = std::move(publish)](SessionModel& session, auto result) mutable {
+          if (model) return publish(*model, std::move(result));
+          if (!result.ok()) session.entwurfRetten(besitzer, text);
+        });
+  }
+
   // What the user reads for a failed request of the session. A refusal of
   // the sign-in asks for the one check of the token (at once, never two at
   // a time) and reads as that check; a confirmed refusal ends the session as
   // the server's end does, an accepted token sends anmeldungBestaetigt.
   QString anfrageFehler(const std::exception_ptr& error);
+  // The same for a model that may have no session (any more).
+  static QString anfrageFehler(SessionModel* session, const std::exception_ptr& error);
   static const QString kAnmeldungWirdGeprueft;
   static const QString kAnmeldungGilt;
   bool isLoggedIn() const { return user_.has_value() && client_ != nullptr; }
